@@ -1,0 +1,22 @@
+#include "app/AppContext.h"
+
+#include "app/ConfigKeys.h"
+#include "store/Schema.h"
+
+AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
+    : m_folder(std::move(folder)), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
+      m_clock(std::move(clock)), m_systemClock(std::move(systemClock)) {}
+
+QString AppContext::databaseKey() const {
+    return m_config.read(ConfigKeys::DatabaseKey, ConfigKeys::DefaultDatabaseKey);
+}
+
+Status AppContext::openDatabase() {
+    if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+        return s;
+    if (Status s = Schema::migrate(m_db); !s) {
+        m_db.close();
+        return s;
+    }
+    return Status::success();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/Clock.h"
+#include "app/Config.h"
+#include "app/Result.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QString>
+
+#include <memory>
+
+// What is process-wide: the program folder, the settings file, the one database
+// connection, the operator and the clock. Handed to every window and service.
+class AppContext {
+public:
+    explicit AppContext(QString folder, std::unique_ptr<Clock> clock = std::make_unique<Clock>(),
+                        std::unique_ptr<SystemClock> systemClock = std::make_unique<SystemClock>());
+
+    QString folder() const { return m_folder; }
+    QString filePath(const QString& name) const { return QDir(m_folder).filePath(name); }
+    QString databasePath() const { return filePath(QStringLiteral("kbt.db")); }
+    QString backupFolder() const { return filePath(QStringLiteral("备份")); }
+
+    Config& config() { return m_config; }
+    const Config& config() const { return m_config; }
+    Database& db() { return m_db; }
+    Clock& clock() { return *m_clock; }
+    SystemClock& systemClock() { return *m_systemClock; }
+
+    // The database key is a setting; its default is the shop's original key.
+    QString databaseKey() const;
+    // Opens kbt.db with the key and brings its schema up to date.
+    Status openDatabase();
+    void closeDatabase() { m_db.close(); }
+
+    QString operatorName() const { return m_operator; }
+    void setOperatorName(const QString& name) { m_operator = name; }
+    bool operatorIsOwner() const { return m_operator == QStringLiteral("书店老板"); }
+
+private:
+    QString m_folder;
+    Config m_config;
+    Database m_db;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<SystemClock> m_systemClock;
+    QString m_operator;
+};

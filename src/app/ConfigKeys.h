@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// Every section and key of 配置.ini, with its value format. Readers pass their
+// own default at the call site: two readers of one key may differ on purpose.
+struct ConfigKey {
+    const char16_t* section;
+    const char16_t* key;
+    QString sectionName() const { return QString::fromUtf16(section); }
+    QString keyName() const { return QString::fromUtf16(key); }
+};
+
+namespace ConfigKeys {
+
+// [系统]
+inline constexpr ConfigKey Style{u"系统", u"界面"};                 // whole number: 0 none, 1 blue, 2 green, 3 silver
+inline constexpr ConfigKey AutoBackup{u"系统", u"自动备份"};        // "1" back up at exit, "2" don't
+inline constexpr ConfigKey NewBookDays{u"系统", u"新旧书"};         // whole days a stocked book counts as new
+inline constexpr ConfigKey ReminderDays{u"系统", u"提醒天数"};      // whole days after which a rental is overdue
+inline constexpr ConfigKey ChargeMode{u"系统", u"计费方式"};        // "2" automatic old-book period, "1" fixed
+inline constexpr ConfigKey NewBookCount{u"系统", u"新书计费本数"};  // whole number of new books
+inline constexpr ConfigKey OldBookCount{u"系统", u"旧书计费本数"};  // whole number of old books
+inline constexpr ConfigKey NewBookPeriod{u"系统", u"新书计费天数"}; // whole days: new-book charging period
+inline constexpr ConfigKey OldBookPeriod{u"系统", u"旧书计费天数"}; // whole days: old-book charging period
+inline constexpr ConfigKey DatabaseKey{u"系统", u"数据库口令"};     // text: the database file's key
+
+// [打折] factor on the daily rent per member type; VIP会员 is a flat daily rent in yuan.
+// [押金] deposit per rented book in yuan, per member type.
+// [收费方式] default payment at the return desk: "0" cash, "1" account, "2" credit.
+inline const QString DiscountSection = QStringLiteral("打折");
+inline const QString DepositSection = QStringLiteral("押金");
+inline const QString PaymentSection = QStringLiteral("收费方式");
+
+// [编号] the number box's text when the book or member window closed after adding.
+inline constexpr ConfigKey NextBookNumber{u"编号", u"图书编号"};
+inline constexpr ConfigKey NextMemberNumber{u"编号", u"会员编号"};
+
+// The documented database key, used while the setting is absent.
+inline const QString DefaultDatabaseKey = QStringLiteral("5274");
+
+} // namespace ConfigKeys

@@ -1,0 +1,94 @@
+#include "app/ui/Messages.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+struct Script {
+    bool scripted = false;
+    QList<bool> answers;
+    QList<Messages::Shown> shown;
+};
+
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QMessageBox::Icon iconOf(NoticeKind kind) {
+    switch (kind) {
+    case NoticeKind::Information:
+        return QMessageBox::Information;
+    case NoticeKind::Warning:
+        return QMessageBox::Warning;
+    case NoticeKind::Error:
+        return QMessageBox::Critical;
+    case NoticeKind::Question:
+        return QMessageBox::Question;
+    case NoticeKind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+NoticeKind kindOf(QMessageBox::Icon icon) {
+    switch (icon) {
+    case QMessageBox::Information:
+        return NoticeKind::Information;
+    case QMessageBox::Warning:
+        return NoticeKind::Warning;
+    case QMessageBox::Critical:
+        return NoticeKind::Error;
+    case QMessageBox::Question:
+        return NoticeKind::Question;
+    default:
+        return NoticeKind::Plain;
+    }
+}
+
+// Records what the built box really carries, not what was asked for.
+void record(const QMessageBox& box, bool question) {
+    script().shown.append({Notice{kindOf(box.icon()), box.windowTitle(), box.text()}, question});
+}
+
+} // namespace
+
+void Messages::show(QWidget* parent, const Notice& notice) {
+    QMessageBox box(iconOf(notice.kind), notice.title, notice.text, QMessageBox::Ok, parent);
+    if (script().scripted) {
+        record(box, false);
+        return;
+    }
+    box.exec();
+}
+
+bool Messages::ask(QWidget* parent, const Notice& notice) {
+    QMessageBox box(iconOf(notice.kind), notice.title, notice.text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (script().scripted) {
+        record(box, true);
+        return script().answers.isEmpty() ? false : script().answers.takeFirst();
+    }
+    return box.exec() == QMessageBox::Yes;
+}
+
+void Messages::setScripted(bool scripted) { script().scripted = scripted; }
+
+bool Messages::isScripted() { return script().scripted; }
+
+void Messages::queueAnswers(const QList<bool>& yes) { script().answers.append(yes); }
+
+QList<Messages::Shown> Messages::shown() { return script().shown; }
+
+QList<Notice> Messages::shownNotices() {
+    QList<Notice> out;
+    for (const Shown& s : script().shown)
+        out.append(s.notice);
+    return out;
+}
+
+void Messages::clear() {
+    script().shown.clear();
+    script().answers.clear();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/Notice.h"
+
+#include <QList>
+
+class QMessageBox;
+class QWidget;
+
+// Every message box of the program goes through here. It builds a real
+// QMessageBox with the notice's icon, title and text. Tests switch it to
+// scripted mode: boxes are built but not shown, recorded, and questions take
+// the pre-set answers in order (No when none is left).
+namespace Messages {
+
+// Information, warning, error or plain box with an OK button.
+void show(QWidget* parent, const Notice& notice);
+// A Yes/No question; the icon is the notice's (a Question notice gets the
+// question mark). True for Yes.
+bool ask(QWidget* parent, const Notice& notice);
+
+// ---- test scripting
+void setScripted(bool scripted);
+bool isScripted();
+void queueAnswers(const QList<bool>& yes);
+// Every box built since the last clear, in order; questions are recorded with
+// the kind of their icon.
+struct Shown {
+    Notice notice;
+    bool wasQuestion = false;
+};
+QList<Shown> shown();
+QList<Notice> shownNotices();
+void clear();
+
+} // namespace Messages

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QString>
+
+// Backups are standard zip archives (.bf) holding the database file under the
+// entry name kbt.db. The database must be closed while these run.
+namespace BackupArchive {
+
+inline constexpr const char* kEntryName = "kbt.db";
+
+// Packs the database file into the archive, replacing an older archive only
+// once the new one is complete.
+Status pack(const QString& databaseFile, const QString& archive);
+
+// Restores the archive's kbt.db as targetFile. The entry is written to a
+// temporary file beside the target and checked to open with the key; only then
+// does it replace the target, in one rename. Nothing but that entry is ever
+// written, whatever else the archive holds.
+Status unpack(const QString& archive, const QString& targetFile, const QString& key);
+
+} // namespace BackupArchive
+
+// Compaction swaps a compacted copy (kbt1.db) in for kbt.db, keeping the old
+// file as kbt3.db until the new one has opened.
+namespace Compaction {
+
+// Writes the engine's own export of the closed database file into target.
+Status exportCopy(const QString& databaseFile, const QString& target, const QString& key);
+
+enum class SwapResult { Swapped, Failed };
+// kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().
+// On failure kbt3.db goes back to kbt.db; on success kbt3.db is deleted.
+template <typename OpenFn>
+SwapResult swapIn(const QString& folder, OpenFn&& open);
+
+// Helpers for swapIn (file steps only).
+bool renameFile(const QString& from, const QString& to);
+bool removeFile(const QString& path);
+
+} // namespace Compaction
+
+#include <QDir>
+
+template <typename OpenFn>
+Compaction::SwapResult Compaction::swapIn(const QString& folder, OpenFn&& open) {
+    const QDir dir(folder);
+    const QString current = dir.filePath(QStringLiteral("kbt.db"));
+    const QString previous = dir.filePath(QStringLiteral("kbt3.db"));
+    const QString compacted = dir.filePath(QStringLiteral("kbt1.db"));
+    renameFile(current, previous);
+    renameFile(compacted, current);
+    if (!open()) {
+        // Put the previous file back; a half-present kbt1.db goes back to its name.
+        if (QFile::exists(current) && QFile::exists(previous))
+            renameFile(current, compacted);
+        renameFile(previous, current);
+        return SwapResult::Failed;
+    }
+    removeFile(previous);
+    return SwapResult::Swapped;
+}

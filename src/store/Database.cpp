@@ -1,0 +1,286 @@
+#include "store/Database.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFileInfo>
+
+namespace {
+
+QString errorText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+
+} // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, QString error)
+    : m_db(db), m_stmt(stmt), m_error(std::move(error)) {}
+
+Statement::Statement(Statement&& other) noexcept { *this = std::move(other); }
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_error = std::move(other.m_error);
+        m_hasRow = std::exchange(other.m_hasRow, false);
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void Statement::noteError() {
+    if (m_error.isEmpty())
+        m_error = errorText(m_db);
+}
+
+Statement& Statement::bind(int pos, const QString& text) {
+    if (!m_stmt)
+        return *this;
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(m_stmt, pos, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        noteError();
+    return *this;
+}
+
+Statement& Statement::bind(int pos, double number) {
+    if (m_stmt && sqlite3_bind_double(m_stmt, pos, number) != SQLITE_OK)
+        noteError();
+    return *this;
+}
+
+Statement& Statement::bind(int pos, qint64 number) {
+    if (m_stmt && sqlite3_bind_int64(m_stmt, pos, number) != SQLITE_OK)
+        noteError();
+    return *this;
+}
+
+Statement& Statement::bind(int pos, const QDate& date) {
+    if (!date.isValid())
+        return bindNull(pos);
+    return bind(pos, date.toString(Qt::ISODate));
+}
+
+Statement& Statement::bindNull(int pos) {
+    if (m_stmt && sqlite3_bind_null(m_stmt, pos) != SQLITE_OK)
+        noteError();
+    return *this;
+}
+
+bool Statement::next() {
+    m_hasRow = false;
+    if (!m_stmt || !m_error.isEmpty())
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        noteError();
+    return false;
+}
+
+Status Statement::exec() {
+    if (!m_stmt)
+        return Status::failure(m_error.isEmpty() ? QStringLiteral("statement not prepared") : m_error);
+    if (!m_error.isEmpty())
+        return Status::failure(m_error);
+    int rc = sqlite3_step(m_stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE) {
+        noteError();
+        sqlite3_reset(m_stmt);
+        return Status::failure(m_error);
+    }
+    sqlite3_reset(m_stmt);
+    return Status::success();
+}
+
+void Statement::reset() {
+    m_hasRow = false;
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+
+QString Statement::columnName(int col) const {
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
+}
+
+int Statement::columnIndex(const QString& name) const {
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Statement::isNull(int col) const {
+    if (!m_hasRow || col < 0 || col >= columnCount())
+        return true;
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+
+QString Statement::text(int col) const {
+    if (isNull(col))
+        return {};
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, col));
+}
+
+double Statement::number(int col) const { return isNull(col) ? 0.0 : sqlite3_column_double(m_stmt, col); }
+
+qint64 Statement::integer(int col) const { return isNull(col) ? 0 : sqlite3_column_int64(m_stmt, col); }
+
+QDate Statement::date(int col) const {
+    if (isNull(col))
+        return {};
+    return QDate::fromString(text(col), Qt::ISODate);
+}
+
+QVariant Statement::value(int col) const {
+    if (isNull(col))
+        return {};
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue(integer(col));
+    case SQLITE_FLOAT:
+        return number(col);
+    default:
+        return text(col);
+    }
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::~Database() { close(); }
+
+Status Database::openFile(const QString& path, const QString& key, int flags) {
+    close();
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString why = errorText(db);
+        sqlite3_close(db);
+        return Status::failure(why);
+    }
+    const QByteArray k = key.toUtf8();
+    if (sqlite3_key(db, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
+        const QString why = errorText(db);
+        sqlite3_close(db);
+        return Status::failure(why);
+    }
+    // The key is only checked when the first page is read.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = errorText(db);
+        sqlite3_close(db);
+        return Status::failure(why);
+    }
+    sqlite3_busy_timeout(db, 2000);
+    m_db = db;
+    m_path = path;
+    return Status::success();
+}
+
+Status Database::open(const QString& path, const QString& key) {
+    // An empty file would "open" with any key.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0) {
+        close();
+        return Status::failure(QStringLiteral("no database file: %1").arg(path));
+    }
+    return openFile(path, key, SQLITE_OPEN_READWRITE);
+}
+
+Status Database::create(const QString& path, const QString& key) {
+    if (QFileInfo::exists(path)) {
+        close();
+        return Status::failure(QStringLiteral("file exists: %1").arg(path));
+    }
+    return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+}
+
+Statement Database::prepare(const QString& sql) {
+    if (!m_db)
+        return Statement(nullptr, nullptr, QStringLiteral("database not open"));
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString why = errorText(m_db);
+        sqlite3_finalize(stmt);
+        return Statement(m_db, nullptr, why);
+    }
+    return Statement(m_db, stmt, QString());
+}
+
+Status Database::execScript(const QString& sql) {
+    if (!m_db)
+        return Status::failure(QStringLiteral("database not open"));
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(err ? err : "error");
+        sqlite3_free(err);
+        return Status::failure(why);
+    }
+    return Status::success();
+}
+
+qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+QString Database::lastError() const { return errorText(m_db); }
+
+int Database::userVersion() {
+    Statement st = prepare(QStringLiteral("PRAGMA user_version"));
+    return st.next() ? static_cast<int>(st.integer(0)) : 0;
+}
+
+Status Database::setUserVersion(int version) {
+    // PRAGMA takes no parameters; the value is our own integer.
+    return execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db) : m_db(db) { m_active = m_db.execScript(QStringLiteral("BEGIN")).ok(); }
+
+Transaction::~Transaction() { rollback(); }
+
+Status Transaction::commit() {
+    if (!m_active)
+        return Status::failure(QStringLiteral("no transaction"));
+    Status st = m_db.execScript(QStringLiteral("COMMIT"));
+    if (!st) {
+        rollback();
+        return st;
+    }
+    m_active = false;
+    return st;
+}
+
+void Transaction::rollback() {
+    if (m_active) {
+        m_db.execScript(QStringLiteral("ROLLBACK"));
+        m_active = false;
+    }
+}

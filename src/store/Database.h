@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database;
+
+// One prepared statement. Values are always bound, never joined into the SQL text.
+// A failed prepare gives a statement that steps to no rows and reads empty values,
+// so a failed query behaves as an empty result.
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    bool isValid() const { return m_stmt != nullptr; }
+    QString error() const { return m_error; }
+
+    // Positions count from 1, as in SQL.
+    Statement& bind(int pos, const QString& text);
+    Statement& bind(int pos, const char* text) { return bind(pos, QString::fromUtf8(text)); }
+    Statement& bind(int pos, double number);
+    Statement& bind(int pos, int number) { return bind(pos, static_cast<qint64>(number)); }
+    Statement& bind(int pos, qint64 number);
+    Statement& bind(int pos, const QDate& date); // ISO text, NULL for an invalid date
+    Statement& bindNull(int pos);
+
+    // Binds every argument in order from position 1.
+    template <typename... Args>
+    Statement& bindAll(const Args&... args) {
+        int pos = 1;
+        (bind(pos++, args), ...);
+        return *this;
+    }
+
+    // Steps to the next row; false at the end or on failure (see error()).
+    bool next();
+    // Runs a statement that returns no rows.
+    Status exec();
+    void reset();
+
+    // Column reads count from 0. A NULL reads as empty text, 0 or an invalid date.
+    int columnCount() const;
+    QString columnName(int col) const;
+    int columnIndex(const QString& name) const;
+    bool isNull(int col) const;
+    QString text(int col) const;
+    double number(int col) const;
+    qint64 integer(int col) const;
+    QDate date(int col) const;
+    QVariant value(int col) const;
+    QString text(const QString& name) const { return text(columnIndex(name)); }
+    double number(const QString& name) const { return number(columnIndex(name)); }
+    qint64 integer(const QString& name) const { return integer(columnIndex(name)); }
+    QDate date(const QString& name) const { return date(columnIndex(name)); }
+    bool isNull(const QString& name) const { return isNull(columnIndex(name)); }
+
+private:
+    friend class Database;
+    Statement(sqlite3* db, sqlite3_stmt* stmt, QString error);
+    void noteError();
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_error;
+    bool m_hasRow = false;
+};
+
+// The one connection to the shop's encrypted database file.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file with the key and checks the key by reading the schema.
+    // Never creates a file.
+    Status open(const QString& path, const QString& key);
+    // Creates a new, empty encrypted file (fails when the file exists).
+    Status create(const QString& path, const QString& key);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    Statement prepare(const QString& sql);
+    // Runs one or more statements without parameters (schema work only).
+    Status execScript(const QString& sql);
+    // Runs one statement with bound values.
+    template <typename... Args>
+    Status exec(const QString& sql, const Args&... args) {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        return st.exec();
+    }
+    qint64 lastInsertId() const;
+    int changes() const;
+    QString lastError() const;
+
+    int userVersion();
+    Status setUserVersion(int version);
+
+private:
+    friend class Transaction;
+    Status openFile(const QString& path, const QString& key, int flags);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// Rolls back in its destructor unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    Status commit();
+    void rollback();
+
+private:
+    Database& m_db;
+    bool m_active = false;
+};

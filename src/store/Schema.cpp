@@ -1,0 +1,212 @@
+#include "store/Schema.h"
+
+#include "store/Database.h"
+#include "store/PasswordHash.h"
+
+#include <QFile>
+
+namespace {
+
+// Member and book numbers compare without regard to case, as the shop expects
+// ("a001" finds "A001"); NOCASE also lets LIKE lookups use the indexes.
+const char* const kVersion1 = R"SQL(
+CREATE TABLE IF NOT EXISTS tsk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    tsid TEXT COLLATE NOCASE,
+    sm TEXT,
+    smpy TEXT COLLATE NOCASE,
+    rkrq TEXT,
+    bb TEXT,
+    lx TEXT,
+    zj REAL,
+    dj REAL,
+    bjcs INTEGER DEFAULT 0,
+    zz TEXT,
+    wz TEXT,
+    bz TEXT,
+    cjh TEXT DEFAULT '在库'
+);
+CREATE TABLE IF NOT EXISTS hyk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hyid TEXT COLLATE NOCASE,
+    hyxm TEXT,
+    xmpy TEXT COLLATE NOCASE,
+    hyxb TEXT,
+    hylx TEXT,
+    zfje REAL DEFAULT 0,
+    jsbs INTEGER DEFAULT 0,
+    djrq TEXT,
+    lxhm TEXT,
+    yxzj TEXT,
+    lxdz TEXT
+);
+CREATE TABLE IF NOT EXISTS zjk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hyid TEXT COLLATE NOCASE,
+    tsid TEXT COLLATE NOCASE,
+    rzj REAL,
+    jsrq TEXT,
+    bsyj REAL,
+    xjs TEXT,
+    hf TEXT DEFAULT '未还',
+    hsrq TEXT,
+    zjts INTEGER,
+    hjzj REAL,
+    qf TEXT DEFAULT '未清'
+);
+CREATE TABLE IF NOT EXISTS tslx (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    bh TEXT,
+    mc TEXT
+);
+CREATE TABLE IF NOT EXISTS yfk (
+    id INTEGER PRIMARY KEY,
+    yfm TEXT,
+    yfmm TEXT
+);
+CREATE TABLE IF NOT EXISTS kbt (
+    id INTEGER PRIMARY KEY,
+    ye REAL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS [窗口设置] (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    [标题] TEXT,
+    [列宽] INTEGER,
+    [对齐] INTEGER,
+    [图片索引] INTEGER DEFAULT -1,
+    [位置] INTEGER,
+    [显示否] INTEGER DEFAULT 1,
+    [类型] INTEGER
+);
+CREATE INDEX IF NOT EXISTS tsk_tsid ON tsk(tsid);
+CREATE INDEX IF NOT EXISTS tsk_cjh ON tsk(cjh);
+CREATE INDEX IF NOT EXISTS tsk_rkrq ON tsk(rkrq);
+CREATE INDEX IF NOT EXISTS tsk_bjcs ON tsk(bjcs);
+CREATE INDEX IF NOT EXISTS tsk_lx ON tsk(lx);
+CREATE INDEX IF NOT EXISTS tsk_smpy ON tsk(smpy);
+CREATE INDEX IF NOT EXISTS hyk_hyid ON hyk(hyid);
+CREATE INDEX IF NOT EXISTS hyk_hylx ON hyk(hylx);
+CREATE INDEX IF NOT EXISTS hyk_jsbs ON hyk(jsbs);
+CREATE INDEX IF NOT EXISTS hyk_xmpy ON hyk(xmpy);
+CREATE INDEX IF NOT EXISTS zjk_hyid ON zjk(hyid, qf);
+CREATE INDEX IF NOT EXISTS zjk_tsid ON zjk(tsid);
+CREATE INDEX IF NOT EXISTS zjk_hf_jsrq ON zjk(hf, jsrq);
+CREATE INDEX IF NOT EXISTS zjk_qf ON zjk(qf);
+CREATE INDEX IF NOT EXISTS tslx_bh ON tslx(bh);
+CREATE INDEX IF NOT EXISTS layout_kind ON [窗口设置]([类型], [位置]);
+)SQL";
+
+struct Column {
+    const char* caption;
+    int width;
+    int align; // 0 left, 1 right, 2 centre
+};
+
+// Column 0 of every layout is the row label.
+const Column kBookLayout[] = {
+    {"序号", 50, 0},     {"图书编号", 90, 0}, {"书名", 150, 0},    {"拼音", 70, 0},    {"入库日期", 100, 0},
+    {"版本", 60, 0},     {"类型", 70, 0},     {"日租金", 60, 1},   {"单价", 60, 1},    {"借出次数", 70, 1},
+    {"作者", 80, 0},     {"位置", 70, 0},     {"备注", 120, 0},    {"状态", 50, 2},
+};
+const Column kMemberLayout[] = {
+    {"序号", 50, 0},     {"会员编号", 80, 0}, {"姓名", 80, 0},     {"拼音", 60, 0},    {"性别", 40, 2},
+    {"会员类型", 80, 0}, {"帐户金额", 70, 1}, {"借书本数", 70, 1}, {"登记日期", 100, 0}, {"联系号码", 100, 0},
+    {"有效证件", 140, 0}, {"联系地址", 160, 0},
+};
+const Column kRentalLayout[] = {
+    {"会员编号", 80, 0}, {"姓名", 70, 0},     {"会员类型", 70, 0}, {"图书编号", 90, 0}, {"书名", 140, 0},
+    {"借书日期", 100, 0}, {"还书日期", 100, 0}, {"天数", 45, 1},     {"日租金", 60, 1},  {"合计金额", 70, 1},
+    {"押金", 55, 1},     {"还书", 45, 2},     {"清帐", 45, 2},
+};
+
+const char* const kBookTypes[] = {"魔幻类", "修真类", "网游类", "军事类", "都市类", "言情类", "漫画类", "武侠类"};
+
+template <size_t N>
+Status seedLayout(Database& db, int kind, const Column (&columns)[N]) {
+    Statement st = db.prepare(QStringLiteral(
+        "INSERT INTO [窗口设置] ([标题],[列宽],[对齐],[图片索引],[位置],[显示否],[类型]) VALUES (?,?,?,-1,?,1,?)"));
+    for (size_t i = 0; i < N; ++i) {
+        st.reset();
+        st.bindAll(QString::fromUtf8(columns[i].caption), columns[i].width, columns[i].align, static_cast<int>(i),
+                   kind);
+        if (Status s = st.exec(); !s)
+            return s;
+    }
+    return Status::success();
+}
+
+Status seed(Database& db) {
+    if (Status s = db.exec(QStringLiteral("INSERT INTO kbt (id, ye) VALUES (1, 0)")); !s)
+        return s;
+    // Both operators start with an empty password, each hash with its own salt.
+    for (const auto& [id, name] : {std::pair{1, "书店老板"}, std::pair{2, "书店员工"}}) {
+        const QString emptyHash = PasswordHash::hash(QString());
+        if (emptyHash.isEmpty())
+            return Status::failure(QStringLiteral("password hashing failed"));
+        if (Status s = db.exec(QStringLiteral("INSERT INTO yfk (id, yfm, yfmm) VALUES (?,?,?)"), id,
+                               QString::fromUtf8(name), emptyHash);
+            !s)
+            return s;
+    }
+    int number = 1;
+    for (const char* type : kBookTypes) {
+        const QString bh = QStringLiteral("%1").arg(number++, 2, 10, QLatin1Char('0'));
+        if (Status s = db.exec(QStringLiteral("INSERT INTO tslx (bh, mc) VALUES (?,?)"), bh, QString::fromUtf8(type));
+            !s)
+            return s;
+    }
+    if (Status s = seedLayout(db, 1, kBookLayout); !s)
+        return s;
+    if (Status s = seedLayout(db, 2, kMemberLayout); !s)
+        return s;
+    return seedLayout(db, 3, kRentalLayout);
+}
+
+} // namespace
+
+Status Schema::migrate(Database& db) {
+    const int from = db.userVersion();
+    if (from > kCurrentVersion)
+        return Status::failure(QStringLiteral("database is newer than this program (version %1)").arg(from));
+    if (from == kCurrentVersion)
+        return Status::success();
+    Transaction tx(db);
+    if (from < 1) {
+        if (Status s = db.execScript(QString::fromUtf8(kVersion1)); !s)
+            return s;
+    }
+    // Later versions add their steps here, each guarded by its number.
+    if (Status s = db.setUserVersion(kCurrentVersion); !s)
+        return s;
+    return tx.commit();
+}
+
+Status Schema::createDelivered(const QString& path, const QString& key) {
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    {
+        Database db;
+        if (Status s = db.create(temp, key); !s)
+            return s;
+        if (Status s = migrate(db); !s) {
+            db.close();
+            QFile::remove(temp);
+            return s;
+        }
+        Transaction tx(db);
+        Status s = seed(db);
+        if (s)
+            s = tx.commit();
+        db.close();
+        if (!s) {
+            QFile::remove(temp);
+            return s;
+        }
+    }
+    // Never over an existing database.
+    if (QFile::exists(path) || !QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        return Status::failure(QStringLiteral("cannot create %1").arg(path));
+    }
+    return Status::success();
+}

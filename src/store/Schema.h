@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Result.h"
+
+class Database;
+
+// The shop's tables, their migrations and the delivered seed rows.
+namespace Schema {
+
+constexpr int kCurrentVersion = 1;
+
+// Brings an opened database up to the current version, one step at a time.
+Status migrate(Database& db);
+
+// Creates the delivered database file: every table, index and seed row,
+// encrypted with the key. Refuses to touch an existing file.
+Status createDelivered(const QString& path, const QString& key);
+
+} // namespace Schema
