@@ -36,6 +36,7 @@ double Config::readNumber(const QString& section, const QString& key, const QStr
 
 Status Config::write(const QString& section, const QString& key, const QString& value) {
     CSimpleIniA ini(true, false, false);
+    ini.SetSpaces(false); // key=value, as INI files are usually written
     // A damaged file gives way to a fresh one rather than blocking every save.
     if (QFile::exists(m_path) && !load(m_path, ini))
         ini.Reset();

@@ -200,7 +200,8 @@ Status Database::open(const QString& path, const QString& key) {
         close();
         return Status::failure(QStringLiteral("no database file: %1").arg(path));
     }
-    return openFile(path, key, SQLITE_OPEN_READWRITE);
+    // The file exists; CREATE only lets ATTACH make new files (compaction's export).
+    return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 Status Database::create(const QString& path, const QString& key) {

@@ -1,0 +1,228 @@
+// Backup archives and compaction on real files, with the zip tools as the other side.
+#include "TestShop.h"
+
+#include "store/BackupArchive.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// Runs a command in a folder; true when it exits with 0.
+bool run(const QString& folder, const QString& program, const QStringList& args, QByteArray* out = nullptr) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packedArchiveIsReadByUnzip();
+    void archiveMadeByZipRestores();
+    void badArchiveLeavesDatabaseUntouched_data();
+    void badArchiveLeavesDatabaseUntouched();
+    void onlyKbtDbIsEverWritten();
+    void packFailures();
+    void compactedCopyHoldsTheSameRows();
+    void swapInWithCompactedFile();
+    void swapInWithoutCompactedFileRestoresThePrevious();
+};
+
+void BackupTest::packedArchiveIsReadByUnzip() {
+    TestShop shop;
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm) VALUES (?,?)"), QStringLiteral("1-1"),
+                           QStringLiteral("三国志")));
+    shop.ctx().closeDatabase();
+    const QString archive = shop.path(QStringLiteral("我的备份.bf"));
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+    QByteArray listing;
+    QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-l"), archive}, &listing));
+    QVERIFY2(listing.contains(" kbt.db\n"), listing.constData());
+    QByteArray content;
+    QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("kbt.db")},
+                &content));
+    QCOMPARE(content, shop.fileBytes(QStringLiteral("kbt.db")));
+    // Packing again replaces the archive.
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+    QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-t"), archive}));
+}
+
+void BackupTest::archiveMadeByZipRestores() {
+    TestShop shop;
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?,?)"), QStringLiteral("A001"),
+                           QStringLiteral("张三")));
+    shop.ctx().closeDatabase();
+    QVERIFY(run(shop.folder(), QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("old.bf"),
+                                                      QStringLiteral("kbt.db")}));
+    // Change the working database, then restore the archive over it.
+    QVERIFY(shop.ctx().openDatabase());
+    QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM hyk")));
+    shop.ctx().closeDatabase();
+    QVERIFY(BackupArchive::unpack(shop.path(QStringLiteral("old.bf")), shop.ctx().databasePath(),
+                                  shop.ctx().databaseKey()));
+    QVERIFY(shop.ctx().openDatabase());
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk WHERE hyid=?"), QStringLiteral("A001")).toString(),
+             QStringLiteral("张三"));
+    QCOMPARE(QDir(shop.folder()).entryList({QStringLiteral("kbt.db.restore*")}, QDir::Files), QStringList());
+}
+
+void BackupTest::badArchiveLeavesDatabaseUntouched_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not a zip") << "garbage";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("no kbt.db entry") << "other-entry";
+    QTest::newRow("kbt.db only in a subfolder") << "subfolder";
+    QTest::newRow("kbt.db is not a database") << "junk-db";
+    QTest::newRow("kbt.db with another key") << "wrong-key";
+    QTest::newRow("truncated archive") << "truncated";
+    QTest::newRow("no name (cancelled dialog)") << "no-name";
+}
+
+void BackupTest::badArchiveLeavesDatabaseUntouched() {
+    QFETCH(QString, kind);
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    const QString work = shop.path(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    QString archive = shop.path(QStringLiteral("bad.bf"));
+    if (kind == "garbage") {
+        writeFile(archive, QByteArray(5000, 'z'));
+    } else if (kind == "empty") {
+        writeFile(archive, QByteArray());
+    } else if (kind == "missing") {
+        archive = shop.path(QStringLiteral("nothing-here.bf"));
+    } else if (kind == "no-name") {
+        archive.clear();
+    } else if (kind == "other-entry") {
+        writeFile(work + "/notes.txt", "hello");
+        QVERIFY(run(work, "zip", {"-q", archive, "notes.txt"}));
+    } else if (kind == "subfolder") {
+        QVERIFY(QDir().mkpath(work + "/data"));
+        QVERIFY(QFile::copy(shop.ctx().databasePath(), work + "/data/kbt.db"));
+        QVERIFY(run(work, "zip", {"-q", archive, "data/kbt.db"}));
+    } else if (kind == "junk-db") {
+        writeFile(work + "/kbt.db", QByteArray(8192, 'j'));
+        QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
+    } else if (kind == "wrong-key") {
+        Database other;
+        QVERIFY(other.create(work + "/kbt.db", QStringLiteral("another key")));
+        QVERIFY(other.execScript(QStringLiteral("CREATE TABLE tsk (id INTEGER)")));
+        other.close();
+        QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
+    } else if (kind == "truncated") {
+        QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+        QFile f(archive);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    }
+    const QByteArray before = shop.fileBytes(QStringLiteral("kbt.db"));
+    const QStringList filesBefore = QDir(shop.folder()).entryList(QDir::Files);
+    QVERIFY(!BackupArchive::unpack(archive, shop.ctx().databasePath(), shop.ctx().databaseKey()));
+    QCOMPARE(shop.fileBytes(QStringLiteral("kbt.db")), before);
+    QCOMPARE(QDir(shop.folder()).entryList(QDir::Files), filesBefore);
+    QVERIFY(shop.ctx().openDatabase());
+}
+
+void BackupTest::onlyKbtDbIsEverWritten() {
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    const QString work = shop.path(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work + "/sub"));
+    QVERIFY(QFile::copy(shop.ctx().databasePath(), work + "/kbt.db"));
+    writeFile(work + "/配置.ini", "[系统]\n");
+    writeFile(work + "/sub/evil.txt", "x");
+    const QString archive = shop.path(QStringLiteral("mixed.bf"));
+    QVERIFY(run(work, "zip", {"-q", "-r", archive, "配置.ini", "sub", "kbt.db"}));
+    const QString target = shop.path(QStringLiteral("restore-here"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(BackupArchive::unpack(archive, target + "/kbt.db", shop.ctx().databaseKey()));
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kbt.db"});
+}
+
+void BackupTest::packFailures() {
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    QVERIFY(!BackupArchive::pack(shop.ctx().databasePath(), QString()));
+    QVERIFY(!BackupArchive::pack(shop.ctx().databasePath(), shop.path(QStringLiteral("备份/自动备份.bf"))));
+    QVERIFY(!BackupArchive::pack(shop.path(QStringLiteral("none.db")), shop.path(QStringLiteral("x.bf"))));
+    QVERIFY(!QFile::exists(shop.path(QStringLiteral("x.bf"))));
+    // A failed pack leaves an older archive of that name as it was.
+    const QString archive = shop.path(QStringLiteral("keep.bf"));
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+    const QByteArray old = shop.fileBytes(QStringLiteral("keep.bf"));
+    QVERIFY(!BackupArchive::pack(shop.path(QStringLiteral("none.db")), archive));
+    QCOMPARE(shop.fileBytes(QStringLiteral("keep.bf")), old);
+}
+
+void BackupTest::compactedCopyHoldsTheSameRows() {
+    TestShop shop;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm) VALUES (?,?)"), QString::number(i),
+                               QStringLiteral("书%1").arg(i)));
+    QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM tsk WHERE id % 2 = 0")));
+    shop.ctx().closeDatabase();
+    const QString copy = shop.path(QStringLiteral("kbt1.db"));
+    const Status exported = Compaction::exportCopy(shop.ctx().databasePath(), copy, shop.ctx().databaseKey());
+    QVERIFY2(exported, qPrintable(exported.error()));
+    Database db;
+    QVERIFY(!db.open(copy, QStringLiteral("wrong")));
+    QVERIFY(db.open(copy, shop.ctx().databaseKey()));
+    Statement st = db.prepare(QStringLiteral("SELECT count(*), sum(id) FROM tsk"));
+    QVERIFY(st.next());
+    QCOMPARE(st.integer(0), 25);
+    QCOMPARE(st.integer(1), 625);
+    QCOMPARE(db.userVersion(), Schema::kCurrentVersion);
+}
+
+void BackupTest::swapInWithCompactedFile() {
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    QVERIFY(Compaction::exportCopy(shop.ctx().databasePath(), shop.path("kbt1.db"), shop.ctx().databaseKey()));
+    const QByteArray compacted = shop.fileBytes("kbt1.db");
+    const auto result = Compaction::swapIn(shop.folder(), [&] { return shop.ctx().openDatabase().ok(); });
+    QCOMPARE(result, Compaction::SwapResult::Swapped);
+    QVERIFY(shop.ctx().db().isOpen());
+    QVERIFY(!QFile::exists(shop.path("kbt1.db")));
+    QVERIFY(!QFile::exists(shop.path("kbt3.db")));
+    shop.ctx().closeDatabase();
+    QCOMPARE(shop.fileBytes("kbt.db"), compacted);
+}
+
+void BackupTest::swapInWithoutCompactedFileRestoresThePrevious() {
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    const QByteArray before = shop.fileBytes("kbt.db");
+    const auto result = Compaction::swapIn(shop.folder(), [&] { return shop.ctx().openDatabase().ok(); });
+    QCOMPARE(result, Compaction::SwapResult::Failed);
+    QVERIFY(!shop.ctx().db().isOpen());
+    QCOMPARE(shop.fileBytes("kbt.db"), before);
+    QVERIFY(!QFile::exists(shop.path("kbt3.db")));
+    // A kbt1.db that does not open also leaves the previous file in place.
+    writeFile(shop.path("kbt1.db"), QByteArray(4096, 'q'));
+    QCOMPARE(Compaction::swapIn(shop.folder(), [&] { return shop.ctx().openDatabase().ok(); }),
+             Compaction::SwapResult::Failed);
+    QCOMPARE(shop.fileBytes("kbt.db"), before);
+    QVERIFY(!QFile::exists(shop.path("kbt3.db")));
+}
+
+QTEST_GUILESS_MAIN(BackupTest)
+#include "tst_backup.moc"
