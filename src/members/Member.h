@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// One member as the member window shows it. The balance travels as text: the
+// operator's text when saving, the general number text of the stored value when
+// loading.
+struct MemberFields {
+    QDate joined;        // djrq
+    QString number;      // hyid
+    QString name;        // hyxm
+    QString pinyin;      // xmpy
+    QString sex;         // hyxb
+    QString phone;       // lxhm
+    QString document;    // yxzj
+    QString address;     // lxdz
+    QString type;        // hylx
+    QString balanceText; // zfje
+};
+
+namespace MemberTypes {
+
+inline const QString Junior = QStringLiteral("初级会员");
+inline const QString Middle = QStringLiteral("中级会员");
+inline const QString Senior = QStringLiteral("高级会员");
+inline const QString Vip = QStringLiteral("VIP会员");
+
+inline QStringList all() { return {Junior, Middle, Senior, Vip}; }
+
+} // namespace MemberTypes
+
+namespace MemberSexes {
+inline QStringList all() { return {QStringLiteral("男"), QStringLiteral("女")}; }
+} // namespace MemberSexes

@@ -1,0 +1,110 @@
+#include "members/MemberRegistry.h"
+
+#include "app/AppContext.h"
+#include "members/MemberNotices.h"
+#include "members/NumberText.h"
+
+#include <cmath>
+
+QString MemberRegistry::offeredNumber() const { return m_ctx.config().read(ConfigKeys::NextMemberNumber); }
+
+Status MemberRegistry::keepOfferedNumber(const QString& number) {
+    return m_ctx.config().write(ConfigKeys::NextMemberNumber, number);
+}
+
+QString MemberRegistry::advancedNumber(const QString& used) {
+    const double value = toNumber(used);
+    if (std::abs(value) <= 1e-7)
+        return used;
+    QString digits = QString::number(std::trunc(value + 1), 'f', 0);
+    if (digits == QStringLiteral("-0"))
+        digits = QStringLiteral("0");
+    return (QString(15, u'0') + digits).right(used.size());
+}
+
+MemberOutcome MemberRegistry::add(const MemberFields& m) {
+    const QString number = m.number.trimmed();
+    // A number of blanks alone would become an empty number nobody can load.
+    if (number.isEmpty() || m.name.isEmpty())
+        return MemberOutcome::failure(MemberNotices::requiredMissing());
+
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    Statement count = db.prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid=?"));
+    count.bindAll(number);
+    if (count.next() && count.integer(0) != 0)
+        return MemberOutcome::failure(MemberNotices::numberTaken());
+
+    // The balance box only takes decimal text; anything short of a number fails
+    // the add as a malformed insert would.
+    const std::optional<double> balance = NumberText::parseAmount(m.balanceText);
+    if (!balance)
+        return MemberOutcome::failure(MemberNotices::addFailed());
+
+    const Status inserted = db.exec(
+        QStringLiteral("INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+        m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance);
+    if (!inserted || !tx.commit())
+        return MemberOutcome::failure(MemberNotices::addFailed());
+    return MemberOutcome::success(MemberNotices::added());
+}
+
+MemberOutcome MemberRegistry::modify(const MemberFields& m) {
+    const std::optional<double> balance = NumberText::parseAmount(m.balanceText);
+    if (!balance)
+        return MemberOutcome::failure(MemberNotices::modifyFailed());
+    Database& db = m_ctx.db();
+    const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
+                                                  "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
+                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance,
+                                   m.number);
+    // A member deleted meanwhile is not reported as saved.
+    if (!updated || db.changes() == 0)
+        return MemberOutcome::failure(MemberNotices::modifyFailed());
+    return MemberOutcome::success(MemberNotices::modified());
+}
+
+MemberRegistry::Loaded MemberRegistry::load(const QString& number) const {
+    Statement count = m_ctx.db().prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid LIKE ?"));
+    count.bindAll(number);
+    if (!count.next() || count.integer(0) != 1)
+        return {std::nullopt, MemberNotices::notFound(number)};
+    return {read(number), std::nullopt};
+}
+
+std::optional<MemberFields> MemberRegistry::read(const QString& number) const {
+    Statement st = m_ctx.db().prepare(
+        QStringLiteral("SELECT djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid LIKE ? LIMIT 1"));
+    st.bindAll(number);
+    if (!st.next())
+        return std::nullopt;
+    MemberFields m;
+    m.number = number;
+    m.joined = st.date(0);
+    m.name = st.text(1);
+    m.pinyin = st.text(2);
+    m.sex = st.text(3);
+    m.phone = st.text(4);
+    m.document = st.text(5);
+    m.address = st.text(6);
+    m.type = st.text(7);
+    m.balanceText = NumberText::general(st.number(8));
+    return m;
+}
+
+bool MemberRegistry::hasRentals(const QString& number) const {
+    Statement st = m_ctx.db().prepare(QStringLiteral("SELECT COUNT(*) FROM zjk WHERE hyid=?"));
+    st.bindAll(number);
+    return st.next() && st.integer(0) != 0;
+}
+
+MemberOutcome MemberRegistry::remove(const QString& number) {
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    if (hasRentals(number))
+        return MemberOutcome::failure(MemberNotices::stillHasRentals());
+    const Status deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
+    if (!deleted || !tx.commit())
+        return {false, std::nullopt};
+    return MemberOutcome::success();
+}
