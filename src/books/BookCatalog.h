@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/Notice.h"
+#include "app/Result.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Config;
+class Database;
+
+// One title as the entry window holds it. Price and rent stay the boxes' texts:
+// whether they are numbers is decided when they are stored.
+struct BookFields {
+    QDate entryDate; // rkrq
+    QString title;   // sm
+    QString pinyin;  // smpy
+    QString type;    // lx
+    QString author;  // zz
+    QString price;   // dj, yuan
+    QString shelf;   // wz
+    QString edition; // bb
+    QString note;    // bz
+    QString rent;    // zj, daily rent in yuan
+};
+
+struct StoredBook {
+    QString number; // tsid
+    BookFields fields;
+    QString state; // cjh
+};
+
+// Entering, changing, marking lost and deleting books (table tsk). Every copy of
+// a title is a row of its own numbered base-copy.
+class BookCatalog {
+public:
+    explicit BookCatalog(Database& db) : m_db(db) {}
+
+    enum class AddResult { Stored, MissingFields, RangeReversed, NumberTaken, InsertFailed };
+    struct AddOutcome {
+        AddResult result = AddResult::Stored;
+        Notice notice;       // what the operator is told
+        QStringList numbers; // the copies stored, in order (empty unless Stored)
+    };
+    // Stores copies firstCopy..lastCopy of one title under the base number, all
+    // or none: a taken number or a failing row rolls back the whole batch.
+    AddOutcome addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                         const BookFields& fields);
+
+    std::optional<StoredBook> find(const QString& number);
+
+    struct ChangeOutcome {
+        bool ok = false;
+        Notice notice;
+    };
+    // Saves the fields of one book and, when asked, marks it lost; both or neither.
+    ChangeOutcome modify(const QString& number, const BookFields& fields, bool markLost);
+
+    struct RemoveOutcome {
+        bool deleted = false;
+        std::optional<Notice> notice; // set when the delete is refused
+    };
+    // Deletes the book unless it is lent out. Its rentals stay as they are.
+    RemoveOutcome remove(const QString& number);
+
+    // The base number offered after a batch: one more, at the same width, so a
+    // number that outgrows its width keeps only its rightmost digits (999 -> 000).
+    static QString nextBaseNumber(const QString& current);
+    // The end of the copy range lies below its start (empty counts as 0).
+    static bool rangeReversed(const QString& firstCopy, const QString& lastCopy);
+    // The start of the copy range as it should stand: "1" when below 1.
+    static QString checkedFirstCopy(const QString& firstCopy);
+    // A price or rent text as a number; none when the text is not a plain decimal
+    // number (empty, ".", letters), which the store refuses.
+    static std::optional<double> money(const QString& text);
+    // Money as the entry window shows it: two decimals.
+    static QString moneyText(double value);
+
+    // The base number the entry window offers when it opens (编号/图书编号, empty when absent).
+    static QString offeredBaseNumber(const Config& config);
+    static Status keepBaseNumber(Config& config, const QString& number);
+
+    static const QString StateLent; // 出借
+    static const QString StateLost; // 丢失
+
+private:
+    Database& m_db;
+};

@@ -1,0 +1,332 @@
+#include "TestShop.h"
+
+#include "books/BookCatalog.h"
+#include "books/BookNotices.h"
+
+#include <QTest>
+
+namespace {
+
+BookFields sampleBook() {
+    BookFields f;
+    f.entryDate = QDate(2026, 3, 15);
+    f.title = u"三国志"_qs;
+    f.pinyin = u"SGZ"_qs;
+    f.type = u"魔幻类"_qs;
+    f.author = u"陈寿"_qs;
+    f.price = u"25.50"_qs;
+    f.shelf = u"A-3"_qs;
+    f.edition = u"第1版"_qs;
+    f.note = u"精装"_qs;
+    f.rent = u"0.80"_qs;
+    return f;
+}
+
+QStringList bookNumbers(TestShop& shop) {
+    QStringList out;
+    Statement st = shop.db().prepare(u"select tsid from tsk order by id"_qs);
+    while (st.next())
+        out.append(st.text(0));
+    return out;
+}
+
+} // namespace
+
+class BookCatalogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nextBaseNumber_data();
+    void nextBaseNumber();
+    void money_data();
+    void money();
+    void copyRangeChecks();
+
+    void batchStoresEveryCopyWithAllColumns();
+    void batchOfOneCopy();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+    void takenNumberRollsBackTheWholeBatch();
+    void failingRowRollsBackTheWholeBatch();
+    void bookNumberLookupIgnoresCase();
+    void textsAreStoredAsTyped();
+
+    void modifySavesAndMarksLost();
+    void modifyWithBadPriceChangesNothing();
+    void modifyFailureLeavesNoLostMark();
+    void deleteRefusedWhileLent_data();
+    void deleteRefusedWhileLent();
+
+    void baseNumberSetting();
+};
+
+void BookCatalogTest::nextBaseNumber_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("leading zeros kept") << u"000123"_qs << u"000124"_qs;
+    QTest::newRow("carry into a zero") << u"0099"_qs << u"0100"_qs;
+    QTest::newRow("one digit") << u"7"_qs << u"8"_qs;
+    QTest::newRow("outgrows its width: 999 -> 000") << u"999"_qs << u"000"_qs;
+    QTest::newRow("ten digits outgrow") << u"9999999999"_qs << u"0000000000"_qs;
+    QTest::newRow("ten digits") << u"0000000009"_qs << u"0000000010"_qs;
+}
+
+void BookCatalogTest::nextBaseNumber() {
+    QFETCH(QString, current);
+    QFETCH(QString, next);
+    QCOMPARE(BookCatalog::nextBaseNumber(current), next);
+}
+
+void BookCatalogTest::money_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("two decimals") << u"12.50"_qs << true << 12.5;
+    QTest::newRow("whole") << u"20"_qs << true << 20.0;
+    QTest::newRow("trailing point") << u"3."_qs << true << 3.0;
+    QTest::newRow("leading point") << u".5"_qs << true << 0.5;
+    QTest::newRow("empty fails") << QString() << false << 0.0;
+    QTest::newRow("point alone fails") << u"."_qs << false << 0.0;
+    QTest::newRow("letters fail") << u"abc"_qs << false << 0.0;
+    QTest::newRow("number then letters fail") << u"12abc"_qs << false << 0.0;
+    QTest::newRow("two points fail") << u"1.2.3"_qs << false << 0.0;
+}
+
+void BookCatalogTest::money() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    const std::optional<double> m = BookCatalog::money(text);
+    QCOMPARE(m.has_value(), valid);
+    if (valid)
+        QCOMPARE(*m, value);
+}
+
+void BookCatalogTest::copyRangeChecks() {
+    QVERIFY(!BookCatalog::rangeReversed(u"1"_qs, u"1"_qs));
+    QVERIFY(!BookCatalog::rangeReversed(u"3"_qs, u"5"_qs));
+    QVERIFY(BookCatalog::rangeReversed(u"5"_qs, u"3"_qs));
+    QVERIFY(BookCatalog::rangeReversed(u"1"_qs, QString()));
+    QCOMPARE(BookCatalog::checkedFirstCopy(QString()), u"1"_qs);
+    QCOMPARE(BookCatalog::checkedFirstCopy(u"0"_qs), u"1"_qs);
+    QCOMPARE(BookCatalog::checkedFirstCopy(u"4"_qs), u"4"_qs);
+}
+
+void BookCatalogTest::batchStoresEveryCopyWithAllColumns() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    const auto out = catalog.addCopies(u"000123"_qs, u"3"_qs, u"5"_qs, sampleBook());
+    QCOMPARE(out.result, BookCatalog::AddResult::Stored);
+    QCOMPARE(out.notice, BookNotices::added());
+    QCOMPARE(out.notice.kind, NoticeKind::Information);
+    const QStringList expected{u"000123-3"_qs, u"000123-4"_qs, u"000123-5"_qs};
+    QCOMPARE(out.numbers, expected);
+    QCOMPARE(bookNumbers(shop), expected); // inserted in that order
+
+    Statement st = shop.db().prepare(
+        u"select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,cjh,bjcs from tsk where tsid='000123-4'"_qs);
+    QVERIFY(st.next());
+    QCOMPARE(st.text(0), u"2026-03-15"_qs);
+    QCOMPARE(st.text(1), u"三国志"_qs);
+    QCOMPARE(st.text(2), u"SGZ"_qs);
+    QCOMPARE(st.text(3), u"魔幻类"_qs);
+    QCOMPARE(st.text(4), u"陈寿"_qs);
+    QCOMPARE(st.number(5), 25.5);
+    QCOMPARE(st.text(6), u"A-3"_qs);
+    QCOMPARE(st.text(7), u"第1版"_qs);
+    QCOMPARE(st.text(8), u"精装"_qs);
+    QCOMPARE(st.number(9), 0.8);
+    QCOMPARE(st.text(10), u"在库"_qs); // the schema's defaults
+    QCOMPARE(st.integer(11), 0);
+}
+
+void BookCatalogTest::batchOfOneCopy() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"000123"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    QCOMPARE(bookNumbers(shop), QStringList{u"000123-1"_qs});
+}
+
+void BookCatalogTest::refusedBeforeWriting_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<Notice>("notice");
+    using R = BookCatalog::AddResult;
+    QTest::newRow("no base number") << QString() << u"书"_qs << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
+                                    << int(R::MissingFields) << BookNotices::requiredMissing();
+    QTest::newRow("no title") << u"1"_qs << QString() << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
+                              << int(R::MissingFields) << BookNotices::requiredMissing();
+    QTest::newRow("end below start") << u"1"_qs << u"书"_qs << u"5"_qs << u"3"_qs << u"1"_qs << u"1"_qs
+                                     << int(R::RangeReversed) << BookNotices::copyRangeReversed();
+    QTest::newRow("empty end counts as 0") << u"1"_qs << u"书"_qs << u"1"_qs << QString() << u"1"_qs << u"1"_qs
+                                           << int(R::RangeReversed) << BookNotices::copyRangeReversed();
+    QTest::newRow("empty price") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << QString() << u"1"_qs
+                                 << int(R::InsertFailed) << BookNotices::addFailed();
+    QTest::newRow("empty rent") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << u"1"_qs << QString()
+                                << int(R::InsertFailed) << BookNotices::addFailed();
+    QTest::newRow("price a lone point") << u"1"_qs << u"书"_qs << u"1"_qs << u"1"_qs << u"."_qs << u"1"_qs
+                                        << int(R::InsertFailed) << BookNotices::addFailed();
+}
+
+void BookCatalogTest::refusedBeforeWriting() {
+    QFETCH(QString, base);
+    QFETCH(QString, title);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, price);
+    QFETCH(QString, rent);
+    QFETCH(int, result);
+    QFETCH(Notice, notice);
+    TestShop shop;
+    BookFields f = sampleBook();
+    f.title = title;
+    f.price = price;
+    f.rent = rent;
+    const auto out = BookCatalog(shop.db()).addCopies(base, first, last, f);
+    QCOMPARE(int(out.result), result);
+    QCOMPARE(out.notice, notice);
+    QCOMPARE(shop.count(u"tsk"_qs), 0);
+}
+
+void BookCatalogTest::takenNumberRollsBackTheWholeBatch() {
+    TestShop shop;
+    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm) values ('000123-2', '旧书')"_qs));
+    const auto out = BookCatalog(shop.db()).addCopies(u"000123"_qs, u"1"_qs, u"3"_qs, sampleBook());
+    QCOMPARE(out.result, BookCatalog::AddResult::NumberTaken);
+    QCOMPARE(out.notice.kind, NoticeKind::Warning);
+    QCOMPARE(out.notice.title, u"出错信息："_qs);
+    QCOMPARE(out.notice.text, u"图书编号 ［000123-2 ］已经被使用，清换个编号！"_qs);
+    QCOMPARE(bookNumbers(shop), QStringList{u"000123-2"_qs});
+}
+
+void BookCatalogTest::failingRowRollsBackTheWholeBatch() {
+    TestShop shop;
+    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON tsk WHEN NEW.tsid='7-3' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    const auto out = BookCatalog(shop.db()).addCopies(u"7"_qs, u"1"_qs, u"4"_qs, sampleBook());
+    QCOMPARE(out.result, BookCatalog::AddResult::InsertFailed);
+    QCOMPARE(out.notice, BookNotices::addFailed());
+    QCOMPARE(out.notice.kind, NoticeKind::Plain);
+    QCOMPARE(shop.count(u"tsk"_qs), 0);
+}
+
+void BookCatalogTest::bookNumberLookupIgnoresCase() {
+    TestShop shop;
+    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, dj, zj) values ('AB-1', '书', 12.5, 1)"_qs));
+    BookCatalog catalog(shop.db());
+    const auto book = catalog.find(u"ab-1"_qs);
+    QVERIFY(book.has_value());
+    QCOMPARE(book->number, u"AB-1"_qs);
+    QCOMPARE(book->fields.price, u"12.50"_qs);
+    QCOMPARE(book->fields.rent, u"1.00"_qs);
+    QVERIFY(!catalog.find(u"AB-%"_qs).has_value()); // no wildcard in a book number
+    // A copy number taken in other letter case is taken.
+    QCOMPARE(catalog.addCopies(u"ab"_qs, u"1"_qs, u"1"_qs, sampleBook()).result,
+             BookCatalog::AddResult::NumberTaken);
+}
+
+void BookCatalogTest::textsAreStoredAsTyped() {
+    TestShop shop;
+    BookFields f = sampleBook();
+    f.title = u"It's 100% a_b \"quoted\"'); drop table tsk;--"_qs;
+    f.author = u"O'Brien"_qs;
+    f.note = u"%_'"_qs;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"1"_qs, u"1"_qs, u"1"_qs, f).result, BookCatalog::AddResult::Stored);
+    const auto book = catalog.find(u"1-1"_qs);
+    QVERIFY(book.has_value());
+    QCOMPARE(book->fields.title, f.title);
+    QCOMPARE(book->fields.author, f.author);
+    QCOMPARE(book->fields.note, f.note);
+}
+
+void BookCatalogTest::modifySavesAndMarksLost() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"2"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookFields f = sampleBook();
+    f.title = u"新书名"_qs;
+    f.price = u"30"_qs;
+    f.entryDate = QDate(2025, 1, 5);
+    auto out = catalog.modify(u"5-1"_qs, f, false);
+    QVERIFY(out.ok);
+    QCOMPARE(out.notice, BookNotices::modified());
+    QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"新书名"_qs);
+    QCOMPARE(shop.scalar(u"select dj from tsk where tsid='5-1'"_qs).toDouble(), 30.0);
+    QCOMPARE(shop.scalar(u"select rkrq from tsk where tsid='5-1'"_qs).toString(), u"2025-01-05"_qs);
+    QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
+    QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-2'"_qs).toString(), u"三国志"_qs); // other copy untouched
+
+    QVERIFY(catalog.modify(u"5-1"_qs, f, true).ok);
+    QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"丢失"_qs);
+}
+
+void BookCatalogTest::modifyWithBadPriceChangesNothing() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookFields f = sampleBook();
+    f.title = u"不该保存"_qs;
+    f.price.clear();
+    const auto out = catalog.modify(u"5-1"_qs, f, true);
+    QVERIFY(!out.ok);
+    QCOMPARE(out.notice, BookNotices::modifyFailed());
+    QCOMPARE(out.notice.kind, NoticeKind::Warning);
+    QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"三国志"_qs);
+    QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
+}
+
+// The lost mark and the fields are saved together: a failing mark is reported, not swallowed.
+void BookCatalogTest::modifyFailureLeavesNoLostMark() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF cjh ON tsk "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    BookFields f = sampleBook();
+    f.title = u"改了"_qs;
+    const auto out = catalog.modify(u"5-1"_qs, f, true);
+    QVERIFY(!out.ok);
+    QCOMPARE(out.notice, BookNotices::modifyFailed());
+    QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"三国志"_qs);
+}
+
+void BookCatalogTest::deleteRefusedWhileLent_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("on the shelf") << u"在库"_qs << true;
+    QTest::newRow("lost") << u"丢失"_qs << true;
+    QTest::newRow("lent") << u"出借"_qs << false;
+}
+
+void BookCatalogTest::deleteRefusedWhileLent() {
+    QFETCH(QString, state);
+    QFETCH(bool, deleted);
+    TestShop shop;
+    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, cjh) values ('9-1', '书', ?)"_qs, state));
+    QVERIFY(shop.db().exec(u"insert into zjk (hyid, tsid) values ('A1', '9-1')"_qs));
+    const auto out = BookCatalog(shop.db()).remove(u"9-1"_qs);
+    QCOMPARE(out.deleted, deleted);
+    QCOMPARE(shop.count(u"tsk"_qs), deleted ? 0 : 1);
+    QCOMPARE(shop.count(u"zjk"_qs), 1); // rentals stay
+    if (deleted)
+        QVERIFY(!out.notice.has_value());
+    else
+        QCOMPARE(out.notice, std::optional<Notice>(BookNotices::deleteRefusedLent()));
+}
+
+void BookCatalogTest::baseNumberSetting() {
+    TestShop shop;
+    QCOMPARE(BookCatalog::offeredBaseNumber(shop.ctx().config()), QString()); // no default
+    QVERIFY(BookCatalog::keepBaseNumber(shop.ctx().config(), u"000124"_qs));
+    QCOMPARE(BookCatalog::offeredBaseNumber(shop.ctx().config()), u"000124"_qs);
+    QCOMPARE(shop.ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"000124"_qs);
+}
+
+QTEST_GUILESS_MAIN(BookCatalogTest)
+#include "tst_bookcatalog.moc"
