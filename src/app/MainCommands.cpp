@@ -1,0 +1,142 @@
+#include "app/MainCommands.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct ToolbarButton {
+    const char16_t* caption; // nullptr for a separator
+    int image;
+    MainCommand command;
+};
+
+constexpr std::array<ToolbarButton, MainCommands::kToolbarButtons> kToolbar{{
+    {nullptr, -1, MainCommand::AddBook},
+    {u"新书入库", 0, MainCommand::AddBook},
+    {u"会员登记", 1, MainCommand::AddMember},
+    {u"租借管理", 3, MainCommand::RentalDesk},
+    {u"会员充值", 4, MainCommand::TopUp},
+    {nullptr, -1, MainCommand::AddBook},
+    {u"图书管理", 5, MainCommand::ListBooks},
+    {u"会员管理", 6, MainCommand::ListMembers},
+    {u"租借列表", 7, MainCommand::ListRentals},
+    {u"利润统计", 8, MainCommand::ProfitStatistics},
+    {u"帐簿清算", 10, MainCommand::LedgerClearing},
+    {nullptr, -1, MainCommand::AddBook},
+    {u"离开一下", 11, MainCommand::Away},
+    {u"退出系统", 12, MainCommand::Exit},
+    {nullptr, -1, MainCommand::AddBook},
+}};
+
+struct RollupItem {
+    const char16_t* caption;
+    int image;
+    MainCommand command;
+};
+
+constexpr std::array<RollupItem, 4> kDailyItems{{
+    {u"租借管理", 0, MainCommand::RentalDesk},
+    {u"新书入库", 1, MainCommand::AddBook},
+    {u"会员登记", 2, MainCommand::AddMember},
+    {u"会员充值", 3, MainCommand::TopUp},
+}};
+
+constexpr std::array<RollupItem, 5> kDataItems{{
+    {u"图书管理", 4, MainCommand::ListBooks},
+    {u"会员管理", 5, MainCommand::ListMembers},
+    {u"租借列表", 6, MainCommand::ListRentals},
+    {u"利润统计", 7, MainCommand::ProfitStatistics},
+    {u"帐簿清算", 9, MainCommand::LedgerClearing},
+}};
+
+const RollupItem* rollupItem(int group, int item) {
+    if (group == 0 && item >= 0 && item < static_cast<int>(kDailyItems.size()))
+        return &kDailyItems[static_cast<size_t>(item)];
+    if (group == 1 && item >= 0 && item < static_cast<int>(kDataItems.size()))
+        return &kDataItems[static_cast<size_t>(item)];
+    return nullptr;
+}
+
+const ToolbarButton* toolbarButton(int index) {
+    if (index < 0 || index >= MainCommands::kToolbarButtons)
+        return nullptr;
+    return &kToolbar[static_cast<size_t>(index)];
+}
+
+} // namespace
+
+std::optional<MainCommand> MainCommands::forToolbarButton(int index) {
+    const ToolbarButton* b = toolbarButton(index);
+    if (!b || !b->caption)
+        return std::nullopt;
+    return b->command;
+}
+
+bool MainCommands::isToolbarSeparator(int index) {
+    const ToolbarButton* b = toolbarButton(index);
+    return b && !b->caption;
+}
+
+QString MainCommands::toolbarCaption(int index) {
+    const ToolbarButton* b = toolbarButton(index);
+    return b && b->caption ? QString::fromUtf16(b->caption) : QString();
+}
+
+int MainCommands::toolbarImage(int index) {
+    const ToolbarButton* b = toolbarButton(index);
+    return b ? b->image : -1;
+}
+
+std::optional<MainCommand> MainCommands::forRollupItem(int group, int item) {
+    const RollupItem* r = rollupItem(group, item);
+    if (!r)
+        return std::nullopt;
+    return r->command;
+}
+
+QString MainCommands::rollupGroupCaption(int group) {
+    switch (group) {
+    case 0:
+        return QStringLiteral("日常操作");
+    case 1:
+        return QStringLiteral("数据管理");
+    case 2:
+        return QStringLiteral("统计信息");
+    default:
+        return {};
+    }
+}
+
+int MainCommands::rollupItemCount(int group) {
+    if (group == 0)
+        return static_cast<int>(kDailyItems.size());
+    if (group == 1)
+        return static_cast<int>(kDataItems.size());
+    return 0;
+}
+
+QString MainCommands::rollupItemCaption(int group, int item) {
+    const RollupItem* r = rollupItem(group, item);
+    return r ? QString::fromUtf16(r->caption) : QString();
+}
+
+int MainCommands::rollupItemImage(int group, int item) {
+    const RollupItem* r = rollupItem(group, item);
+    return r ? r->image : -1;
+}
+
+MainGeometry MainGeometry::compute(int clientHeight, int windowWidth) {
+    const int h = clientHeight - 57;
+    const int w = windowWidth - 18;
+    auto atLeast0 = [](int v) { return std::max(v, 0); };
+    MainGeometry g;
+    g.rollupHeight = atLeast0(h - 12);
+    g.frameWidth = atLeast0(w);
+    g.frameHeight = atLeast0(h);
+    g.listWidth = atLeast0(w - 136);
+    g.listHeight = atLeast0(h - 12);
+    g.pagerLeft = atLeast0(w - 16);
+    g.pagerHeight = atLeast0(h - 28);
+    return g;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// The shop's two operators and their passwords (table yfk). Passwords are kept
+// as salted hashes; the check stays exact and case-sensitive, and an empty
+// password is a password like any other.
+class OperatorAccounts {
+public:
+    explicit OperatorAccounts(Database& db) : m_db(db) {}
+
+    static QString owner() { return QStringLiteral("书店老板"); }
+    static QString employee() { return QStringLiteral("书店员工"); }
+    // In list order: an operator's number is its position plus one.
+    static QStringList names() { return {owner(), employee()}; }
+
+    // The employee may neither open the settings nor clear the ledger.
+    static bool mayChangeSettings(const QString& operatorName) { return operatorName == owner(); }
+    // The owner may change either password, the employee only the own one.
+    static bool mayChooseOperatorForPasswordChange(const QString& operatorName) {
+        return operatorName != employee();
+    }
+
+    // True when the password matches the one stored for operator number id.
+    bool verify(int id, const QString& password) const;
+    // Stores the new password for the operator of that name. An update that
+    // matches no row counts as done.
+    Status changePassword(const QString& operatorName, const QString& newPassword);
+
+private:
+    Database& m_db;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/Notice.h"
+
+#include <QDate>
+
+// Every message the shell shows: login, passwords, exit and the backup commands.
+namespace ShellMessages {
+
+inline Notice exitQuestion() { return question(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？")); }
+
+// Login and passwords.
+inline Notice wrongPassword() {
+    return warning(QStringLiteral("出错信息"), QStringLiteral("密码不对，注意大小写，请重新输入！！"));
+}
+inline Notice passwordsDiffer() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("口令验证出错，请注意大小写，再填一次！"));
+}
+inline Notice passwordChanged() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("密码修改成功，请一定要记住！！"));
+}
+inline Notice passwordNotChanged() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("密码修改过程出错，密码没改过来，还是原来的密码！！"));
+}
+inline Notice clockAdjusted(const QDate& date) {
+    return info(QStringLiteral("提示信息："),
+                QStringLiteral("系统时间已调整为：") + date.toString(QStringLiteral("yyyy年MM月dd日")));
+}
+// The employee may neither change the settings nor clear the ledger.
+inline Notice noRights() { return warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！")); }
+
+// Backup, restore and compaction.
+inline Notice backupDone() { return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！")); }
+inline Notice restoreDone() {
+    return warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
+}
+inline Notice damagedDatabaseQuestion() {
+    return warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
+}
+inline Notice badArchiveQuestion() {
+    return warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
+}
+inline Notice startupRestoreDone() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("恭喜！数据库恢复成功！"));
+}
+inline Notice compactionFailed() {
+    return plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
+}
+inline Notice compactionDone() { return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！")); }
+
+} // namespace ShellMessages

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/BackupService.h"
+
+#include <functional>
+
+class AppContext;
+class QWidget;
+
+// The backup commands as the operator meets them: the file dialog, the
+// messages and, where the flow says so, the end of the program.
+class BackupFlows {
+public:
+    BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit);
+
+    BackupService& service() { return m_service; }
+
+    // 数据备份: save dialog in 备份, pack, say so when it worked.
+    void backup();
+    // 还原数据: open dialog in 备份, unpack over kbt.db. True when the
+    // database was replaced, so what is shown must be read again.
+    bool restore();
+    // The database is closed at the end of the program; packs 自动备份.bf when
+    // switched on, silently.
+    void autoBackup();
+    // kbt.db would not open at start: offer restoring a backup until one works
+    // or the operator declines. False when the program was ended.
+    bool restoreAtStart();
+    // 数据压缩: swap in a compacted copy. False when it failed and the program
+    // was ended.
+    bool compact();
+
+private:
+    AppContext& m_ctx;
+    QWidget* m_parent;
+    std::function<void(int)> m_quit;
+    BackupService m_service;
+};

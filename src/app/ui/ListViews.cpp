@@ -1,0 +1,46 @@
+#include "app/ui/ListViews.h"
+
+#include <QFileInfo>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace {
+
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(ListViews::kRowHeight);
+        return size;
+    }
+};
+
+} // namespace
+
+void ListViews::makeReportList(QTreeWidget* list) {
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setAllColumnsShowFocus(true);
+    list->setItemDelegate(new FixedRowDelegate(list));
+    list->setIconSize(QSize(16, 16));
+}
+
+void ListViews::setBackgroundPicture(QAbstractItemView* list, const QString& path, bool tile) {
+    QWidget* viewport = list->viewport();
+    QPalette palette = list->palette();
+    const QPixmap picture = !path.isEmpty() && QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
+    if (picture.isNull()) {
+        palette.setBrush(QPalette::Base, list->style()->standardPalette().brush(QPalette::Base));
+    } else if (tile) {
+        palette.setBrush(QPalette::Base, QBrush(picture));
+    } else {
+        palette.setBrush(QPalette::Base, QBrush(picture.scaled(viewport->size())));
+    }
+    list->setPalette(palette);
+    viewport->setAutoFillBackground(true);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class AppContext;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What the login window is opened for (its tag).
+enum class LoginMode {
+    First,          // "" : the first login at start, modal
+    Relogin,        // "重新登录": another operator logs in, modal
+    ShowAgain,      // "显示": brings the hidden main window back
+    ChangePassword, // "修改": changes a password
+};
+
+// 登录窗口: login, the password change and the date correction.
+class LoginWindow : public QDialog {
+    Q_OBJECT
+public:
+    LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent = nullptr);
+
+    LoginMode mode() const { return m_mode; }
+    static QString tagOf(LoginMode mode);
+
+signals:
+    // The operator logged in; the window has closed and ctx holds the operator.
+    void loggedIn(const QString& operatorName);
+    // 取 消 was pressed; the window has closed.
+    void cancelled(LoginMode mode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override;
+
+private:
+    void build();
+    void enterChangeMode();
+    void confirm();
+    void logIn();
+    void changePassword();
+    void adjustClock();
+
+    AppContext& m_ctx;
+    LoginMode m_mode;
+    QPixmap m_background;
+    QLabel* m_title = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLabel* m_dateLabel = nullptr;
+    QComboBox* m_operator = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_repeat = nullptr;
+    QDateEdit* m_date = nullptr;
+    QPushButton* m_adjust = nullptr;
+    QPushButton* m_login = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/MainCommands.h"
+#include "app/ui/LoginWindow.h"
+#include "app/ui/ShellServices.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class BackupFlows;
+class MainMenus;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QTreeWidget;
+class RollUpMenu;
+class SidePanel;
+
+// 主窗口: menus, toolbar, roll-up side menu, the big list, the status bar and
+// the tray. Other windows are opened through command handlers set by whoever
+// wires them (setCommandHandler); a command without a handler does nothing.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppContext& ctx, ShellServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppContext& context() { return m_ctx; }
+    const ShellServices& services() const { return m_services; }
+
+    // Opens kbt.db; when it will not open, offers restoring a backup. False
+    // when the program was ended meanwhile.
+    bool openDatabase();
+
+    // ---- commands
+    using Handler = std::function<void()>;
+    // Replaces what a command does (the shell's own commands have theirs already).
+    void setCommandHandler(MainCommand command, Handler handler);
+    void runCommand(MainCommand command);
+    // Toolbar button index 0..14 and roll-up (group, item); indices without
+    // an action do nothing.
+    void runToolbarButton(int index);
+    void runRollupItem(int group, int item);
+    MainMenus* menus() const { return m_menus; }
+    QAction* action(MainCommand command) const;
+
+    // ---- login
+    // Opens the login window; First and Relogin are modal, the others not.
+    void openLogin(LoginMode mode);
+    LoginWindow* loginWindow() const { return m_login; }
+    // After every successful login: overdue check, sound, operator, maximised.
+    void completeLogin(const QString& operatorName);
+    // Runs after each successful login, before the window is shown.
+    void setOverdueCheck(Handler check) { m_overdueCheck = std::move(check); }
+
+    // ---- the list area, for the lists and the status panel
+    QTreeWidget* mainList() const { return m_list; }  // 超级列表框1
+    QLabel* cover() const { return m_cover; }         // 图片框1
+    void setCoverVisible(bool visible);
+    QScrollBar* pager() const { return m_pager; }     // 纵向滚动条1
+    RollUpMenu* rollUp() const { return m_rollUp; }   // 卷帘式菜单1
+    SidePanel* sidePanel() const { return m_side; }   // 外形框1
+    // Rows of 18 pixels that fit into the big list.
+    int rowsPerPage() const;
+
+    // ---- status bar and clock
+    void setStatusText(int panel, const QString& text);
+    QString statusText(int panel) const;
+    // While the rental window is open it shows the clock too; an empty
+    // function stops that.
+    void setClockMirror(std::function<void(const QString&)> write) { m_clockMirror = std::move(write); }
+    void tickClock();
+    QString clockText() const;
+
+    // ---- the shell's own commands
+    void goAway();
+    void showAgain();
+    void exitWithConfirmation();
+    void openHelp();
+    void openAbout();
+    void backup();
+    void restore();
+    void compact();
+    BackupFlows& backupFlows() { return *m_backup; }
+    // Closes the database, makes the automatic backup and ends the program.
+    void shutDown();
+
+signals:
+    // The database file was replaced by a restore: read everything shown again.
+    void databaseReplaced();
+    // The list area changed size: the current page is to be filled again.
+    void listAreaResized();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildListArea();
+    void buildStatusBar();
+    void layoutListArea();
+    void installShellCommands();
+    void onRollupGroupChanged(int group);
+    void onLoginCancelled(LoginMode mode);
+    void clearShownData();
+
+    AppContext& m_ctx;
+    ShellServices m_services;
+    std::unique_ptr<BackupFlows> m_backup;
+    QHash<MainCommand, Handler> m_handlers;
+    Handler m_overdueCheck;
+    std::function<void(const QString&)> m_clockMirror;
+    MainMenus* m_menus = nullptr;
+    QGroupBox* m_frame = nullptr;
+    RollUpMenu* m_rollUp = nullptr;
+    SidePanel* m_side = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QLabel* m_cover = nullptr;
+    QScrollBar* m_pager = nullptr;
+    QLabel* m_panels[3] = {};
+    QTimer* m_clock = nullptr;
+    QPointer<LoginWindow> m_login;
+    bool m_shutDown = false;
+};

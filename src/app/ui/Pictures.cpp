@@ -1,0 +1,34 @@
+#include "app/ui/Pictures.h"
+
+#include "app/ui/VisualStyle.h"
+
+#include <QFile>
+
+namespace {
+
+bool present(const QString& resource) {
+    VisualStyle::initResources();
+    return QFile::exists(resource);
+}
+
+} // namespace
+
+QPixmap Pictures::render(const QString& resource, const QSize& size, Qt::AspectRatioMode mode) {
+    if (size.isEmpty() || !present(resource))
+        return {};
+    return VisualStyle::picture(resource, size, mode);
+}
+
+QBitmap Pictures::mask(const QString& resource, const QSize& size) {
+    if (size.isEmpty() || !present(resource))
+        return {};
+    return VisualStyle::pictureMask(resource, size);
+}
+
+QIcon Pictures::icon(const QString& resource) { return present(resource) ? QIcon(resource) : QIcon(); }
+
+QIcon Pictures::toolbarIcon(int index) { return icon(QStringLiteral(":/icons/toolbar/%1.svg").arg(index)); }
+
+QIcon Pictures::rollupIcon(int index) { return icon(QStringLiteral(":/icons/rollup/%1.svg").arg(index)); }
+
+QIcon Pictures::rowIcon(int index) { return icon(QStringLiteral(":/icons/rows/%1.svg").arg(index)); }

@@ -1,0 +1,78 @@
+#include "app/ui/ShellServices.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QSoundEffect>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+class SystemTray : public TrayIcon {
+public:
+    SystemTray() : m_icon(QIcon(QStringLiteral(":/icons/tray.svg"))) {
+        connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context)
+                emit menuRequested(QCursor::pos());
+            else
+                emit clicked();
+        });
+    }
+    bool isAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    void show(const QString& tip) override {
+        m_icon.setToolTip(tip);
+        m_icon.show();
+    }
+    void hide() override { m_icon.hide(); }
+    bool isShown() const override { return m_icon.isVisible(); }
+    QString tip() const override { return m_icon.toolTip(); }
+
+private:
+    QSystemTrayIcon m_icon;
+};
+
+// Keeps one effect per sound alive while it plays.
+void playResource(const QString& resource) {
+    static QHash<QString, QSoundEffect*> effects;
+    QSoundEffect*& effect = effects[resource];
+    if (!effect) {
+        if (!QFile::exists(resource))
+            return;
+        effect = new QSoundEffect(QCoreApplication::instance());
+        effect->setSource(QUrl(QStringLiteral("qrc") + resource));
+    }
+    effect->play();
+}
+
+} // namespace
+
+ShellServices ShellServices::real() {
+    ShellServices s;
+    s.playSound = &playResource;
+    s.openDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    // The splash keeps painting while the start waits; the operator cannot act meanwhile.
+    s.wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    s.quit = [](int code) { QCoreApplication::exit(code); };
+    s.tray = std::make_shared<SystemTray>();
+    return s;
+}
+
+ShellServices ShellServices::quiet() {
+    ShellServices s;
+    s.playSound = [](const QString&) {};
+    s.openDocument = [](const QString&) {};
+    s.wait = [](int) {};
+    s.quit = [](int) {};
+    s.tray = std::make_shared<QuietTray>();
+    return s;
+}

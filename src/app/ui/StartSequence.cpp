@@ -1,0 +1,46 @@
+#include "app/ui/StartSequence.h"
+
+#include "app/AppContext.h"
+#include "app/ConfigKeys.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/VisualStyle.h"
+#include "app/ui/WindowWiring.h"
+
+#include <QCoreApplication>
+
+StartSequence::StartSequence(AppContext& ctx, ShellServices services) : m_ctx(ctx), m_services(std::move(services)) {
+    // Whoever ends the program, the start must stop where it is.
+    auto quit = m_services.quit;
+    m_services.quit = [this, quit](int code) {
+        m_ended = true;
+        m_exitCode = code;
+        if (quit)
+            quit(code);
+    };
+}
+
+StartSequence::~StartSequence() = default;
+
+bool StartSequence::run() {
+    // The style is applied once, at start; a change in the settings waits for the next start.
+    m_style = static_cast<int>(m_ctx.config().readNumber(ConfigKeys::Style, QStringLiteral("1")));
+    VisualStyle::apply(m_style);
+
+    m_splash = std::make_unique<SplashWindow>();
+    m_splash->show();
+    QCoreApplication::processEvents();
+
+    m_main = std::make_unique<MainWindow>(m_ctx, m_services);
+    wireWindows(*m_main);
+    if (!m_main->openDatabase() || m_ended) {
+        m_splash->close();
+        return false;
+    }
+
+    m_services.wait(1000);
+    m_splash->close();
+
+    m_main->openLogin(LoginMode::First);
+    return !m_ended;
+}
