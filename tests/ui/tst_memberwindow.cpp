@@ -1,0 +1,412 @@
+// The member window driven as the operator drives it: add, modify, delete and account mode.
+#include "TestShop.h"
+
+#include "app/ui/Messages.h"
+#include "members/MemberNotices.h"
+#include "members/ui/MemberWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+template <typename T = QWidget>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromUtf8(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void type(QWidget* w, const char* box, const QString& text) {
+    auto* e = child<QLineEdit>(w, box);
+    e->clear();
+    // Chinese characters arrive as key events carrying their text, as from an input method.
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(e, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Leaves a box the way the operator does: the focus moves on inside the window.
+void leave(QWidget* w, const char* box, const char* next) {
+    child(w, box)->setFocus(Qt::TabFocusReason);
+    QVERIFY(child(w, box)->hasFocus());
+    child(w, next)->setFocus(Qt::TabFocusReason);
+}
+
+void click(QWidget* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+
+void chooseType(QWidget* w, int index) {
+    auto* box = child<QComboBox>(w, "会员类型组合框");
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void show(QWidget* w) {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+void addMember(TestShop& shop, const QString& number, const QString& type, const QString& sex, double balance) {
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) "
+                                          "VALUES ('2025-06-01',?,'李四','LS',?,'555','证','南街',?,?)"),
+                           number, sex, type, balance));
+}
+
+void saveShot(QWidget* w, const QString& file) {
+    const QString dir = qEnvironmentVariable("SHOP_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(w->grab().save(QDir(dir).filePath(file)));
+}
+
+} // namespace
+
+class MemberWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void addWithClearBoxOffersNextNumber();
+    void addSameLetterNumberTwice();
+    void emptiedBalanceBoxStoresZero();
+    void addWithoutName();
+    void pinyinBoxShowsCapitals();
+    void accountModeLoadsAndRefusesUnknownNumber();
+    void accountButtonsNeedAMember();
+    void lookupButtonIsAHook();
+    void modifyKeepsUnlistedTypeAndSex();
+    void deleteRefusedWhileRentalRemains();
+    void deleteConfirmed();
+    void deleteAnsweredNo();
+    void rentalModeReportsClosing();
+};
+
+void MemberWindowTest::initTestCase() { Messages::setScripted(true); }
+
+void MemberWindowTest::init() { Messages::clear(); }
+
+void MemberWindowTest::addWithClearBoxOffersNextNumber() {
+    TestShop shop;
+    shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    QVERIFY(shop.ctx().config().write(QStringLiteral("编号"), QStringLiteral("会员编号"), QStringLiteral("0099")));
+    QPointer<MemberWindow> w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+
+    QCOMPARE(w->objectName(), QStringLiteral("会员登记窗口"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("会员登记窗口"));
+    QVERIFY(w->isModal());
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("0099"));
+    QCOMPARE(child<QLabel>(w, "操作员面板")->text(), QStringLiteral("操作员：书店老板"));
+    QCOMPARE(child<QDateEdit>(w, "登记日期框")->date(), QDate(2026, 3, 15));
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("0"));
+    QCOMPARE(child<QLabel>(w, "标签1")->text(), QString()); // no type chosen yet
+    QVERIFY(!child(w, "查找会员")->isVisible());
+    QVERIFY(!child(w, "充值")->isVisible());
+    QVERIFY(!child(w, "退钱")->isVisible());
+    QCOMPARE(child<QPushButton>(w, "添加")->text(), QStringLiteral("添 加"));
+
+    type(w, "姓名框", QStringLiteral("张三丰"));
+    QCOMPARE(child<QLineEdit>(w, "姓名拼音框")->text(), QStringLiteral("ZSF"));
+    type(w, "联系号码框", QStringLiteral("13800000000"));
+    type(w, "有效证件框", QStringLiteral("身份证"));
+    type(w, "联系地址框", QStringLiteral("北京路1号"));
+    type(w, "帐户金额框", QStringLiteral("20.5"));
+    chooseType(w, 2);
+    QCOMPARE(child<QLabel>(w, "标签1")->text(), QStringLiteral("注：高级会员打8折，不需交押金"));
+    child<QComboBox>(w, "姓别组合框")->setCurrentIndex(1);
+    child<QCheckBox>(w, "清除选择框")->setChecked(true);
+    saveShot(w, QStringLiteral("member_add.png"));
+    click(w, "添加");
+
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::added()});
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
+    Statement st = shop.db().prepare(QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk"));
+    QVERIFY(st.next());
+    QCOMPARE(st.text(0), QStringLiteral("2026-03-15"));
+    QCOMPARE(st.text(1), QStringLiteral("0099"));
+    QCOMPARE(st.text(2), QStringLiteral("张三丰"));
+    QCOMPARE(st.text(3), QStringLiteral("ZSF"));
+    QCOMPARE(st.text(4), QStringLiteral("女"));
+    QCOMPARE(st.text(5), QStringLiteral("13800000000"));
+    QCOMPARE(st.text(6), QStringLiteral("身份证"));
+    QCOMPARE(st.text(7), QStringLiteral("北京路1号"));
+    QCOMPARE(st.text(8), QStringLiteral("高级会员"));
+    QCOMPARE(st.number(9), 20.5);
+
+    // Ready for the next member.
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("0100"));
+    for (const char* box : {"姓名框", "姓名拼音框", "联系号码框", "有效证件框", "联系地址框"})
+        QCOMPARE(child<QLineEdit>(w, box)->text(), QString());
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("0"));
+    QCOMPARE(child<QComboBox>(w, "会员类型组合框")->currentText(), QStringLiteral("高级会员"));
+    QCOMPARE(child<QComboBox>(w, "姓别组合框")->currentText(), QStringLiteral("女"));
+
+    click(w, "退出");
+    QVERIFY(!w || !w->isVisible());
+    QCOMPARE(shop.ctx().config().read(QStringLiteral("编号"), QStringLiteral("会员编号")), QStringLiteral("0100"));
+    QTRY_VERIFY(w.isNull());
+}
+
+void MemberWindowTest::addSameLetterNumberTwice() {
+    TestShop shop;
+    QPointer<MemberWindow> w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QString()); // nothing kept yet
+    type(w, "会员编号框", QStringLiteral("A01"));
+    type(w, "姓名框", QStringLiteral("王五"));
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::added()});
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("A01"));
+
+    Messages::clear();
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::numberTaken()});
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
+    QCOMPARE(child<QLineEdit>(w, "姓名框")->text(), QStringLiteral("王五")); // fields stay for a new number
+
+    // A number typed and not used is what the next add offers.
+    type(w, "会员编号框", QStringLiteral("B7"));
+    w->close();
+    QCOMPARE(shop.ctx().config().read(QStringLiteral("编号"), QStringLiteral("会员编号")), QStringLiteral("B7"));
+}
+
+void MemberWindowTest::emptiedBalanceBoxStoresZero() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+    type(w, "会员编号框", QStringLiteral("0001"));
+    type(w, "姓名框", QStringLiteral("赵六"));
+    type(w, "帐户金额框", QString());
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QString());
+    leave(w, "帐户金额框", "姓名框");
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("0"));
+
+    // Clicking the button straight from the emptied box leaves it too.
+    type(w, "帐户金额框", QString());
+    child(w, "帐户金额框")->setFocus(Qt::TabFocusReason);
+    child(w, "添加")->setFocus(Qt::MouseFocusReason);
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::added()});
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0001'")).toDouble(), 0.0);
+    QVERIFY(!shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0001'")).isNull());
+    w->close();
+}
+
+void MemberWindowTest::addWithoutName() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+    type(w, "会员编号框", QStringLiteral("0001"));
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::requiredMissing()});
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 0);
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("0001"));
+    w->close();
+}
+
+void MemberWindowTest::pinyinBoxShowsCapitals() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    type(w, "姓名拼音框", QStringLiteral("zs1"));
+    QCOMPARE(child<QLineEdit>(w, "姓名拼音框")->text(), QStringLiteral("ZS1"));
+    QCOMPARE(child<QLineEdit>(w, "姓名拼音框")->maxLength(), 10);
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->maxLength(), 10);
+    QCOMPARE(child<QLineEdit>(w, "联系地址框")->maxLength(), 50);
+    // The balance box takes decimal numbers only.
+    type(w, "帐户金额框", QStringLiteral("1a2.5x"));
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("12.5"));
+    w->close();
+}
+
+void MemberWindowTest::accountModeLoadsAndRefusesUnknownNumber() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("VIP会员"), QStringLiteral("男"), 12.5);
+    MemberWindow* w = MemberWindow::openForTopUp(shop.ctx(), nullptr);
+    show(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("会员充值窗口"));
+    QVERIFY(!w->isModal());
+    QCOMPARE(child(w, "会员编号框")->width(), 68);
+    QVERIFY(child(w, "查找会员")->isVisible());
+    QVERIFY(!child(w, "添加")->isVisible());
+    QVERIFY(!child(w, "清除选择框")->isVisible());
+    QVERIFY(child(w, "充值")->isVisible());
+    QVERIFY(child(w, "退钱")->isVisible());
+    QCOMPARE(child<QPushButton>(w, "退钱")->text(), QStringLiteral("退 钱"));
+    QCOMPARE(child(w, "退出")->x(), 228);
+
+    type(w, "会员编号框", QStringLiteral("9999"));
+    leave(w, "会员编号框", "姓名框");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::notFound(QStringLiteral("9999"))});
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QString());
+    QCOMPARE(child<QLineEdit>(w, "姓名框")->text(), QString());
+
+    Messages::clear();
+    type(w, "会员编号框", QStringLiteral("0012"));
+    leave(w, "会员编号框", "姓名框");
+    QVERIFY(Messages::shownNotices().isEmpty());
+    QCOMPARE(child<QLineEdit>(w, "姓名框")->text(), QStringLiteral("李四"));
+    QCOMPARE(child<QLineEdit>(w, "姓名拼音框")->text(), QStringLiteral("LS"));
+    QCOMPARE(child<QDateEdit>(w, "登记日期框")->date(), QDate(2025, 6, 1));
+    QCOMPARE(child<QComboBox>(w, "会员类型组合框")->currentText(), QStringLiteral("VIP会员"));
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("12.5"));
+    QCOMPARE(child<QLabel>(w, "标签1")->text(), QString()); // loading does not rebuild the note
+    saveShot(w, QStringLiteral("member_topup_mode.png"));
+
+    // Edits in account mode are never saved.
+    type(w, "姓名框", QStringLiteral("改名"));
+    w->close();
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk")).toString(), QStringLiteral("李四"));
+    QCOMPARE(shop.ctx().config().read(QStringLiteral("编号"), QStringLiteral("会员编号"), QStringLiteral("-")),
+             QStringLiteral("-"));
+}
+
+void MemberWindowTest::accountButtonsNeedAMember() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForTopUp(shop.ctx(), nullptr);
+    show(w);
+    click(w, "充值");
+    click(w, "退钱");
+    QCOMPARE(Messages::shownNotices(),
+             (QList<Notice>{MemberNotices::noMemberForTopUp(), MemberNotices::noMemberForRefund()}));
+    QVERIFY(child(w, "会员编号框")->hasFocus());
+    QVERIFY(!w->findChild<QWidget*>(QStringLiteral("会员充值")));
+    w->close();
+}
+
+void MemberWindowTest::lookupButtonIsAHook() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForTopUp(shop.ctx(), nullptr);
+    QSignalSpy lookup(w, &MemberWindow::memberLookupRequested);
+    click(w, "查找会员");
+    QCOMPARE(lookup.count(), 1);
+    QCOMPARE(child<QPushButton>(w, "查找会员")->text(), QStringLiteral("查找"));
+    w->close();
+}
+
+void MemberWindowTest::modifyKeepsUnlistedTypeAndSex() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("普通会员"), QStringLiteral("未知"), 5);
+    addMember(shop, QStringLiteral("0013"), QStringLiteral("高级会员"), QStringLiteral("女"), 1);
+    QVERIFY(!MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0404")));
+
+    QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
+    QVERIFY(w);
+    show(w);
+    QSignalSpy modified(w.data(), &MemberWindow::memberModified);
+    QCOMPARE(w->windowTitle(), QStringLiteral("修改会员信息"));
+    QVERIFY(!w->isModal());
+    QCOMPARE(child<QPushButton>(w, "添加")->text(), QStringLiteral("修 改"));
+    QCOMPARE(child(w, "添加")->x(), 70);
+    QCOMPARE(child(w, "退出")->x(), 228);
+    QVERIFY(child(w, "退钱")->isVisible());
+    QCOMPARE(child<QPushButton>(w, "退钱")->text(), QStringLiteral("删 除"));
+    QVERIFY(!child(w, "会员编号框")->isEnabled());
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("0012"));
+    QCOMPARE(child<QComboBox>(w, "会员类型组合框")->currentText(), QStringLiteral("普通会员"));
+    QCOMPARE(child<QComboBox>(w, "姓别组合框")->currentText(), QStringLiteral("未知"));
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("5"));
+
+    type(w, "帐户金额框", QStringLiteral("7.25"));
+    type(w, "联系号码框", QStringLiteral("666"));
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::modified()});
+    QCOMPARE(modified.count(), 1);
+    QVERIFY(!w || !w->isVisible());
+    Statement st = shop.db().prepare(QStringLiteral("SELECT hylx,hyxb,zfje,lxhm,djrq,xmpy FROM hyk WHERE hyid='0012'"));
+    QVERIFY(st.next());
+    QCOMPARE(st.text(0), QStringLiteral("普通会员"));
+    QCOMPARE(st.text(1), QStringLiteral("未知"));
+    QCOMPARE(st.number(2), 7.25);
+    QCOMPARE(st.text(3), QStringLiteral("666"));
+    QCOMPARE(st.text(4), QStringLiteral("2025-06-01"));
+    QCOMPARE(st.text(5), QStringLiteral("LS"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0013'")).toDouble(), 1.0);
+    QTRY_VERIFY(w.isNull());
+
+    // A listed type shows its terms as soon as the window opens.
+    MemberWindow* other = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0013"));
+    QCOMPARE(child<QLabel>(other, "标签1")->text(), QStringLiteral("注：高级会员打8折，不需交押金"));
+    other->close();
+}
+
+void MemberWindowTest::deleteRefusedWhileRentalRemains() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf) "
+                                          "VALUES ('0012','1-1',0.5,'2026-03-01',0,'旧','已还','已清')")));
+    MemberWindow* w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
+    show(w);
+    QSignalSpy deleted(w, &MemberWindow::memberDeleted);
+    Messages::queueAnswers({true});
+    click(w, "退钱");
+    const QList<Messages::Shown> shown = Messages::shown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].wasQuestion);
+    QCOMPARE(shown[0].notice, MemberNotices::confirmDelete(QStringLiteral("0012")));
+    QCOMPARE(shown[1].notice, MemberNotices::stillHasRentals());
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
+    QCOMPARE(deleted.count(), 0);
+    QVERIFY(w->isVisible());
+    w->close();
+}
+
+void MemberWindowTest::deleteConfirmed() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    addMember(shop, QStringLiteral("0013"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
+    show(w);
+    QSignalSpy deleted(w.data(), &MemberWindow::memberDeleted);
+    Messages::queueAnswers({true});
+    click(w, "退钱");
+    QCOMPARE(Messages::shownNotices().size(), 1); // the question only
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("0012"));
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hyid FROM hyk")).toString(), QStringLiteral("0013"));
+    QTRY_VERIFY(w.isNull());
+}
+
+void MemberWindowTest::deleteAnsweredNo() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    MemberWindow* w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
+    show(w);
+    Messages::queueAnswers({false});
+    click(w, "退钱");
+    QCOMPARE(Messages::shownNotices().size(), 1);
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
+    QVERIFY(w->isVisible());
+    w->close();
+}
+
+void MemberWindowTest::rentalModeReportsClosing() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 3);
+    MemberWindow* w = MemberWindow::openForRental(shop.ctx(), nullptr, QStringLiteral("0012"));
+    QCOMPARE(w->mode(), MemberWindow::Mode::RentalAccount);
+    QCOMPARE(MemberWindow::tagOf(w->mode()), QStringLiteral("租借to充值"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("会员充值窗口"));
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("3"));
+    QSignalSpy closed(w, &MemberWindow::closedForRental);
+    click(w, "退出");
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("0012"));
+}
+
+QTEST_MAIN(MemberWindowTest)
+#include "tst_memberwindow.moc"
