@@ -27,10 +27,14 @@ inline const QString Middle = QStringLiteral("中级会员");
 inline const QString Senior = QStringLiteral("高级会员");
 inline const QString Vip = QStringLiteral("VIP会员");
 
-inline QStringList all() { return {Junior, Middle, Senior, Vip}; }
+inline QStringList all() {
+    return {Junior, Middle, Senior, Vip};
+}
 
 } // namespace MemberTypes
 
 namespace MemberSexes {
-inline QStringList all() { return {QStringLiteral("男"), QStringLiteral("女")}; }
+inline QStringList all() {
+    return {QStringLiteral("男"), QStringLiteral("女")};
+}
 } // namespace MemberSexes

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
-QString MemberRegistry::offeredNumber() const { return m_ctx.config().read(ConfigKeys::NextMemberNumber); }
+QString MemberRegistry::offeredNumber() const {
+    return m_ctx.config().read(ConfigKeys::NextMemberNumber);
+}
 
 Status MemberRegistry::keepOfferedNumber(const QString& number) {
     return m_ctx.config().write(ConfigKeys::NextMemberNumber, number);
@@ -41,9 +43,10 @@ MemberOutcome MemberRegistry::add(const MemberFields& m) {
     if (!balance)
         return MemberOutcome::failure(MemberNotices::addFailed());
 
-    const Status inserted = db.exec(
-        QStringLiteral("INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-        m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance);
+    const Status inserted =
+        db.exec(QStringLiteral(
+                    "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance);
     if (!inserted || !tx.commit())
         return MemberOutcome::failure(MemberNotices::addFailed());
     return MemberOutcome::success(MemberNotices::added());
@@ -54,10 +57,10 @@ MemberOutcome MemberRegistry::modify(const MemberFields& m) {
     if (!balance)
         return MemberOutcome::failure(MemberNotices::modifyFailed());
     Database& db = m_ctx.db();
-    const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
-                                                  "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
-                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance,
-                                   m.number);
+    const Status updated =
+        db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
+                               "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
+                m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance, m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
         return MemberOutcome::failure(MemberNotices::modifyFailed());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "members/Member.h"
 #include "app/Result.h"
+#include "members/Member.h"
 #include "members/MemberOutcome.h"
 
 #include <optional>

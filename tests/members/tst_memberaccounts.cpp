@@ -44,14 +44,16 @@ void MemberAccountsTest::booking_data() {
     const auto back = AccountDirection::Refund;
     QTest::newRow("top-up 50") << up << 10.0 << "50" << 60.0 << "已经给［0012］号会员充了50元钱！";
     QTest::newRow("top-up 50.0 named as typed") << up << 10.0 << "50.0" << 60.0 << "已经给［0012］号会员充了50.0元钱！";
-    QTest::newRow("top-up 50.00 named as typed") << up << 10.0 << "50.00" << 60.0 << "已经给［0012］号会员充了50.00元钱！";
+    QTest::newRow("top-up 50.00 named as typed")
+        << up << 10.0 << "50.00" << 60.0 << "已经给［0012］号会员充了50.00元钱！";
     QTest::newRow("top-up 0 is booked") << up << 10.0 << "0" << 10.0 << "已经给［0012］号会员充了0元钱！";
     QTest::newRow("top-up fraction") << up << 0.5 << "2.25" << 2.75 << "已经给［0012］号会员充了2.25元钱！";
     QTest::newRow("refund 50") << back << 80.0 << "50" << 30.0 << "已经退还［0012］号会员50元钱！";
     QTest::newRow("refund whole balance") << back << 50.0 << "50.00" << 0.0 << "已经退还［0012］号会员50.00元钱！";
-    QTest::newRow("refund beyond the balance goes negative") << back << 10.0 << "30" << -20.0
-                                                             << "已经退还［0012］号会员30元钱！";
-    QTest::newRow("refund from a negative balance") << back << -5.0 << "1.5" << -6.5 << "已经退还［0012］号会员1.5元钱！";
+    QTest::newRow("refund beyond the balance goes negative")
+        << back << 10.0 << "30" << -20.0 << "已经退还［0012］号会员30元钱！";
+    QTest::newRow("refund from a negative balance")
+        << back << -5.0 << "1.5" << -6.5 << "已经退还［0012］号会员1.5元钱！";
 }
 
 void MemberAccountsTest::booking() {
@@ -81,14 +83,22 @@ void MemberAccountsTest::failedBookingChangesNothing_data() {
     QTest::addColumn<Notice>("notice");
     const auto up = AccountDirection::TopUp;
     const auto back = AccountDirection::Refund;
-    QTest::newRow("top-up, empty amount") << up << "0012" << "" << MemberNotices::topUpFailed();
-    QTest::newRow("refund, empty amount") << back << "0012" << "" << MemberNotices::refundFailed();
-    QTest::newRow("top-up, sign alone") << up << "0012" << "-" << MemberNotices::topUpFailed();
-    QTest::newRow("refund, point alone") << back << "0012" << "." << MemberNotices::refundFailed();
-    QTest::newRow("top-up, text") << up << "0012" << "abc" << MemberNotices::topUpFailed();
-    QTest::newRow("top-up, SQL in the amount") << up << "0012" << "1 WHERE 1=1;--" << MemberNotices::topUpFailed();
-    QTest::newRow("top-up, no such member") << up << "0404" << "50" << MemberNotices::topUpFailed();
-    QTest::newRow("refund, no such member") << back << "0404" << "50" << MemberNotices::refundFailed();
+    QTest::newRow("top-up, empty amount") << up << "0012"
+                                          << "" << MemberNotices::topUpFailed();
+    QTest::newRow("refund, empty amount") << back << "0012"
+                                          << "" << MemberNotices::refundFailed();
+    QTest::newRow("top-up, sign alone") << up << "0012"
+                                        << "-" << MemberNotices::topUpFailed();
+    QTest::newRow("refund, point alone") << back << "0012"
+                                         << "." << MemberNotices::refundFailed();
+    QTest::newRow("top-up, text") << up << "0012"
+                                  << "abc" << MemberNotices::topUpFailed();
+    QTest::newRow("top-up, SQL in the amount") << up << "0012"
+                                               << "1 WHERE 1=1;--" << MemberNotices::topUpFailed();
+    QTest::newRow("top-up, no such member") << up << "0404"
+                                            << "50" << MemberNotices::topUpFailed();
+    QTest::newRow("refund, no such member") << back << "0404"
+                                            << "50" << MemberNotices::refundFailed();
 }
 
 void MemberAccountsTest::failedBookingChangesNothing() {

@@ -60,8 +60,8 @@ void MemberRegistryTest::addStoresEveryField() {
     QVERIFY(out.ok);
     QCOMPARE(out.notice, MemberNotices::added());
 
-    Statement st = shop.db().prepare(
-        QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje,jsbs FROM hyk"));
+    Statement st =
+        shop.db().prepare(QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje,jsbs FROM hyk"));
     QVERIFY(st.next());
     QCOMPARE(st.text(0), QStringLiteral("2026-03-15"));
     QCOMPARE(st.text(1), QStringLiteral("0099")); // surrounding blanks removed
@@ -82,15 +82,33 @@ void MemberRegistryTest::addRefuses_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("balance");
     QTest::addColumn<Notice>("notice");
-    QTest::newRow("empty number") << "" << "张三" << "0" << MemberNotices::requiredMissing();
-    QTest::newRow("number of blanks") << "   " << "张三" << "0" << MemberNotices::requiredMissing();
-    QTest::newRow("empty name") << "0100" << "" << "0" << MemberNotices::requiredMissing();
-    QTest::newRow("number used") << "A01" << "李四" << "0" << MemberNotices::numberTaken();
-    QTest::newRow("number used, other case") << "a01" << "李四" << "0" << MemberNotices::numberTaken();
-    QTest::newRow("number used, with blanks") << " A01 " << "李四" << "0" << MemberNotices::numberTaken();
-    QTest::newRow("empty balance") << "0100" << "李四" << "" << MemberNotices::addFailed();
-    QTest::newRow("balance of a sign alone") << "0100" << "李四" << "-" << MemberNotices::addFailed();
-    QTest::newRow("balance with SQL") << "0100" << "李四" << "0,0);DELETE FROM hyk;--" << MemberNotices::addFailed();
+    QTest::newRow("empty number") << ""
+                                  << "张三"
+                                  << "0" << MemberNotices::requiredMissing();
+    QTest::newRow("number of blanks") << "   "
+                                      << "张三"
+                                      << "0" << MemberNotices::requiredMissing();
+    QTest::newRow("empty name") << "0100"
+                                << ""
+                                << "0" << MemberNotices::requiredMissing();
+    QTest::newRow("number used") << "A01"
+                                 << "李四"
+                                 << "0" << MemberNotices::numberTaken();
+    QTest::newRow("number used, other case") << "a01"
+                                             << "李四"
+                                             << "0" << MemberNotices::numberTaken();
+    QTest::newRow("number used, with blanks") << " A01 "
+                                              << "李四"
+                                              << "0" << MemberNotices::numberTaken();
+    QTest::newRow("empty balance") << "0100"
+                                   << "李四"
+                                   << "" << MemberNotices::addFailed();
+    QTest::newRow("balance of a sign alone") << "0100"
+                                             << "李四"
+                                             << "-" << MemberNotices::addFailed();
+    QTest::newRow("balance with SQL") << "0100"
+                                      << "李四"
+                                      << "0,0);DELETE FROM hyk;--" << MemberNotices::addFailed();
 }
 
 void MemberRegistryTest::addRefuses() {
@@ -175,13 +193,20 @@ void MemberRegistryTest::load_data() {
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("balance");
-    QTest::newRow("exact number") << "A01" << true << "甲" << "12.5";
-    QTest::newRow("other case finds it") << "a01" << true << "甲" << "12.5";
-    QTest::newRow("whole balance without decimals") << "0100" << true << "乙" << "100";
-    QTest::newRow("negative balance") << "0200" << true << "丙" << "-20";
-    QTest::newRow("unknown number") << "9999" << false << "" << "";
-    QTest::newRow("pattern matching two is not exactly one") << "0_00" << false << "" << "";
-    QTest::newRow("pattern matching one loads") << "A0%" << true << "甲" << "12.5";
+    QTest::newRow("exact number") << "A01" << true << "甲"
+                                  << "12.5";
+    QTest::newRow("other case finds it") << "a01" << true << "甲"
+                                         << "12.5";
+    QTest::newRow("whole balance without decimals") << "0100" << true << "乙"
+                                                    << "100";
+    QTest::newRow("negative balance") << "0200" << true << "丙"
+                                      << "-20";
+    QTest::newRow("unknown number") << "9999" << false << ""
+                                    << "";
+    QTest::newRow("pattern matching two is not exactly one") << "0_00" << false << ""
+                                                             << "";
+    QTest::newRow("pattern matching one loads") << "A0%" << true << "甲"
+                                                << "12.5";
 }
 
 void MemberRegistryTest::load() {
@@ -215,10 +240,18 @@ void MemberRegistryTest::deleteRefused_data() {
     QTest::addColumn<QString>("rentalMember");
     QTest::addColumn<QString>("hf");
     QTest::addColumn<QString>("qf");
-    QTest::newRow("lent, unsettled") << "0012" << "未还" << "未清";
-    QTest::newRow("returned on credit") << "0012" << "已还" << "未清";
-    QTest::newRow("settled, not yet cleared") << "0012" << "已还" << "已清";
-    QTest::newRow("settled without return") << "0012" << "未还" << "已清";
+    QTest::newRow("lent, unsettled") << "0012"
+                                     << "未还"
+                                     << "未清";
+    QTest::newRow("returned on credit") << "0012"
+                                        << "已还"
+                                        << "未清";
+    QTest::newRow("settled, not yet cleared") << "0012"
+                                              << "已还"
+                                              << "已清";
+    QTest::newRow("settled without return") << "0012"
+                                            << "未还"
+                                            << "已清";
 }
 
 void MemberRegistryTest::deleteRefused() {

@@ -18,8 +18,7 @@
 
 namespace {
 
-template <typename T = QWidget>
-T* child(QWidget* w, const char* name) {
+template <typename T = QWidget> T* child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromUtf8(name));
     if (!c)
         qFatal("no control %s", name);
@@ -45,7 +44,9 @@ void leave(QWidget* w, const char* box, const char* next) {
     child(w, next)->setFocus(Qt::TabFocusReason);
 }
 
-void click(QWidget* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+void click(QWidget* w, const char* button) {
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
 
 void chooseType(QWidget* w, int index) {
     auto* box = child<QComboBox>(w, "会员类型组合框");
@@ -95,9 +96,13 @@ private slots:
     void rentalModeReportsClosing();
 };
 
-void MemberWindowTest::initTestCase() { Messages::setScripted(true); }
+void MemberWindowTest::initTestCase() {
+    Messages::setScripted(true);
+}
 
-void MemberWindowTest::init() { Messages::clear(); }
+void MemberWindowTest::init() {
+    Messages::clear();
+}
 
 void MemberWindowTest::addWithClearBoxOffersNextNumber() {
     TestShop shop;
@@ -134,7 +139,8 @@ void MemberWindowTest::addWithClearBoxOffersNextNumber() {
 
     QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::added()});
     QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
-    Statement st = shop.db().prepare(QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk"));
+    Statement st =
+        shop.db().prepare(QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk"));
     QVERIFY(st.next());
     QCOMPARE(st.text(0), QStringLiteral("2026-03-15"));
     QCOMPARE(st.text(1), QStringLiteral("0099"));

@@ -18,15 +18,16 @@ Q_DECLARE_METATYPE(Notice)
 
 namespace {
 
-template <typename T = QWidget>
-T* child(QWidget* w, const char* name) {
+template <typename T = QWidget> T* child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromUtf8(name));
     if (!c)
         qFatal("no control %s", name);
     return c;
 }
 
-void click(QWidget* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+void click(QWidget* w, const char* button) {
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
 
 double balanceOf(TestShop& shop, const QString& number) {
     return shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"), number).toDouble();
@@ -82,9 +83,13 @@ private slots:
     void closingWithoutBookingReloads();
 };
 
-void TopUpTest::initTestCase() { Messages::setScripted(true); }
+void TopUpTest::initTestCase() {
+    Messages::setScripted(true);
+}
 
-void TopUpTest::init() { Messages::clear(); }
+void TopUpTest::init() {
+    Messages::clear();
+}
 
 void TopUpTest::opensBesideTheMemberWindow() {
     Desk desk(10);
@@ -123,12 +128,24 @@ void TopUpTest::amountNamedAsTyped_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("balance");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("top-up 50") << "充值" << "50" << "已经给［0012］号会员充了50元钱！" << 60.0 << "60";
-    QTest::newRow("top-up 50.0") << "充值" << "50.0" << "已经给［0012］号会员充了50.0元钱！" << 60.0 << "60";
-    QTest::newRow("top-up 50.00") << "充值" << "50.00" << "已经给［0012］号会员充了50.00元钱！" << 60.0 << "60";
-    QTest::newRow("top-up 0") << "充值" << "0" << "已经给［0012］号会员充了0元钱！" << 10.0 << "10";
-    QTest::newRow("refund 50") << "退钱" << "50" << "已经退还［0012］号会员50元钱！" << -40.0 << "-40";
-    QTest::newRow("refund 2.50") << "退钱" << "2.50" << "已经退还［0012］号会员2.50元钱！" << 7.5 << "7.5";
+    QTest::newRow("top-up 50") << "充值"
+                               << "50"
+                               << "已经给［0012］号会员充了50元钱！" << 60.0 << "60";
+    QTest::newRow("top-up 50.0") << "充值"
+                                 << "50.0"
+                                 << "已经给［0012］号会员充了50.0元钱！" << 60.0 << "60";
+    QTest::newRow("top-up 50.00") << "充值"
+                                  << "50.00"
+                                  << "已经给［0012］号会员充了50.00元钱！" << 60.0 << "60";
+    QTest::newRow("top-up 0") << "充值"
+                              << "0"
+                              << "已经给［0012］号会员充了0元钱！" << 10.0 << "10";
+    QTest::newRow("refund 50") << "退钱"
+                               << "50"
+                               << "已经退还［0012］号会员50元钱！" << -40.0 << "-40";
+    QTest::newRow("refund 2.50") << "退钱"
+                                 << "2.50"
+                                 << "已经退还［0012］号会员2.50元钱！" << 7.5 << "7.5";
 }
 
 void TopUpTest::amountNamedAsTyped() {
@@ -156,7 +173,8 @@ void TopUpTest::refundBeyondTheBalance() {
     TopUpWindow* w = desk.open("退钱");
     enterAmount(w, QStringLiteral("30"));
     click(w, "充值");
-    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::refunded(QStringLiteral("0012"), QStringLiteral("30"))});
+    QCOMPARE(Messages::shownNotices(),
+             QList<Notice>{MemberNotices::refunded(QStringLiteral("0012"), QStringLiteral("30"))});
     QCOMPARE(balanceOf(desk.shop, QStringLiteral("0012")), -20.0);
     QCOMPARE(desk.balanceBox(), QStringLiteral("-20"));
 
@@ -173,9 +191,12 @@ void TopUpTest::emptyAmountFails_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<Notice>("notice");
-    QTest::newRow("top-up, empty") << "充值" << "" << MemberNotices::topUpFailed();
-    QTest::newRow("refund, empty") << "退钱" << "" << MemberNotices::refundFailed();
-    QTest::newRow("top-up, a point alone") << "充值" << "." << MemberNotices::topUpFailed();
+    QTest::newRow("top-up, empty") << "充值"
+                                   << "" << MemberNotices::topUpFailed();
+    QTest::newRow("refund, empty") << "退钱"
+                                   << "" << MemberNotices::refundFailed();
+    QTest::newRow("top-up, a point alone") << "充值"
+                                           << "." << MemberNotices::topUpFailed();
 }
 
 void TopUpTest::emptyAmountFails() {

@@ -38,8 +38,7 @@ public:
     }
 };
 
-template <typename W>
-W* place(QWidget* parent, const QString& name, const QRect& geometry) {
+template <typename W> W* place(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* w = new W(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
@@ -224,7 +223,8 @@ void MemberWindow::buildControls() {
     operatorPanel->setObjectName(QStringLiteral("操作员面板"));
     m_statusBar->addWidget(operatorPanel);
 
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& t) { m_pinyin->setText(Pinyin::initials(t)); });
+    connect(m_name, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_pinyin->setText(Pinyin::initials(t)); });
     connect(m_type, &QComboBox::activated, this, &MemberWindow::rebuildTermsNote);
     m_number->installEventFilter(this);
     m_balance->installEventFilter(this);
@@ -248,7 +248,9 @@ void MemberWindow::enterAccountMode() {
     setWindowTitle(QStringLiteral("会员充值窗口"));
 }
 
-QString MemberWindow::memberNumber() const { return m_number->text(); }
+QString MemberWindow::memberNumber() const {
+    return m_number->text();
+}
 
 void MemberWindow::showMember(const MemberFields& m) {
     if (m.joined.isValid())
@@ -279,7 +281,9 @@ MemberFields MemberWindow::fields() const {
     return m;
 }
 
-void MemberWindow::rebuildTermsNote() { m_terms->setText(TermsNote::forType(m_ctx.config(), m_type->currentText())); }
+void MemberWindow::rebuildTermsNote() {
+    m_terms->setText(TermsNote::forType(m_ctx.config(), m_type->currentText()));
+}
 
 void MemberWindow::loadMember() {
     const QString number = m_number->text();

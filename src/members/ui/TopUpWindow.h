@@ -15,8 +15,7 @@ class TopUpWindow : public QWidget {
 
 public:
     // The window deletes itself when closed; it is owned by parent meanwhile.
-    static TopUpWindow* open(AppContext& ctx, QWidget* parent, const QString& memberNumber,
-                             AccountDirection direction);
+    static TopUpWindow* open(AppContext& ctx, QWidget* parent, const QString& memberNumber, AccountDirection direction);
 
     QString memberNumber() const { return m_number; }
     AccountDirection direction() const { return m_direction; }
