@@ -19,8 +19,8 @@ constexpr double kEpsilon = 1e-7;
 
 } // namespace
 
-BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QString& firstCopy,
-                                               const QString& lastCopy, const BookFields& fields) {
+BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                                               const BookFields& fields) {
     if (base.isEmpty() || fields.title.isEmpty())
         return {AddResult::MissingFields, BookNotices::requiredMissing(), {}};
     if (rangeReversed(firstCopy, lastCopy))
@@ -59,8 +59,8 @@ BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QStrin
 }
 
 std::optional<StoredBook> BookCatalog::find(const QString& number) {
-    Statement st = m_db.prepare(
-        QStringLiteral("select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,tsid,cjh from tsk where tsid=?"));
+    Statement st =
+        m_db.prepare(QStringLiteral("select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,tsid,cjh from tsk where tsid=?"));
     st.bind(1, number);
     if (!st.next())
         return std::nullopt;
@@ -130,9 +130,13 @@ std::optional<double> BookCatalog::money(const QString& text) {
     return text.trimmed().toDouble();
 }
 
-QString BookCatalog::moneyText(double value) { return QString::number(value, 'f', 2); }
+QString BookCatalog::moneyText(double value) {
+    return QString::number(value, 'f', 2);
+}
 
-QString BookCatalog::offeredBaseNumber(const Config& config) { return config.read(ConfigKeys::NextBookNumber); }
+QString BookCatalog::offeredBaseNumber(const Config& config) {
+    return config.read(ConfigKeys::NextBookNumber);
+}
 
 Status BookCatalog::keepBaseNumber(Config& config, const QString& number) {
     return config.write(ConfigKeys::NextBookNumber, number);

@@ -18,12 +18,18 @@ inline Notice numberTaken(const QString& base, qint64 copy) {
     return warning(QStringLiteral("出错信息："),
                    QStringLiteral("图书编号 ［%1-%2 ］已经被使用，清换个编号！").arg(base, QString::number(copy)));
 }
-inline Notice addFailed() { return plain(QStringLiteral("出错信息："), QStringLiteral("图书添加出错，请重新来过！")); }
-inline Notice added() { return info(QStringLiteral("提示信息："), QStringLiteral("图书添加成功！恭喜！恭喜！")); }
+inline Notice addFailed() {
+    return plain(QStringLiteral("出错信息："), QStringLiteral("图书添加出错，请重新来过！"));
+}
+inline Notice added() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("图书添加成功！恭喜！恭喜！"));
+}
 inline Notice modifyFailed() {
     return warning(QStringLiteral("出错信息"), QStringLiteral("图书修改不成功！可能是数据库正在被其它程序占用！"));
 }
-inline Notice modified() { return info(QStringLiteral("提示信息"), QStringLiteral("图书信息修改成功！恭喜！恭喜！")); }
+inline Notice modified() {
+    return info(QStringLiteral("提示信息"), QStringLiteral("图书信息修改成功！恭喜！恭喜！"));
+}
 inline Notice confirmDelete() {
     return plain(QStringLiteral("提示信息："), QStringLiteral("图书删除后将不可恢复，是否真的要删除"));
 }
@@ -36,13 +42,19 @@ inline Notice typeNumberMissing() {
     return info(QStringLiteral("提示信息："),
                 QStringLiteral("请先填好要添加的类型编号，编号为显示顺序，最好不要重复！"));
 }
-inline Notice typeNameMissing() { return info(QStringLiteral("提示信息："), QStringLiteral("请先填好要添加的类型名称！")); }
+inline Notice typeNameMissing() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("请先填好要添加的类型名称！"));
+}
 inline Notice typeAddFailed() {
     return warning(QStringLiteral("出错信息："),
                    QStringLiteral("数据添加出错，可能是数据库被其它程序占用，请重新退出再进来！"));
 }
-inline Notice typeRowUpdateFailed() { return info(QStringLiteral("提示信息："), QStringLiteral("修改图书类型库时出错！")); }
-inline Notice typeBooksUpdateFailed() { return info(QStringLiteral("提示信息："), QStringLiteral("修改图书库时出错！")); }
+inline Notice typeRowUpdateFailed() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("修改图书类型库时出错！"));
+}
+inline Notice typeBooksUpdateFailed() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("修改图书库时出错！"));
+}
 inline Notice typeRenamed(const QString& oldName, const QString& newName) {
     return info(QStringLiteral("提示信息："),
                 QStringLiteral("图书类型修改成功！库里所有原为［%1］的图书都改为［%2］了！").arg(oldName, newName));
@@ -51,7 +63,11 @@ inline Notice confirmTypeDelete() {
     return warning(QStringLiteral("提示信息："),
                    QStringLiteral("不推荐使用删除功能，尤其是对已经使过的类型！是否确定要删除此类型！"));
 }
-inline Notice typeDeleteFailed() { return info(QStringLiteral("提示信息："), QStringLiteral("删除数据时出错！")); }
-inline Notice typeDeleted() { return info(QStringLiteral("提示信息："), QStringLiteral("数据已经删除，将不可恢复！")); }
+inline Notice typeDeleteFailed() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("删除数据时出错！"));
+}
+inline Notice typeDeleted() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("数据已经删除，将不可恢复！"));
+}
 
 } // namespace BookNotices

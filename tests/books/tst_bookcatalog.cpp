@@ -123,8 +123,8 @@ void BookCatalogTest::batchStoresEveryCopyWithAllColumns() {
     QCOMPARE(out.numbers, expected);
     QCOMPARE(bookNumbers(shop), expected); // inserted in that order
 
-    Statement st = shop.db().prepare(
-        u"select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,cjh,bjcs from tsk where tsid='000123-4'"_qs);
+    Statement st =
+        shop.db().prepare(u"select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,cjh,bjcs from tsk where tsid='000123-4'"_qs);
     QVERIFY(st.next());
     QCOMPARE(st.text(0), u"2026-03-15"_qs);
     QCOMPARE(st.text(1), u"三国志"_qs);
@@ -226,8 +226,7 @@ void BookCatalogTest::bookNumberLookupIgnoresCase() {
     QCOMPARE(book->fields.rent, u"1.00"_qs);
     QVERIFY(!catalog.find(u"AB-%"_qs).has_value()); // no wildcard in a book number
     // A copy number taken in other letter case is taken.
-    QCOMPARE(catalog.addCopies(u"ab"_qs, u"1"_qs, u"1"_qs, sampleBook()).result,
-             BookCatalog::AddResult::NumberTaken);
+    QCOMPARE(catalog.addCopies(u"ab"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::NumberTaken);
 }
 
 void BookCatalogTest::textsAreStoredAsTyped() {

@@ -45,9 +45,8 @@ void BookTypeListTest::addRefusesEmptyBoxes_data() {
     QTest::addColumn<int>("focus");
     QTest::newRow("no number") << QString() << u"新类"_qs << BookNotices::typeNumberMissing()
                                << int(BookTypes::Field::Number);
-    QTest::newRow("no number and no name asks for the number") << QString() << QString()
-                                                                << BookNotices::typeNumberMissing()
-                                                                << int(BookTypes::Field::Number);
+    QTest::newRow("no number and no name asks for the number")
+        << QString() << QString() << BookNotices::typeNumberMissing() << int(BookTypes::Field::Number);
     QTest::newRow("no name") << u"09"_qs << QString() << BookNotices::typeNameMissing() << int(BookTypes::Field::Name);
 }
 

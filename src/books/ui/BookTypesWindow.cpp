@@ -20,8 +20,7 @@ constexpr int kClientWidth = 261; // designed outer size 269 x 313
 constexpr int kClientHeight = 281;
 constexpr int kIdRole = Qt::UserRole;
 
-template <typename W>
-W* place(QWidget* parent, const QString& name, const QRect& geometry) {
+template <typename W> W* place(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* w = new W(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
@@ -79,6 +78,7 @@ void BookTypesWindow::buildControls(const QString& operatorName) {
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setMinimumSectionSize(20); // the label column is narrower than the style's minimum
     header->resizeSection(0, 25);
     header->resizeSection(1, 60);
     header->resizeSection(2, 90);

@@ -42,8 +42,7 @@ namespace {
 constexpr int kClientWidth = 376; // designed outer size 384 x 371
 constexpr int kClientHeight = 339;
 
-template <typename W>
-W* place(QWidget* parent, const QString& name, const QRect& geometry) {
+template <typename W> W* place(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* w = new W(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
@@ -264,7 +263,9 @@ void BookWindow::reloadTypes() {
         m_type->setCurrentIndex(0);
 }
 
-void BookWindow::checkFirstCopy() { m_firstCopy->setText(BookCatalog::checkedFirstCopy(m_firstCopy->text())); }
+void BookWindow::checkFirstCopy() {
+    m_firstCopy->setText(BookCatalog::checkedFirstCopy(m_firstCopy->text()));
+}
 
 void BookWindow::checkLastCopy() {
     if (BookCatalog::rangeReversed(m_firstCopy->text(), m_lastCopy->text()))
