@@ -94,6 +94,7 @@ private slots:
     void numberSavedWhenClosed();
     void textsRoundTrip();
     void typesButtonOpensTypesWindowAndListReloads();
+    void activationReloadsTypesKeepingTheChosenOne();
 
     void modifyWindowAsDesigned();
     void modifyKeepsStoredTypeOnActivation();
@@ -443,7 +444,7 @@ void BookWindowTest::textsRoundTrip() {
 void BookWindowTest::typesButtonOpensTypesWindowAndListReloads() {
     BookWindow* w = openAdd();
     auto* type = child<QComboBox>(w, "组合框1");
-    type->setCurrentIndex(3);
+    type->setCurrentText(u"网游类"_qs);
     click(w, "按钮1");
     QPointer<QWidget> types = w->findChild<QWidget*>(u"图书类型管理窗口"_qs);
     QVERIFY(types);
@@ -455,7 +456,25 @@ void BookWindowTest::typesButtonOpensTypesWindowAndListReloads() {
     click(types, "退出按钮");
     QTRY_VERIFY(types.isNull());
     QCOMPARE(type->itemText(0), u"科幻类"_qs);
-    QCOMPARE(type->currentIndex(), 0); // a new title starts from the first type
+    QCOMPARE(type->currentText(), u"网游类"_qs); // the chosen type stays
+}
+
+// Every message box hands the activation back: the list is read again, and the
+// chosen type stays for the next title while it exists.
+void BookWindowTest::activationReloadsTypesKeepingTheChosenOne() {
+    BookWindow* w = openAdd();
+    auto* type = child<QComboBox>(w, "组合框1");
+    type->setCurrentText(u"言情类"_qs);
+    QVERIFY(m_shop->db().exec(u"insert into tslx (bh, mc) values ('00', '新类型')"_qs));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+    QCOMPARE(type->itemText(0), u"新类型"_qs);
+    QCOMPARE(type->currentText(), u"言情类"_qs);
+
+    QVERIFY(m_shop->db().exec(u"delete from tslx where mc='言情类'"_qs));
+    QApplication::sendEvent(w, &activate);
+    QCOMPARE(type->currentIndex(), 0);
+    QCOMPARE(type->currentText(), u"新类型"_qs);
 }
 
 void BookWindowTest::modifyWindowAsDesigned() {

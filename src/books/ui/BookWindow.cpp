@@ -6,6 +6,8 @@
 #include "books/Pinyin.h"
 #include "books/ui/BookTypesWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -251,8 +253,9 @@ void BookWindow::setPinyin(const QString& key) {
     m_pinyin->setText(key);
 }
 
-// Types may have changed in the types window. A new title starts from the first
-// type; a book being changed keeps the type it carries.
+// Types may have changed in the types window. The type shown stays while it
+// exists: activation comes back after every message box, and the next title
+// keeps its type. A book being changed keeps the type it carries in any case.
 void BookWindow::reloadTypes() {
     const QString shown = m_type->currentText();
     m_type->clear();
@@ -260,7 +263,7 @@ void BookWindow::reloadTypes() {
     if (m_mode == Mode::Modify)
         m_type->setEditText(shown);
     else
-        m_type->setCurrentIndex(0);
+        m_type->setCurrentIndex(std::max(0, m_type->findText(shown)));
 }
 
 void BookWindow::checkFirstCopy() {
