@@ -106,7 +106,8 @@ void buildSample(QMainWindow& window) {
     auto* list = new QTreeWidget;
     list->setHeaderLabels({QString(), QStringLiteral("书名")});
     for (int i = 0; i < 9; ++i)
-        (new QTreeWidgetItem(list, {QString::number(i)}))->setIcon(0, QIcon(QStringLiteral(":/icons/rows/%1.svg").arg(i)));
+        (new QTreeWidgetItem(list, {QString::number(i)}))
+            ->setIcon(0, QIcon(QStringLiteral(":/icons/rows/%1.svg").arg(i)));
     groupLayout->addWidget(list);
     groupLayout->addWidget(new QPushButton(QStringLiteral("查找")));
     layout->addWidget(group);
@@ -198,10 +199,9 @@ void TestResources::rowImagesAreTellable() {
                         96)
                         ++differing;
                 }
-            QVERIFY2(differing >= 12, qPrintable(QStringLiteral("rows %1 and %2 differ in %3 pixels only")
-                                                     .arg(a)
-                                                     .arg(b)
-                                                     .arg(differing)));
+            QVERIFY2(
+                differing >= 12,
+                qPrintable(QStringLiteral("rows %1 and %2 differ in %3 pixels only").arg(a).arg(b).arg(differing)));
         }
     }
 }
@@ -214,7 +214,8 @@ void TestResources::loginMaskCutsTheCorners() {
     for (const QPoint p : {QPoint(149, 76), QPoint(20, 35), QPoint(280, 35), QPoint(280, 140), QPoint(30, 125)})
         QVERIFY2(region.contains(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     // Outside: the four corners, the wide ones well in.
-    for (const QPoint p : {QPoint(0, 0), QPoint(298, 0), QPoint(294, 4), QPoint(0, 152), QPoint(4, 148), QPoint(298, 152)})
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(298, 0), QPoint(294, 4), QPoint(0, 152), QPoint(4, 148), QPoint(298, 152)})
         QVERIFY2(!region.contains(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
 }
 
@@ -228,7 +229,8 @@ void TestResources::pictureFillsOrFits() {
                            QPoint(filled.width() - 1, filled.height() - 1)})
         QCOMPARE(qAlpha(filled.pixel(p)), 255);
     // Fitting keeps the proportions: the sides stay empty.
-    const QImage fitted = VisualStyle::picture(QStringLiteral(":/images/side.svg"), wide, Qt::KeepAspectRatio).toImage();
+    const QImage fitted =
+        VisualStyle::picture(QStringLiteral(":/images/side.svg"), wide, Qt::KeepAspectRatio).toImage();
     QCOMPARE(qAlpha(fitted.pixel(0, fitted.height() / 2)), 0);
     QCOMPARE(qAlpha(fitted.pixel(fitted.width() / 2, fitted.height() / 2)), 255);
 

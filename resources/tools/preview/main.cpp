@@ -2,6 +2,7 @@
 #include "app/ui/VisualStyle.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -16,10 +17,9 @@
 #include <QSvgRenderer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QComboBox>
-#include <QToolButton>
 
 static QImage render(const QString& file, QSize size) {
     QSvgRenderer r(file);
@@ -47,8 +47,8 @@ static void sampleWindow(int style, const QString& out) {
     w.menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     auto* tb = w.addToolBar("t");
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const char* caps[] = {"新书入库", "会员登记", "租借管理", "会员充值", "图书管理", "会员管理", "租借列表",
-                          "利润统计", "帐簿清算", "离开一下", "退出系统"};
+    const char* caps[] = {"新书入库", "会员登记", "租借管理", "会员充值", "图书管理", "会员管理",
+                          "租借列表", "利润统计", "帐簿清算", "离开一下", "退出系统"};
     int img[] = {0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12};
     for (int i = 0; i < 11; ++i) {
         if (i == 0 || i == 4 || i == 9)
@@ -99,11 +99,10 @@ static void sampleWindow(int style, const QString& out) {
     auto* tree = new QTreeWidget;
     tree->setRootIsDecorated(false);
     tree->setHeaderLabels({"", QStringLiteral("图书编号"), QStringLiteral("书名"), QStringLiteral("状态")});
-    const char* rows[][3] = {{"1-1", "红楼梦", "在库"},       {"1-2", "红楼梦", "出借"},
-                             {"2-1", "围城", "丢失"},         {"A001", "张三", "初级会员"},
-                             {"A002", "李四", "中级会员"},   {"A003", "王五", "高级会员"},
-                             {"A004", "赵六", "VIP会员"},    {"A001", "平凡的世界", "未清"},
-                             {"A002", "骆驼祥子", "已清"}};
+    const char* rows[][3] = {
+        {"1-1", "红楼梦", "在库"},    {"1-2", "红楼梦", "出借"},      {"2-1", "围城", "丢失"},
+        {"A001", "张三", "初级会员"}, {"A002", "李四", "中级会员"},   {"A003", "王五", "高级会员"},
+        {"A004", "赵六", "VIP会员"},  {"A001", "平凡的世界", "未清"}, {"A002", "骆驼祥子", "已清"}};
     for (int i = 0; i < 9; ++i) {
         auto* it = new QTreeWidgetItem(tree, {QStringLiteral("  %1").arg(i + 1), QString::fromUtf8(rows[i][0]),
                                               QString::fromUtf8(rows[i][1]), QString::fromUtf8(rows[i][2])});
@@ -119,6 +118,12 @@ static void sampleWindow(int style, const QString& out) {
     ql->addWidget(kind);
     right->addWidget(query);
     auto* buttons = new QHBoxLayout;
+    auto* dots = new QPushButton(QStringLiteral("…"));
+    dots->setFixedSize(22, 22);
+    buttons->addWidget(dots);
+    auto* small = new QPushButton(QStringLiteral("查找"));
+    small->setFixedSize(40, 22);
+    buttons->addWidget(small);
     buttons->addStretch();
     buttons->addWidget(new QPushButton(QStringLiteral("确 定")));
     auto* dis = new QPushButton(QStringLiteral("取 消(&X)"));
@@ -217,6 +222,51 @@ int main(int argc, char* argv[]) {
             q.drawImage(4 + (i % 12) * 36, 4 + (i / 12) * 36, small[i]);
         q.end();
         px.scaled(px.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(out + "/pixels.png");
+    }
+    {
+        // The login window as its engineer will likely build it: background, mask, labels, fields, buttons.
+        VisualStyle::apply(1);
+        QWidget login;
+        login.setFixedSize(299, 153);
+        auto* bg = new QLabel(&login);
+        bg->setGeometry(0, 0, 299, 153);
+        bg->setPixmap(VisualStyle::picture(":/images/login_bg.svg", QSize(299, 153)));
+        auto* title = new QLabel(QStringLiteral("用 户 登 录"), &login);
+        title->setGeometry(110, 5, 100, 20);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        const char* labels[] = {"用户姓名：", "用户口令：", "请先校时："};
+        for (int i = 0; i < 3; ++i) {
+            auto* l = new QLabel(QString::fromUtf8(labels[i]), &login);
+            l->setGeometry(20, 38 + i * 30, 75, 22);
+        }
+        auto* who = new QComboBox(&login);
+        who->addItems({QStringLiteral("书店老板"), QStringLiteral("书店员工")});
+        who->setGeometry(95, 38, 185, 22);
+        auto* pw = new QLineEdit(&login);
+        pw->setEchoMode(QLineEdit::Password);
+        pw->setText("abc");
+        pw->setGeometry(95, 68, 185, 22);
+        auto* date = new QLineEdit(QStringLiteral("2026-03-15"), &login);
+        date->setGeometry(95, 98, 130, 22);
+        auto* adj = new QPushButton(QStringLiteral("调整"), &login);
+        adj->setGeometry(230, 98, 50, 22);
+        auto* ok = new QPushButton(QStringLiteral("登 录(&I)"), &login);
+        ok->setGeometry(130, 124, 72, 24);
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("取 消(&X)"), &login);
+        cancel->setGeometry(208, 124, 72, 24);
+        login.setMask(VisualStyle::pictureMask(":/images/login_mask.svg", QSize(299, 153)));
+        login.show();
+        QApplication::processEvents();
+        QImage shot(299, 153, QImage::Format_ARGB32);
+        shot.fill(QColor("#606870"));
+        QPainter q(&shot);
+        q.setClipRegion(login.mask());
+        q.drawPixmap(0, 0, login.grab());
+        q.end();
+        shot.scaled(598, 306, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(out + "/login_window.png");
     }
     for (int s = 0; s <= 3; ++s)
         sampleWindow(s, QStringLiteral("%1/window_style%2.png").arg(out).arg(s));

@@ -110,7 +110,7 @@ QGroupBox[title=""] { margin-top: 0px; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0px 3px;
                    color: @accentDark; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @base, stop:1 @button);
-              border: 1px solid @borderDark; border-radius: 3px; padding: 3px 8px; color: @text; }
+              border: 1px solid @borderDark; border-radius: 3px; padding: 2px 3px; color: @text; }
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @base, stop:1 @hover);
                     border-color: @accent; }
 QPushButton:pressed { background: @pressed; }
@@ -134,12 +134,20 @@ QToolTip { background: @tooltip; color: @text; border: 1px solid @borderDark; pa
 
 QString sheetFor(const Scheme& s) {
     // Longer names first so "@border" does not eat the start of "@borderDark".
-    const std::vector<std::pair<const char*, const char*>> tokens{
-        {"@borderDark", s.borderDark}, {"@border", s.border},         {"@accentDark", s.accentDark},
-        {"@accent", s.accent},         {"@barTop", s.barTop},         {"@barBottom", s.barBottom},
-        {"@hover", s.hover},           {"@pressed", s.pressed},       {"@base", s.base},
-        {"@button", s.button},         {"@window", s.window},         {"@disabledText", s.disabledText},
-        {"@text", s.text},             {"@tooltip", s.tooltip}};
+    const std::vector<std::pair<const char*, const char*>> tokens{{"@borderDark", s.borderDark},
+                                                                  {"@border", s.border},
+                                                                  {"@accentDark", s.accentDark},
+                                                                  {"@accent", s.accent},
+                                                                  {"@barTop", s.barTop},
+                                                                  {"@barBottom", s.barBottom},
+                                                                  {"@hover", s.hover},
+                                                                  {"@pressed", s.pressed},
+                                                                  {"@base", s.base},
+                                                                  {"@button", s.button},
+                                                                  {"@window", s.window},
+                                                                  {"@disabledText", s.disabledText},
+                                                                  {"@text", s.text},
+                                                                  {"@tooltip", s.tooltip}};
     QString sheet = QString::fromLatin1(kSheet);
     for (const auto& [token, colour] : tokens)
         sheet.replace(QLatin1String(token), QLatin1String(colour));
