@@ -20,7 +20,7 @@ public:
     static QStringList names() { return {owner(), employee()}; }
 
     // The employee may neither open the settings nor clear the ledger.
-    static bool mayChangeSettings(const QString& operatorName) { return operatorName == owner(); }
+    static bool mayChangeSettings(const QString& operatorName) { return operatorName != employee(); }
     // The owner may change either password, the employee only the own one.
     static bool mayChooseOperatorForPasswordChange(const QString& operatorName) {
         return operatorName != employee();

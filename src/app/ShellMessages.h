@@ -7,7 +7,8 @@
 // Every message the shell shows: login, passwords, exit and the backup commands.
 namespace ShellMessages {
 
-inline Notice exitQuestion() { return question(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？")); }
+// Asked with the information icon.
+inline Notice exitQuestion() { return info(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？")); }
 
 // Login and passwords.
 inline Notice wrongPassword() {

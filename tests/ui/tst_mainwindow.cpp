@@ -1,0 +1,490 @@
+#include "tst_shell_harness.h"
+
+#include "app/ConfigKeys.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/Messages.h"
+#include "app/ui/RollUpMenu.h"
+#include "app/ui/SidePanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+Q_DECLARE_METATYPE(MainCommand)
+
+namespace {
+
+constexpr MainCommand kAllCommands[] = {
+    MainCommand::AddBook,     MainCommand::AddMember,        MainCommand::RentalDesk,     MainCommand::TopUp,
+    MainCommand::Away,        MainCommand::Exit,             MainCommand::ListBooks,      MainCommand::ListMembers,
+    MainCommand::ListRentals, MainCommand::Reminder,         MainCommand::ProfitStatistics, MainCommand::LedgerClearing,
+    MainCommand::Relogin,     MainCommand::ChangePassword,   MainCommand::Settings,       MainCommand::Backup,
+    MainCommand::Restore,     MainCommand::Compact,          MainCommand::Help,           MainCommand::About,
+    MainCommand::ShowAgain,
+};
+
+// Replaces every command by a recorder.
+QList<MainCommand>* recordCommands(MainWindow& main) {
+    auto* ran = new QList<MainCommand>;
+    for (MainCommand c : kAllCommands)
+        main.setCommandHandler(c, [ran, c] { ran->append(c); });
+    return ran;
+}
+
+QStringList captions(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out.append(a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isVisible() ? "" : " (hidden)"));
+    return out;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void controls();
+    void menus();
+    void toolbar();
+    void toolbarCommands_data();
+    void toolbarCommands();
+    void rollupCommands_data();
+    void rollupCommands();
+    void menuEntriesRunTheirCommands();
+    void commandsWithoutHandlerDoNothing();
+    void resizing_data();
+    void resizing();
+    void geometryNeverNegative();
+    void listBackgroundPicture();
+    void clockAndMirror();
+    void rollupGroupChange();
+    void sidePictureShowsCover();
+    void exit_data();
+    void exit();
+    void closeButtonEndsWithoutQuestion();
+    void help();
+    void about();
+};
+
+void MainWindowTest::initTestCase() {
+    Messages::setScripted(true);
+    FileDialogs::setScripted(true);
+}
+
+void MainWindowTest::init() {
+    Messages::clear();
+    FileDialogs::clear();
+}
+
+void MainWindowTest::controls() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    QCOMPARE(main->objectName(), QStringLiteral("主窗口"));
+    QCOMPARE(main->windowTitle(), QStringLiteral("【墨禾书店管理系统 V1.0】 作者：晓川"));
+    QVERIFY(!main->isVisible());
+    QCOMPARE(main->height() - main->menuBar()->sizeHint().height(), 454);
+    for (const char* name : {"工具条1", "分组框1", "卷帘式菜单1", "超级列表框1", "图片框1", "纵向滚动条1", "状态条1",
+                             "外形框1", "组合框1", "查找内容框", "查找会员", "分组框3", "分组框2", "超级列表框2",
+                             "图片框2", "时钟1"})
+        QVERIFY2(main->findChild<QObject*>(QString::fromUtf8(name)), name);
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(main->findChild<QLabel*>(QStringLiteral("提示框%1").arg(n)));
+        QVERIFY(main->findChild<QLabel*>(QStringLiteral("标签%1").arg(n)));
+    }
+    QCOMPARE(main->findChild<QLabel*>(QStringLiteral("提示框1"))->text(), QStringLiteral("共有图书：      本"));
+    QCOMPARE(main->findChild<QLabel*>(QStringLiteral("提示框5"))->text(), QStringLiteral("新    书：      本"));
+    QCOMPARE(main->findChild<QGroupBox*>(QStringLiteral("分组框2"))->title(), QStringLiteral("排行榜："));
+    QCOMPARE(main->findChild<QPushButton*>(QStringLiteral("查找会员"))->text(), QStringLiteral("查找"));
+
+    // The side panel lives in the roll-up's third group.
+    RollUpMenu* rollUp = main->rollUp();
+    QCOMPARE(rollUp->count(), 3);
+    QCOMPARE(rollUp->itemText(0), QStringLiteral("日常操作"));
+    QCOMPARE(rollUp->itemText(1), QStringLiteral("数据管理"));
+    QCOMPARE(rollUp->itemText(2), QStringLiteral("统计信息"));
+    QCOMPARE(rollUp->widget(2), main->sidePanel());
+    QCOMPARE(rollUp->itemButton(0, 0)->text(), QStringLiteral("租借管理"));
+    QCOMPARE(rollUp->itemButton(0, 0)->iconSize(), QSize(32, 32));
+    QCOMPARE(rollUp->itemButton(1, 4)->text(), QStringLiteral("帐簿清算"));
+    QVERIFY(!rollUp->itemButton(1, 5));
+
+    main->show();
+    QVERIFY(main->cover()->isVisible());
+    QCOMPARE(main->cover()->geometry(), main->mainList()->geometry());
+    QVERIFY(!main->pager()->isVisible());
+    QCOMPARE(main->mainList()->topLevelItemCount(), 0);
+
+    auto* bar = main->findChild<QStatusBar*>(QStringLiteral("状态条1"));
+    QCOMPARE(main->statusText(0), QStringLiteral("操作员"));
+    QCOMPARE(main->statusText(1), QStringLiteral("时间"));
+    QVERIFY(!main->statusText(2).isEmpty());
+    const QList<QLabel*> panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(panels.size(), 3);
+    QCOMPARE(panels[0]->width(), 130);
+    QCOMPARE(panels[1]->width(), 180);
+    auto* clock = main->findChild<QTimer*>(QStringLiteral("时钟1"));
+    QCOMPARE(clock->interval(), 1000);
+    QVERIFY(clock->isActive());
+}
+
+void MainWindowTest::menus() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    QStringList top;
+    for (QAction* a : main->menuBar()->actions())
+        top.append(a->text());
+    QCOMPARE(top, (QStringList{"日常操作(&F)", "数据管理(&E)", "系统维护(&X)", "帮助(&H)"}));
+    const QList<QAction*> bar = main->menuBar()->actions();
+    QCOMPARE(captions(bar[0]->menu()), (QStringList{"新书入库(&S)", "会员登记(&R)", "租借管理(&J)", "会员充值(&C)", "-",
+                                                    "暂时离开(&K)", "退出系统(&Q)"}));
+    QCOMPARE(captions(bar[1]->menu()), (QStringList{"图书管理(&T)", "会员管理(&R)", "租借列表(&Z)", "-",
+                                                    "提  醒  器(&S)", "利润统计(&A)", "帐簿清算(&L)"}));
+    QCOMPARE(captions(bar[2]->menu()), (QStringList{"重新登录(&C)", "修改密码(&M)", "系统设置(&X)", "-",
+                                                    "数据备份(&R)", "还原数据(&O)", "数据压缩(&Z) (hidden)"}));
+    QCOMPARE(captions(bar[3]->menu()), (QStringList{"帮助(&H)", "关于(&A)"}));
+    QVERIFY(!main->action(MainCommand::Help)->shortcut().isEmpty());
+    QCOMPARE(main->menus()->trayMenu()->title(), QStringLiteral("托盘菜单"));
+    QCOMPARE(captions(main->menus()->trayMenu()), (QStringList{"显 示(&X)", "退 出(&Q)"}));
+}
+
+void MainWindowTest::toolbar() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    QToolBar* bar = main->findChild<QToolBar*>(QStringLiteral("工具条1"));
+    QCOMPARE(bar->actions().size(), 15);
+    QCOMPARE(bar->iconSize(), QSize(16, 16));
+    const QStringList expected{"-",        "新书入库", "会员登记", "租借管理", "会员充值", "-",        "图书管理", "会员管理",
+                               "租借列表", "利润统计", "帐簿清算", "-",        "离开一下", "退出系统", "-"};
+    for (int i = 0; i < 15; ++i) {
+        QAction* a = main->menus()->toolbarAction(i);
+        QCOMPARE(a, bar->actions().at(i));
+        QCOMPARE(a->isSeparator() ? QStringLiteral("-") : a->text(), expected.at(i));
+        if (!a->isSeparator()) {
+            QCOMPARE(a->toolTip(), a->text());
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        }
+    }
+}
+
+void MainWindowTest::toolbarCommands_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QList<MainCommand>>("ran");
+    using L = QList<MainCommand>;
+    const std::pair<int, L> rows[] = {
+        {-1, {}},
+        {0, {}},
+        {1, {MainCommand::AddBook}},
+        {2, {MainCommand::AddMember}},
+        {3, {MainCommand::RentalDesk}},
+        {4, {MainCommand::TopUp}},
+        {5, {}},
+        {6, {MainCommand::ListBooks}},
+        {7, {MainCommand::ListMembers}},
+        {8, {MainCommand::ListRentals}},
+        {9, {MainCommand::ProfitStatistics}},
+        {10, {MainCommand::LedgerClearing}},
+        {11, {}},
+        {12, {MainCommand::Away}},
+        {13, {MainCommand::Exit}},
+        {14, {}},
+        {15, {}},
+        {1000, {}},
+    };
+    for (const auto& [index, ran] : rows)
+        QTest::addRow("button %d", index) << index << ran;
+}
+
+void MainWindowTest::toolbarCommands() {
+    QFETCH(int, index);
+    QFETCH(QList<MainCommand>, ran);
+    ShellHarness h;
+    auto main = h.makeMain();
+    std::unique_ptr<QList<MainCommand>> log(recordCommands(*main));
+    main->runToolbarButton(index);
+    QCOMPARE(*log, ran);
+    // A click on the real button does the same.
+    if (QAction* a = main->menus()->toolbarAction(index)) {
+        log->clear();
+        a->trigger();
+        QCOMPARE(*log, ran);
+    }
+    QVERIFY(h.quits.isEmpty());
+    QVERIFY(Messages::shown().isEmpty());
+}
+
+void MainWindowTest::rollupCommands_data() {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QList<MainCommand>>("ran");
+    using L = QList<MainCommand>;
+    QTest::newRow("0/0 rental desk") << 0 << 0 << L{MainCommand::RentalDesk};
+    QTest::newRow("0/1 new book") << 0 << 1 << L{MainCommand::AddBook};
+    QTest::newRow("0/2 new member") << 0 << 2 << L{MainCommand::AddMember};
+    QTest::newRow("0/3 top-up") << 0 << 3 << L{MainCommand::TopUp};
+    QTest::newRow("0/4 none") << 0 << 4 << L{};
+    QTest::newRow("1/0 books") << 1 << 0 << L{MainCommand::ListBooks};
+    QTest::newRow("1/1 members") << 1 << 1 << L{MainCommand::ListMembers};
+    QTest::newRow("1/2 rentals") << 1 << 2 << L{MainCommand::ListRentals};
+    QTest::newRow("1/3 statistics") << 1 << 3 << L{MainCommand::ProfitStatistics};
+    QTest::newRow("1/4 ledger") << 1 << 4 << L{MainCommand::LedgerClearing};
+    QTest::newRow("1/5 none") << 1 << 5 << L{};
+    QTest::newRow("2/0 side panel group") << 2 << 0 << L{};
+    QTest::newRow("3/0 no group") << 3 << 0 << L{};
+    QTest::newRow("-1/-1") << -1 << -1 << L{};
+}
+
+void MainWindowTest::rollupCommands() {
+    QFETCH(int, group);
+    QFETCH(int, item);
+    QFETCH(QList<MainCommand>, ran);
+    ShellHarness h;
+    auto main = h.makeMain();
+    std::unique_ptr<QList<MainCommand>> log(recordCommands(*main));
+    main->runRollupItem(group, item);
+    QCOMPARE(*log, ran);
+    if (QToolButton* button = main->rollUp()->itemButton(group, item)) {
+        log->clear();
+        main->show();
+        main->rollUp()->setCurrentIndex(group);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(*log, ran);
+    }
+}
+
+void MainWindowTest::menuEntriesRunTheirCommands() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    std::unique_ptr<QList<MainCommand>> log(recordCommands(*main));
+    for (MainCommand c : kAllCommands) {
+        log->clear();
+        main->action(c)->trigger();
+        QCOMPARE(*log, QList<MainCommand>{c});
+    }
+    log->clear();
+    main->menus()->trayExitAction()->trigger();
+    QCOMPARE(*log, QList<MainCommand>{MainCommand::Exit});
+}
+
+void MainWindowTest::commandsWithoutHandlerDoNothing() {
+    // The windows of these commands are wired in elsewhere; unwired they do nothing.
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->show();
+    for (MainCommand c : {MainCommand::AddBook, MainCommand::AddMember, MainCommand::RentalDesk, MainCommand::TopUp,
+                          MainCommand::ListBooks, MainCommand::ListMembers, MainCommand::ListRentals,
+                          MainCommand::Reminder, MainCommand::ProfitStatistics, MainCommand::LedgerClearing,
+                          MainCommand::Settings})
+        main->runCommand(c);
+    QVERIFY(main->isVisible());
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(h.quits.isEmpty());
+    QVERIFY(QApplication::topLevelWidgets().size() >= 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible() || w == main.get(), qPrintable(w->objectName()));
+}
+
+void MainWindowTest::resizing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("design size") << QSize(700, 508);
+    QTest::newRow("large") << QSize(1280, 900);
+    QTest::newRow("odd") << QSize(813, 611);
+}
+
+void MainWindowTest::resizing() {
+    QFETCH(QSize, size);
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->show();
+    main->resize(size);
+    QApplication::processEvents();
+    const int client = main->height() - main->menuBar()->sizeHint().height();
+    const int h0 = client - 57;
+    const int w0 = main->frameGeometry().width() - 18;
+    QCOMPARE(main->rollUp()->height(), h0 - 12);
+    auto* frame = main->findChild<QGroupBox*>(QStringLiteral("分组框1"));
+    QCOMPARE(frame->size(), QSize(w0, h0));
+    QCOMPARE(main->mainList()->size(), QSize(w0 - 136, h0 - 12));
+    QCOMPARE(main->cover()->geometry(), main->mainList()->geometry());
+    QCOMPARE(main->pager()->x(), w0 - 16);
+    QCOMPARE(main->pager()->height(), h0 - 28);
+    QCOMPARE(main->rowsPerPage(), (h0 - 12) / 18);
+    // Nothing of the frame disappears under the status bar.
+    QVERIFY(frame->mapTo(main.get(), QPoint(0, frame->height())).y() <= main->statusBar()->y());
+}
+
+void MainWindowTest::geometryNeverNegative() {
+    QCOMPARE(MainGeometry::compute(454, 700), (MainGeometry{385, 682, 397, 546, 385, 666, 369}));
+    const MainGeometry tiny = MainGeometry::compute(60, 20);
+    QCOMPARE(tiny, (MainGeometry{0, 2, 3, 0, 0, 0, 0}));
+    QCOMPARE(MainGeometry::compute(0, 0), MainGeometry{});
+}
+
+void MainWindowTest::listBackgroundPicture() {
+    ShellHarness h;
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(10, 200, 30));
+    QVERIFY(tile.save(h.shop.path(QStringLiteral("1.jpg")), "JPG"));
+    auto main = h.makeMain();
+    const QBrush base = main->mainList()->palette().brush(QPalette::Base);
+    QCOMPARE(base.style(), Qt::TexturePattern);
+    QCOMPARE(base.texture().size(), QSize(8, 8));
+
+    ShellHarness without;
+    auto plain = without.makeMain();
+    QCOMPARE(plain->mainList()->palette().brush(QPalette::Base).style(), Qt::SolidPattern);
+}
+
+void MainWindowTest::clockAndMirror() {
+    ShellHarness h;
+    h.shop.clock().set(QDateTime(QDate(2005, 8, 1), QTime(9, 5, 7)));
+    auto main = h.makeMain();
+    QStringList mirrored;
+    main->setClockMirror([&](const QString& text) { mirrored.append(text); });
+    main->tickClock();
+    QCOMPARE(main->statusText(1), QStringLiteral("2005-8-1 9:05:07"));
+    QCOMPARE(mirrored, QStringList{QStringLiteral("2005-8-1 9:05:07")});
+    main->setClockMirror({});
+    h.shop.clock().set(QDateTime(QDate(2005, 8, 1), QTime(9, 5, 8)));
+    main->tickClock();
+    QCOMPARE(main->statusText(1), QStringLiteral("2005-8-1 9:05:08"));
+    QCOMPARE(mirrored.size(), 1);
+    // The timer itself writes too.
+    h.shop.clock().set(QDateTime(QDate(2005, 8, 2), QTime(0, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(main->statusText(1), QStringLiteral("2005-8-2 0:00:00"), 3000);
+}
+
+void MainWindowTest::rollupGroupChange() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->show();
+    // Opening 统计信息 by hand leaves the cover over the list.
+    main->rollUp()->setCurrentIndex(2);
+    QVERIFY(main->cover()->isVisible());
+    QCOMPARE(h.sounds, QStringList{Sounds::Switch});
+    main->setCoverVisible(false);
+    main->rollUp()->setCurrentIndex(1);
+    QVERIFY(!main->cover()->isVisible());
+    main->rollUp()->setCurrentIndex(0);
+    QVERIFY(main->cover()->isVisible());
+    QCOMPARE(h.sounds.size(), 3);
+}
+
+void MainWindowTest::sidePictureShowsCover() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->show();
+    main->rollUp()->setCurrentIndex(2);
+    main->setCoverVisible(false);
+    QTest::mouseDClick(main->sidePanel()->picture(), Qt::LeftButton);
+    QVERIFY(main->cover()->isVisible());
+    QCOMPARE(main->rollUp()->currentIndex(), 0);
+}
+
+void MainWindowTest::exit_data() {
+    QTest::addColumn<QString>("setting"); // empty: key absent
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("backedUp");
+    QTest::newRow("no: nothing happens") << "" << false << false;
+    QTest::newRow("yes, setting absent: backup") << "" << true << true;
+    QTest::newRow("yes, setting 1: backup") << "1" << true << true;
+    QTest::newRow("yes, setting 2: no backup") << "2" << true << false;
+    QTest::newRow("yes, setting 0: no backup") << "0" << true << false;
+}
+
+void MainWindowTest::exit() {
+    QFETCH(QString, setting);
+    QFETCH(bool, answer);
+    QFETCH(bool, backedUp);
+    ShellHarness h;
+    h.makeBackupFolder();
+    if (!setting.isEmpty())
+        QVERIFY(h.shop.ctx().config().write(ConfigKeys::AutoBackup, setting).ok());
+    const QString autoBackup = h.backupPath(QStringLiteral("自动备份.bf"));
+    QFile old(autoBackup);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("previous");
+    old.close();
+    auto main = h.makeMain();
+    main->show();
+
+    Messages::queueAnswers({answer});
+    main->action(MainCommand::Exit)->trigger();
+    QCOMPARE(Messages::shownNotices(),
+             QList<Notice>{info(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？"))});
+    QCOMPARE(h.quits, answer ? QList<int>{0} : QList<int>{});
+    QCOMPARE(h.shop.db().isOpen(), !answer);
+    QCOMPARE(main->isVisible(), !answer);
+    QCOMPARE(h.shop.fileBytes(QStringLiteral("备份/自动备份.bf")) != QByteArray("previous"), backedUp);
+    if (backedUp)
+        QVERIFY(QFile(autoBackup).size() > 100);
+}
+
+void MainWindowTest::closeButtonEndsWithoutQuestion() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    auto main = h.makeMain();
+    main->show();
+    QVERIFY(main->close());
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(h.quits, QList<int>{0});
+    QVERIFY(!h.shop.db().isOpen());
+    QVERIFY(QFile::exists(h.backupPath(QStringLiteral("自动备份.bf"))));
+    // Ends once, whatever comes after.
+    main->shutDown();
+    QCOMPARE(h.quits.size(), 1);
+}
+
+void MainWindowTest::help() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->action(MainCommand::Help)->trigger();
+    QVERIFY(h.documents.isEmpty());
+    QVERIFY(Messages::shown().isEmpty());
+    QFile chm(h.shop.path(QStringLiteral("help.chm")));
+    QVERIFY(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    main->action(MainCommand::Help)->trigger();
+    QCOMPARE(h.documents, QStringList{h.shop.path(QStringLiteral("help.chm"))});
+}
+
+void MainWindowTest::about() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    QString name, title, text;
+    int clientHeight = 0;
+    whenModal([&](QWidget* w) {
+        name = w->objectName();
+        title = w->windowTitle();
+        clientHeight = w->height();
+        for (QLabel* l : w->findChildren<QLabel*>())
+            text += l->text();
+        auto* ok = w->findChild<QPushButton*>();
+        QCOMPARE(ok->text(), QStringLiteral("确 定"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    main->action(MainCommand::About)->trigger();
+    QCOMPARE(name, QStringLiteral("关于"));
+    QCOMPARE(title, QStringLiteral("关于"));
+    QCOMPARE(clientHeight, 142);
+    QCOMPARE(text, QStringLiteral("墨禾书店管理系统 V1.0"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

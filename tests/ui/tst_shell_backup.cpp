@@ -1,0 +1,236 @@
+#include "tst_shell_harness.h"
+
+#include "app/ConfigKeys.h"
+#include "app/ui/BackupFlows.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/Messages.h"
+#include "app/ui/SidePanel.h"
+#include "store/BackupArchive.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const Notice kBackupDone = info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));
+const Notice kRestoreDone = warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
+const Notice kCompactFailed = plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
+const Notice kCompactDone = info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
+
+void addMember(TestShop& shop, const QString& id) {
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), id, QStringLiteral("会员")).ok());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class ShellBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void backup();
+    void backupCancelledSaysNothing();
+    void backupIntoMissingFolderSaysNothing();
+    void restoreBringsBackTheArchivedData();
+    void restoreWithBadArchive_data();
+    void restoreWithBadArchive();
+    void autoBackupRestoresTheStateAtTheLastEnd();
+    void compaction_data();
+    void compaction();
+    void compactionWithoutCopyEndsTheProgram();
+};
+
+void ShellBackupTest::initTestCase() {
+    Messages::setScripted(true);
+    FileDialogs::setScripted(true);
+}
+
+void ShellBackupTest::init() {
+    Messages::clear();
+    FileDialogs::clear();
+}
+
+void ShellBackupTest::backup() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    addMember(h.shop, QStringLiteral("A001"));
+    auto main = h.makeMain();
+    const QString archive = h.backupPath(QStringLiteral("周一.bf"));
+    FileDialogs::queueNames({archive});
+    main->action(MainCommand::Backup)->trigger();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kBackupDone});
+    QCOMPARE(FileDialogs::startFolders(), QList<QString>{h.shop.ctx().backupFolder()});
+    QVERIFY(h.shop.db().isOpen());
+    QVERIFY(QFile::exists(archive));
+    // The archive holds the database as it was.
+    const QString copy = h.shop.path(QStringLiteral("copy.db"));
+    QVERIFY(BackupArchive::unpack(archive, copy, h.shop.ctx().databaseKey()).ok());
+    Database db;
+    QVERIFY(db.open(copy, h.shop.ctx().databaseKey()).ok());
+    Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM hyk WHERE hyid='A001'"));
+    QVERIFY(st.next());
+    QCOMPARE(st.integer(0), 1);
+}
+
+void ShellBackupTest::backupCancelledSaysNothing() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    auto main = h.makeMain();
+    FileDialogs::queueNames({QString()});
+    main->backup();
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(QDir(h.shop.ctx().backupFolder()).entryList(QDir::Files), QStringList{});
+}
+
+void ShellBackupTest::backupIntoMissingFolderSaysNothing() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    FileDialogs::queueNames({h.backupPath(QStringLiteral("a.bf"))});
+    main->backup();
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(h.shop.db().isOpen());
+    QVERIFY(!QFile::exists(h.backupPath(QStringLiteral("a.bf"))));
+}
+
+void ShellBackupTest::restoreBringsBackTheArchivedData() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    h.setPassword(QStringLiteral("书店老板"), QStringLiteral("before"));
+    addMember(h.shop, QStringLiteral("A001"));
+    auto main = h.makeMain();
+    const QString archive = h.backupPath(QStringLiteral("a.bf"));
+    FileDialogs::queueNames({archive});
+    main->backup();
+
+    // Work after the backup, some of it already on screen.
+    addMember(h.shop, QStringLiteral("A002"));
+    h.setPassword(QStringLiteral("书店老板"), QStringLiteral("after"));
+    main->setCoverVisible(false);
+    main->mainList()->setColumnCount(2);
+    main->mainList()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("  2"), QStringLiteral("A002")}));
+    main->sidePanel()->counterNumber(1)->setText(QStringLiteral("2"));
+    main->sidePanel()->ranking()->addTopLevelItem(new QTreeWidgetItem(QStringList{QString(), QStringLiteral("1")}));
+
+    QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
+    Messages::clear();
+    FileDialogs::clear();
+    FileDialogs::queueNames({archive});
+    main->action(MainCommand::Restore)->trigger();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kRestoreDone});
+    QCOMPARE(FileDialogs::startFolders(), QList<QString>{h.shop.ctx().backupFolder()});
+    QCOMPARE(replaced.count(), 1);
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+    QVERIFY(h.passwordIs(1, QStringLiteral("before")));
+    QVERIFY(!h.passwordIs(1, QStringLiteral("after")));
+    // Nothing of the replaced file stays on screen.
+    QCOMPARE(main->mainList()->topLevelItemCount(), 0);
+    QCOMPARE(main->sidePanel()->ranking()->topLevelItemCount(), 0);
+    QCOMPARE(main->sidePanel()->counterNumber(1)->text(), QString());
+    QVERIFY(!main->cover()->isHidden());
+}
+
+void ShellBackupTest::restoreWithBadArchive_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // written unless empty
+    QTest::newRow("cancelled") << "" << QByteArray();
+    QTest::newRow("missing file") << "gone.bf" << QByteArray();
+    QTest::newRow("not a zip") << "junk.bf" << QByteArray("junk");
+}
+
+void ShellBackupTest::restoreWithBadArchive() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    ShellHarness h;
+    h.makeBackupFolder();
+    addMember(h.shop, QStringLiteral("A001"));
+    auto main = h.makeMain();
+    const QString archive = name.isEmpty() ? QString() : h.backupPath(name);
+    if (!content.isEmpty())
+        writeFile(archive, content);
+    QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
+    FileDialogs::queueNames({archive});
+    main->restore();
+    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+}
+
+void ShellBackupTest::autoBackupRestoresTheStateAtTheLastEnd() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    addMember(h.shop, QStringLiteral("A001"));
+    {
+        auto main = h.makeMain();
+        main->close();
+        QCOMPARE(h.quits, QList<int>{0});
+    }
+    QVERIFY(h.shop.ctx().openDatabase().ok());
+    addMember(h.shop, QStringLiteral("A002"));
+    auto main = h.makeMain();
+    FileDialogs::queueNames({h.backupPath(QStringLiteral("自动备份.bf"))});
+    main->restore();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kRestoreDone});
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+}
+
+void ShellBackupTest::compaction_data() {
+    QTest::addColumn<QByteArray>("staleCopy"); // a kbt1.db left lying around, or none
+    QTest::newRow("no kbt1.db beforehand") << QByteArray();
+    QTest::newRow("stale kbt1.db beforehand") << QByteArray("stale copy");
+}
+
+void ShellBackupTest::compaction() {
+    QFETCH(QByteArray, staleCopy);
+    ShellHarness h;
+    for (int i = 0; i < 50; ++i)
+        addMember(h.shop, QStringLiteral("M%1").arg(i));
+    QVERIFY(h.shop.db().exec(QStringLiteral("DELETE FROM hyk WHERE hyid <> 'M7'")).ok());
+    if (!staleCopy.isEmpty())
+        writeFile(h.shop.path(QStringLiteral("kbt1.db")), staleCopy);
+    auto main = h.makeMain();
+    QVERIFY(!main->action(MainCommand::Compact)->isVisible());
+    main->action(MainCommand::Compact)->trigger();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kCompactDone});
+    QVERIFY(h.quits.isEmpty());
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT hyid FROM hyk")).toString(), QStringLiteral("M7"));
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt1.db"))));
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt3.db"))));
+}
+
+void ShellBackupTest::compactionWithoutCopyEndsTheProgram() {
+    ShellHarness h;
+    addMember(h.shop, QStringLiteral("A001"));
+    auto main = h.makeMain();
+    h.shop.ctx().closeDatabase();
+    const QByteArray before = h.shop.fileBytes(QStringLiteral("kbt.db"));
+    QVERIFY(h.shop.ctx().openDatabase().ok());
+    // The engine could not write the compacted copy: there is no kbt1.db.
+    main->backupFlows().service().setExporter(
+        [](const QString&, const QString&, const QString&) { return Status::failure(QStringLiteral("disk full")); });
+    main->compact();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kCompactFailed});
+    QCOMPARE(h.quits, QList<int>{0});
+    QVERIFY(!h.shop.db().isOpen());
+    QCOMPARE(h.shop.fileBytes(QStringLiteral("kbt.db")), before);
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt3.db"))));
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt1.db"))));
+}
+
+QTEST_MAIN(ShellBackupTest)
+#include "tst_shell_backup.moc"

@@ -1,0 +1,207 @@
+#include "tst_shell_harness.h"
+
+#include "app/ConfigKeys.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/Messages.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/StartSequence.h"
+#include "store/BackupArchive.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void logInAsOwner() {
+    whenModal([](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton);
+    });
+}
+
+const Notice kDamaged = warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
+const Notice kBadArchive = warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
+const Notice kRestored = info(QStringLiteral("提示信息："), QStringLiteral("恭喜！数据库恢复成功！"));
+
+} // namespace
+
+class ShellStartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void goodDatabaseReachesTheLogin();
+    void style_data();
+    void style();
+    void firstLoginCancelEnds();
+    void unreadableDatabase_data();
+    void unreadableDatabase();
+    void restoreRepeatsUntilAGoodArchive();
+};
+
+void ShellStartTest::initTestCase() {
+    Messages::setScripted(true);
+    FileDialogs::setScripted(true);
+}
+
+void ShellStartTest::init() {
+    Messages::clear();
+    FileDialogs::clear();
+}
+
+void ShellStartTest::goodDatabaseReachesTheLogin() {
+    ShellHarness h;
+    StartSequence start(h.shop.ctx(), h.services());
+    bool splashUpAtLogin = true;
+    bool mainHiddenAtLogin = false;
+    whenModal([&](QWidget* w) {
+        splashUpAtLogin = start.splash()->isVisible();
+        mainHiddenAtLogin = !start.mainWindow()->isVisible();
+        QCOMPARE(w->objectName(), QStringLiteral("登录窗口"));
+        QCOMPARE(qobject_cast<LoginWindow*>(w)->mode(), LoginMode::First);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton);
+    });
+    QVERIFY(start.run());
+    QVERIFY(!splashUpAtLogin);
+    QVERIFY(mainHiddenAtLogin);
+    QCOMPARE(start.splash()->objectName(), QStringLiteral("启动窗口"));
+    QCOMPARE(start.splash()->size(), QSize(431, 323));
+    QCOMPARE(h.waits, QList<int>{1000});
+    QVERIFY(start.mainWindow()->isVisible());
+    QVERIFY(start.mainWindow()->windowState() & Qt::WindowMaximized);
+    QCOMPARE(start.mainWindow()->statusText(0), QStringLiteral("操作员：书店老板"));
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(h.quits.isEmpty());
+    // Reading the style wrote nothing: the settings file does not appear.
+    QCOMPARE(start.appliedStyle(), 1);
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("配置.ini"))));
+}
+
+void ShellStartTest::style_data() {
+    QTest::addColumn<QString>("setting"); // empty: absent
+    QTest::addColumn<int>("applied");
+    QTest::newRow("absent") << "" << 1;
+    QTest::newRow("none") << "0" << 0;
+    QTest::newRow("silver") << "3" << 3;
+    QTest::newRow("green with fraction") << "2.9" << 2;
+    QTest::newRow("not a number") << "abc" << 0;
+}
+
+void ShellStartTest::style() {
+    QFETCH(QString, setting);
+    QFETCH(int, applied);
+    ShellHarness h;
+    if (!setting.isEmpty())
+        QVERIFY(h.shop.ctx().config().write(ConfigKeys::Style, setting).ok());
+    StartSequence start(h.shop.ctx(), h.services());
+    logInAsOwner();
+    QVERIFY(start.run());
+    QCOMPARE(start.appliedStyle(), applied);
+}
+
+void ShellStartTest::firstLoginCancelEnds() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    StartSequence start(h.shop.ctx(), h.services());
+    whenModal([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("退出")), Qt::LeftButton); });
+    QVERIFY(!start.run());
+    QVERIFY(start.ended());
+    QCOMPARE(start.exitCode(), 0);
+    QCOMPARE(h.quits, QList<int>{0});
+    QVERIFY(!start.mainWindow()->isVisible());
+    QVERIFY(!QFile::exists(h.backupPath(QStringLiteral("自动备份.bf"))));
+}
+
+void ShellStartTest::unreadableDatabase_data() {
+    QTest::addColumn<bool>("missing"); // else damaged
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("missing, no") << true << false;
+    QTest::newRow("missing, yes with a good archive") << true << true;
+    QTest::newRow("damaged, no") << false << false;
+    QTest::newRow("damaged, yes with a good archive") << false << true;
+}
+
+void ShellStartTest::unreadableDatabase() {
+    QFETCH(bool, missing);
+    QFETCH(bool, restore);
+    ShellHarness h;
+    h.makeBackupFolder();
+    // A backup holding one member more than the delivered database.
+    QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), QStringLiteral("A001"),
+                             QStringLiteral("张三")).ok());
+    h.shop.ctx().closeDatabase();
+    const QString archive = h.backupPath(QStringLiteral("good.bf"));
+    QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), archive).ok());
+    if (missing) {
+        QVERIFY(QFile::remove(h.shop.ctx().databasePath()));
+    } else {
+        QFile damaged(h.shop.ctx().databasePath());
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+
+    StartSequence start(h.shop.ctx(), h.services());
+    Messages::queueAnswers({restore});
+    FileDialogs::queueNames({archive});
+    if (restore)
+        logInAsOwner();
+    QCOMPARE(start.run(), restore);
+    if (!restore) {
+        QCOMPARE(Messages::shownNotices(), QList<Notice>{kDamaged});
+        QCOMPARE(h.quits, QList<int>{0});
+        QVERIFY(h.waits.isEmpty());
+        QVERIFY(!start.mainWindow()->isVisible());
+        QVERIFY(!start.splash()->isVisible());
+        return;
+    }
+    QCOMPARE(Messages::shownNotices(), (QList<Notice>{kDamaged, kRestored}));
+    QCOMPARE(FileDialogs::startFolders(), QList<QString>{h.shop.ctx().backupFolder()});
+    QVERIFY(h.quits.isEmpty());
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT hyxm FROM hyk WHERE hyid=?"), QStringLiteral("A001")).toString(),
+             QStringLiteral("张三"));
+    QVERIFY(start.mainWindow()->isVisible());
+}
+
+void ShellStartTest::restoreRepeatsUntilAGoodArchive() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    h.shop.ctx().closeDatabase();
+    const QString good = h.backupPath(QStringLiteral("good.bf"));
+    QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), good).ok());
+    const QString bad = h.backupPath(QStringLiteral("bad.bf"));
+    QFile junk(bad);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a zip archive");
+    junk.close();
+    QVERIFY(QFile::remove(h.shop.ctx().databasePath()));
+
+    {
+        // Bad archive, then a cancelled dialog, then the operator gives up.
+        StartSequence start(h.shop.ctx(), h.services());
+        Messages::queueAnswers({true, true, false});
+        FileDialogs::queueNames({bad, QString()});
+        QVERIFY(!start.run());
+        QCOMPARE(Messages::shownNotices(), (QList<Notice>{kDamaged, kBadArchive, kBadArchive}));
+        QCOMPARE(h.quits, QList<int>{0});
+        QVERIFY(!QFile::exists(h.shop.ctx().databasePath()));
+    }
+
+    Messages::clear();
+    FileDialogs::clear();
+    h.quits.clear();
+    StartSequence start(h.shop.ctx(), h.services());
+    Messages::queueAnswers({true, true});
+    FileDialogs::queueNames({bad, good});
+    logInAsOwner();
+    QVERIFY(start.run());
+    QCOMPARE(Messages::shownNotices(), (QList<Notice>{kDamaged, kBadArchive, kRestored}));
+    QCOMPARE(FileDialogs::startFolders().size(), 2);
+    QVERIFY(h.shop.db().isOpen());
+    QVERIFY(h.quits.isEmpty());
+}
+
+QTEST_MAIN(ShellStartTest)
+#include "tst_shell_start.moc"
