@@ -1,5 +1,5 @@
 // Renders every window the program has to PNG files, offscreen:
-//   QT_QPA_PLATFORM=offscreen bookshop-shots <out folder>
+//   QT_QPA_PLATFORM=offscreen bookshop-shots <out folder> [style 0-3]
 #include "app/AppContext.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/FileDialogs.h"
@@ -42,8 +42,8 @@ void save(QWidget& window, const QString& name) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: bookshop-shots <out folder>\n";
+    if (argc < 2 || argc > 3) {
+        err << "usage: bookshop-shots <out folder> [style 0-3]\n";
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);

@@ -49,6 +49,7 @@ private slots:
     void firstLogin_data();
     void firstLogin();
     void wrongPasswordStaysAndEmptiesTheBox();
+    void enterInThePasswordBoxLogsIn();
     void firstLoginCancelEndsWithoutBackup();
     void overdueCheckRunsBeforeTheWindowShows();
     void reloginCancelKeepsThePreviousOperator();
@@ -187,6 +188,20 @@ void LoginTest::wrongPasswordStaysAndEmptiesTheBox() {
     QCOMPARE(Messages::shownNotices(),
              QList<Notice>{warning(QStringLiteral("出错信息"), QStringLiteral("密码不对，注意大小写，请重新输入！！"))});
     QCOMPARE(h.shop.ctx().operatorName(), kOwner);
+}
+
+void LoginTest::enterInThePasswordBoxLogsIn() {
+    ShellHarness h;
+    h.setPassword(kOwner, QStringLiteral("Mohe"));
+    auto main = h.makeMain();
+    whenModal([&](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("口令框"));
+        QTest::keyClicks(box, QStringLiteral("Mohe"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    main->openLogin(LoginMode::First);
+    QCOMPARE(h.shop.ctx().operatorName(), kOwner);
+    QVERIFY(main->isVisible());
 }
 
 void LoginTest::firstLoginCancelEndsWithoutBackup() {
