@@ -10,6 +10,10 @@
 #include "app/ui/ShellServices.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/VisualStyle.h"
+#include "books/ui/BookTypesWindow.h"
+#include "books/ui/BookWindow.h"
+#include "members/ui/MemberWindow.h"
+#include "members/ui/TopUpWindow.h"
 #include "store/Schema.h"
 
 #include <QApplication>
@@ -98,6 +102,36 @@ int main(int argc, char* argv[]) {
     {
         AboutWindow about;
         save(about, QStringLiteral("about"));
+    }
+    // The catalogue and member windows, with one book and one member to show.
+    ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, bb, lx, zj, dj, zz, wz, bz) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                  QStringLiteral("000123-1"), QStringLiteral("三国演义"), QStringLiteral("SGYY"), QDate(2026, 3, 1),
+                  QStringLiteral("第一版"), QStringLiteral("武侠类"), 0.5, 38.0, QStringLiteral("罗贯中"),
+                  QStringLiteral("A架3层"), QStringLiteral("精装"));
+    ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, djrq, lxhm, yxzj, lxdz) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                  QStringLiteral("A001"), QStringLiteral("张三丰"), QStringLiteral("ZSF"), QStringLiteral("男"),
+                  QStringLiteral("高级会员"), 120.0, QDate(2026, 1, 8), QStringLiteral("13800000000"),
+                  QStringLiteral("身份证"), QStringLiteral("北京路1号"));
+    const std::pair<std::function<QWidget*()>, const char*> windows[] = {
+        {[&] { return BookWindow::openForAdd(ctx, nullptr); }, "book-add"},
+        {[&] { return BookWindow::openForModify(ctx, nullptr, QStringLiteral("000123-1")); }, "book-modify"},
+        {[&] { return BookTypesWindow::open(ctx, nullptr); }, "book-types"},
+        {[&] { return MemberWindow::openForAdd(ctx, nullptr); }, "member-add"},
+        {[&] { return MemberWindow::openForModify(ctx, nullptr, QStringLiteral("A001")); }, "member-modify"},
+        {[&] { return MemberWindow::openForTopUp(ctx, nullptr); }, "member-topup-mode"},
+        {[&] { return TopUpWindow::open(ctx, nullptr, QStringLiteral("A001"), AccountDirection::TopUp); }, "topup"},
+    };
+    for (const auto& [open, name] : windows) {
+        QWidget* w = open();
+        if (!w) {
+            err << "cannot open " << name << "\n";
+            ++g_failures;
+            continue;
+        }
+        save(*w, QString::fromLatin1(name));
+        w->close();
     }
     return g_failures == 0 ? 0 : 1;
 }

@@ -254,7 +254,9 @@ void DatabaseTest::passwordHashes() {
     QFETCH(bool, accepted);
     const QString hash = PasswordHash::hash(stored);
     QVERIFY(!hash.isEmpty());
-    QVERIFY(!hash.contains(stored) || stored.isEmpty());
+    QVERIFY(hash.startsWith(QStringLiteral("$argon2id$")));
+    // Short texts may turn up in the random salt by chance; longer ones must not be there.
+    QVERIFY(stored.size() < 4 || !hash.contains(stored));
     QCOMPARE(PasswordHash::verify(hash, typed), accepted);
 }
 

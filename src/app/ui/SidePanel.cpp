@@ -3,6 +3,7 @@
 #include "app/ui/ListViews.h"
 #include "app/ui/Pictures.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -86,14 +87,15 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
     m_ranking->header()->setStretchLastSection(true);
     m_ranking->header()->setMinimumSectionSize(0);
     m_ranking->setColumnWidth(0, 0);
-    m_ranking->setColumnWidth(1, 25);
+    // The rank column is 25 pixels by design, but never narrower than its caption.
+    m_ranking->setColumnWidth(1, std::max(25, m_ranking->fontMetrics().horizontalAdvance(QStringLiteral("编号")) + 10));
     m_ranking->setColumnWidth(2, 90);
     m_ranking->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ranking->setGeometry(4, 20, kWidth - 8, 88);
 
     m_picture = new ClickableLabel(this);
     m_picture->setObjectName(QStringLiteral("图片框2"));
-    m_picture->setGeometry(0, 278, kWidth, 40);
+    m_picture->setGeometry(0, 278, kWidth, kWidth * 3 / 4); // the picture's own 4:3
     m_picture->setPixmap(Pictures::render(QStringLiteral(":/images/side.svg"), m_picture->size()));
     connect(m_picture, &ClickableLabel::doubleClicked, this, &SidePanel::pictureDoubleClicked);
 }
