@@ -6,6 +6,8 @@
 #include "app/ui/Messages.h"
 #include "app/ui/Pictures.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QBitmap>
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,6 +42,12 @@ LoginWindow::LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent)
     if (m_mode == LoginMode::ChangePassword)
         enterChangeMode();
     m_password->setFocus();
+    // While the main window is hidden (first login, back from the tray) the
+    // login stands in the middle of the screen rather than over nothing.
+    if (!parent || !parent->isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 QString LoginWindow::tagOf(LoginMode mode) {
