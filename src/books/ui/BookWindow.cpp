@@ -5,6 +5,7 @@
 #include "books/BookNotices.h"
 #include "books/Pinyin.h"
 #include "books/ui/BookTypesWindow.h"
+#include "app/ui/FormControls.h"
 
 #include <algorithm>
 
@@ -20,52 +21,15 @@
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
 
-// The pinyin box: typed letters become upper case and typing stops at 10
-// characters, while a longer key set by the title is kept whole.
-class PinyinBoxValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    void allowLength(qsizetype length) { m_limit = std::max<qsizetype>(kTypedLimit, length); }
-    State validate(QString& input, int& /*pos*/) const override {
-        for (QChar& c : input) {
-            if (c >= u'a' && c <= u'z')
-                c = QChar(c.unicode() - u'a' + u'A');
-        }
-        return input.size() > m_limit ? Invalid : Acceptable;
-    }
-
-private:
-    static constexpr qsizetype kTypedLimit = 10;
-    qsizetype m_limit = kTypedLimit;
-};
+using FormControls::edit;
+using FormControls::label;
+using FormControls::PinyinBoxValidator;
+using FormControls::place;
 
 namespace {
 
 constexpr int kClientWidth = 376; // designed outer size 384 x 371
 constexpr int kClientHeight = 339;
-
-template <typename W> W* place(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    return w;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
-    auto* l = place<QLabel>(parent, name, geometry);
-    l->setText(text);
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const QString& name, const QRect& geometry, int maxLength = 0,
-                const QString& pattern = QString()) {
-    auto* e = place<QLineEdit>(parent, name, geometry);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    if (!pattern.isEmpty())
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
-    return e;
-}
 
 const QString kDigits = QStringLiteral("[0-9]*");
 const QString kDecimal = QStringLiteral("[0-9]*\\.?[0-9]*");

@@ -14,7 +14,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+namespace FormControls {
 class PinyinBoxValidator;
+}
 
 // 图书登记窗口: enters a title as one or more copies (add mode), or shows one
 // book to change, mark lost or delete (modify mode).
@@ -69,7 +71,7 @@ private:
     QLineEdit* m_lastCopy = nullptr;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_pinyin = nullptr;
-    PinyinBoxValidator* m_pinyinValidator = nullptr;
+    FormControls::PinyinBoxValidator* m_pinyinValidator = nullptr;
     QLineEdit* m_edition = nullptr;
     QLineEdit* m_price = nullptr;
     QLineEdit* m_author = nullptr;

@@ -1,6 +1,7 @@
 #include "members/ui/MemberWindow.h"
 
 #include "app/AppContext.h"
+#include "app/ui/FormControls.h"
 #include "app/ui/Messages.h"
 #include "books/Pinyin.h"
 #include "members/MemberNotices.h"
@@ -19,44 +20,15 @@
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
 
+using FormControls::edit;
+using FormControls::label;
+using FormControls::place;
+
 namespace {
 
 constexpr int kClientWidth = 366; // designed outer size 374 x 298
 constexpr int kClientHeight = 266;
 constexpr int kButtonsTop = 202;
-
-// The pinyin box shows typed letters in upper case.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& /*pos*/) const override {
-        for (QChar& c : input) {
-            if (c >= u'a' && c <= u'z')
-                c = QChar(c.unicode() - u'a' + u'A');
-        }
-        return Acceptable;
-    }
-};
-
-template <typename W> W* place(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    return w;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
-    auto* l = place<QLabel>(parent, name, geometry);
-    l->setText(text);
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const QString& name, const QRect& geometry, int maxLength) {
-    auto* e = place<QLineEdit>(parent, name, geometry);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left) {
     auto* b = place<QPushButton>(parent, name, QRect(left, kButtonsTop, 76, 26));
@@ -186,7 +158,7 @@ void MemberWindow::buildControls() {
     m_sex->setCurrentIndex(0);
     label(group, QStringLiteral("标签8"), QStringLiteral("姓名拼音："), rightLabel(1));
     m_pinyin = edit(group, QStringLiteral("姓名拼音框"), rightBox(1), 10);
-    m_pinyin->setValidator(new UpperCaseValidator(m_pinyin));
+    m_pinyin->setValidator(new FormControls::PinyinBoxValidator(m_pinyin));
 
     label(group, QStringLiteral("标签4"), QStringLiteral("联系号码："), leftLabel(2));
     m_phone = edit(group, QStringLiteral("联系号码框"), leftBox(2), 20);
