@@ -46,6 +46,8 @@ private slots:
     void init();
     void controls_data();
     void controls();
+    void tabOrder_data();
+    void tabOrder();
     void firstLogin_data();
     void firstLogin();
     void wrongPasswordStaysAndEmptiesTheBox();
@@ -128,6 +130,29 @@ void LoginTest::controls() {
     QVERIFY(ok->isDefault());
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("退出"))->text(), QStringLiteral("取 消(&X)"));
     QCOMPARE(w.focusWidget()->objectName(), QStringLiteral("口令框"));
+}
+
+void LoginTest::tabOrder_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("order"); // from 口令框 on, Tab by Tab
+    QTest::newRow("login") << int(LoginMode::First) << QStringList{"口令框", "登录", "退出"};
+    QTest::newRow("change") << int(LoginMode::ChangePassword) << QStringList{"口令框", "口令框1", "登录", "退出"};
+}
+
+void LoginTest::tabOrder() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, order);
+    TestShop shop;
+    shop.ctx().setOperatorName(kOwner);
+    LoginWindow w(shop.ctx(), LoginMode(mode));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList visited{w.focusWidget()->objectName()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+        visited.append(w.focusWidget()->objectName());
+    }
+    QCOMPARE(visited, order);
 }
 
 void LoginTest::firstLogin_data() {
