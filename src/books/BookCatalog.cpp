@@ -91,6 +91,9 @@ BookCatalog::ChangeOutcome BookCatalog::modify(const QString& number, const Book
                                         "zj=? where tsk.tsid=?"),
                          fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, *price,
                          fields.shelf, fields.edition, fields.note, *rent, number);
+    // A book deleted meanwhile is not reported as saved.
+    if (s && m_db.changes() == 0)
+        s = Status::failure(QStringLiteral("no such book"));
     if (s && markLost)
         s = m_db.exec(QStringLiteral("Update tsk set cjh=? where tsid=?"), StateLost, number);
     if (s)

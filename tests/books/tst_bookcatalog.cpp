@@ -54,6 +54,7 @@ private slots:
     void modifySavesAndMarksLost();
     void modifyWithBadPriceChangesNothing();
     void modifyFailureLeavesNoLostMark();
+    void modifyOfDeletedBookIsNotReportedAsSaved();
     void deleteRefusedWhileLent_data();
     void deleteRefusedWhileLent();
 
@@ -293,6 +294,18 @@ void BookCatalogTest::modifyFailureLeavesNoLostMark() {
     QVERIFY(!out.ok);
     QCOMPARE(out.notice, BookNotices::modifyFailed());
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"三国志"_qs);
+}
+
+// The window was opened on a book that has gone since: nothing is saved, so nothing is reported saved.
+void BookCatalogTest::modifyOfDeletedBookIsNotReportedAsSaved() {
+    TestShop shop;
+    BookCatalog catalog(shop.db());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    const auto out = catalog.modify(u"5-2"_qs, sampleBook(), true);
+    QVERIFY(!out.ok);
+    QCOMPARE(out.notice, BookNotices::modifyFailed());
+    QCOMPARE(shop.count(u"tsk"_qs), 1);
+    QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
 }
 
 void BookCatalogTest::deleteRefusedWhileLent_data() {

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QApplication>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -87,6 +90,7 @@ private slots:
     void addWithoutName();
     void pinyinBoxShowsCapitals();
     void accountModeLoadsAndRefusesUnknownNumber();
+    void notFoundShownOverTheTypedNumber();
     void accountButtonsNeedAMember();
     void lookupButtonIsAHook();
     void modifyKeepsUnlistedTypeAndSex();
@@ -278,6 +282,35 @@ void MemberWindowTest::accountModeLoadsAndRefusesUnknownNumber() {
     QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk")).toString(), QStringLiteral("李四"));
     QCOMPARE(shop.ctx().config().read(QStringLiteral("编号"), QStringLiteral("会员编号"), QStringLiteral("-")),
              QStringLiteral("-"));
+}
+
+// A real box: the operator reads the message with the number still in the box,
+// which is emptied once the box is closed.
+void MemberWindowTest::notFoundShownOverTheTypedNumber() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForTopUp(shop.ctx(), nullptr);
+    show(w);
+    type(w, "会员编号框", QStringLiteral("9999"));
+    QString seenText;
+    QString seenInBox = QStringLiteral("-");
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seenText = box->text();
+        seenInBox = child<QLineEdit>(w, "会员编号框")->text();
+        box->done(QMessageBox::Ok);
+    });
+    poll.start(10);
+    Messages::setScripted(false);
+    leave(w, "会员编号框", "姓名框");
+    Messages::setScripted(true);
+    QCOMPARE(seenText, MemberNotices::notFound(QStringLiteral("9999")).text);
+    QCOMPARE(seenInBox, QStringLiteral("9999"));
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QString());
+    w->close();
 }
 
 void MemberWindowTest::accountButtonsNeedAMember() {

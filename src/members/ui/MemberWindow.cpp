@@ -266,9 +266,10 @@ void MemberWindow::loadMember() {
     if (loaded.member) {
         showMember(*loaded.member);
     } else {
-        m_number->clear();
+        // The box still shows the number while the operator reads the message.
         if (loaded.notice)
             Messages::show(this, *loaded.notice);
+        m_number->clear();
     }
     m_loading = false;
 }
