@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -84,6 +85,7 @@ class MemberWindowTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void addWindowCaptionsAndLimits();
     void addWithClearBoxOffersNextNumber();
     void addSameLetterNumberTwice();
     void emptiedBalanceBoxStoresZero();
@@ -106,6 +108,41 @@ void MemberWindowTest::initTestCase() {
 
 void MemberWindowTest::init() {
     Messages::clear();
+}
+
+void MemberWindowTest::addWindowCaptionsAndLimits() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    QCOMPARE(w->size(), QSize(366, 266));
+    const std::pair<const char*, const char*> captions[] = {
+        {"标签2", "会员编号："}, {"标签7", "登记日期："}, {"标签3", "姓    名："},
+        {"标签8", "姓名拼音："}, {"标签4", "联系号码："}, {"标签9", "有效证件："},
+        {"标签5", "联系地址："}, {"标签10", "会员类型："}, {"可变标签", "帐户金额："}};
+    for (const auto& [name, caption] : captions)
+        QCOMPARE(child<QLabel>(w, name)->text(), QString::fromUtf8(caption));
+    QCOMPARE(child<QGroupBox>(w, "分组框1")->title(), QStringLiteral("会员信息："));
+    QCOMPARE(child<QCheckBox>(w, "清除选择框")->text(), QStringLiteral("清除"));
+    QVERIFY(!child<QCheckBox>(w, "清除选择框")->isChecked());
+    const std::pair<const char*, const char*> buttons[] = {
+        {"查找会员", "查找"}, {"添加", "添 加"}, {"充值", "充 值"}, {"退钱", "退 钱"}, {"退出", "退 出"}};
+    for (const auto& [name, caption] : buttons)
+        QCOMPARE(child<QPushButton>(w, name)->text(), QString::fromUtf8(caption));
+    const std::pair<const char*, int> lengths[] = {{"会员编号框", 10}, {"姓名框", 10},     {"姓名拼音框", 10},
+                                                   {"联系号码框", 20}, {"有效证件框", 20}, {"联系地址框", 50}};
+    for (const auto& [name, length] : lengths)
+        QCOMPARE(child<QLineEdit>(w, name)->maxLength(), length);
+    auto* sex = child<QComboBox>(w, "姓别组合框");
+    QCOMPARE(sex->currentText(), QStringLiteral("男"));
+    QCOMPARE(sex->count(), 2);
+    QCOMPARE(sex->itemText(1), QStringLiteral("女"));
+    auto* kind = child<QComboBox>(w, "会员类型组合框");
+    QVERIFY(!kind->isEditable());
+    QCOMPARE(kind->currentIndex(), -1);
+    QCOMPARE(kind->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(kind->itemText(i), (QStringList{QStringLiteral("初级会员"), QStringLiteral("中级会员"),
+                                                 QStringLiteral("高级会员"), QStringLiteral("VIP会员")}[i]));
+    w->close();
 }
 
 void MemberWindowTest::addWithClearBoxOffersNextNumber() {
