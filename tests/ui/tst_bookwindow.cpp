@@ -89,6 +89,8 @@ private slots:
     void requiredFields();
     void copyRangeBoxes();
     void reversedRangeRefusedOnAdd();
+    void rangeNotCheckedWhenTheWindowLosesFocus_data();
+    void rangeNotCheckedWhenTheWindowLosesFocus();
     void clearTickedEmptiesTheTitleFields();
     void clearUntickedKeepsEveryField();
     void numberSavedWhenClosed();
@@ -360,6 +362,33 @@ void BookWindowTest::reversedRangeRefusedOnAdd() {
     QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::copyRangeReversed()});
     QCOMPARE(m_shop->count(u"tsk"_qs), 0);
     QVERIFY(last->hasFocus());
+}
+
+void BookWindowTest::rangeNotCheckedWhenTheWindowLosesFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << u"close"_qs;
+    QTest::newRow("another window activated") << u"other"_qs;
+}
+
+// Leaving the box means moving the focus inside the window; a window that
+// closes or goes to the background shows no copy-range warning.
+void BookWindowTest::rangeNotCheckedWhenTheWindowLosesFocus() {
+    QFETCH(QString, how);
+    BookWindow* w = openAdd();
+    box(w, "变量框1")->setText(u"5"_qs);
+    QLineEdit* last = box(w, "变量框2");
+    last->setText(u"3"_qs);
+    last->setFocus(Qt::TabFocusReason);
+    QVERIFY(last->hasFocus());
+    QWidget other;
+    if (how == u"close"_qs) {
+        w->close();
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{});
 }
 
 void BookWindowTest::clearTickedEmptiesTheTitleFields() {

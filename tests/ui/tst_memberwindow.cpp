@@ -5,6 +5,7 @@
 #include "members/MemberNotices.h"
 #include "members/ui/MemberWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,12 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QApplication>
-#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -115,8 +115,8 @@ void MemberWindowTest::addWindowCaptionsAndLimits() {
     MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
     QCOMPARE(w->size(), QSize(366, 266));
     const std::pair<const char*, const char*> captions[] = {
-        {"标签2", "会员编号："}, {"标签7", "登记日期："}, {"标签3", "姓    名："},
-        {"标签8", "姓名拼音："}, {"标签4", "联系号码："}, {"标签9", "有效证件："},
+        {"标签2", "会员编号："}, {"标签7", "登记日期："},  {"标签3", "姓    名："},
+        {"标签8", "姓名拼音："}, {"标签4", "联系号码："},  {"标签9", "有效证件："},
         {"标签5", "联系地址："}, {"标签10", "会员类型："}, {"可变标签", "帐户金额："}};
     for (const auto& [name, caption] : captions)
         QCOMPARE(child<QLabel>(w, name)->text(), QString::fromUtf8(caption));

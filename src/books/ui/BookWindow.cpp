@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,7 +173,10 @@ bool BookWindow::event(QEvent* e) {
 }
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::FocusOut) {
+    // Only a move of the focus inside the window leaves a box: a window closing
+    // or going to the background must not check the copy range.
+    const auto reason = e->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(e)->reason() : Qt::OtherFocusReason;
+    if (e->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         if (watched == m_firstCopy)
             checkFirstCopy();
         else if (watched == m_lastCopy)
