@@ -1,3 +1,4 @@
+#include "WindowDriving.h"
 #include "TestShop.h"
 
 #include "app/ui/Messages.h"
@@ -14,19 +15,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using WindowDriving::child;
+using WindowDriving::typeText;
+
 namespace {
-
-void typeText(QWidget* w, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-template <typename T> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
 
 void replaceText(QLineEdit* e, const QString& text) {
     e->setFocus();

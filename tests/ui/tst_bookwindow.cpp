@@ -1,3 +1,4 @@
+#include "WindowDriving.h"
 #include "TestShop.h"
 
 #include "app/ui/Messages.h"
@@ -19,20 +20,10 @@
 #include <QStatusBar>
 #include <QTest>
 
+using WindowDriving::child;
+using WindowDriving::typeText;
+
 namespace {
-
-// keyClicks sends Latin-1 only; Chinese arrives as key events carrying the text.
-void typeText(QWidget* w, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-template <typename T> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
 
 QLineEdit* box(QWidget* w, const char* name) {
     return child<QLineEdit>(w, name);

@@ -1,4 +1,5 @@
 // The member window driven as the operator drives it: add, modify, delete and account mode.
+#include "WindowDriving.h"
 #include "TestShop.h"
 
 #include "app/ui/Messages.h"
@@ -20,14 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+using WindowDriving::child;
 
-template <typename T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+namespace {
 
 void type(QWidget* w, const char* box, const QString& text) {
     auto* e = child<QLineEdit>(w, box);
