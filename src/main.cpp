@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "app/ui/ShellServices.h"
 #include "app/ui/StartSequence.h"
 

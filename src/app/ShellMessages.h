@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Notice.h"
+#include "common/Notice.h"
 
 #include <QDate>
 

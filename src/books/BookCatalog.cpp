@@ -1,7 +1,7 @@
 #include "books/BookCatalog.h"
 
-#include "app/Config.h"
-#include "app/ConfigKeys.h"
+#include "common/Config.h"
+#include "common/ConfigKeys.h"
 #include "books/BookNotices.h"
 #include "store/Database.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Notice.h"
-#include "app/Result.h"
+#include "common/Notice.h"
+#include "common/Result.h"
 
 #include <QDate>
 #include <QString>

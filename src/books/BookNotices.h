@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Notice.h"
+#include "common/Notice.h"
 
 // Every message of the book entry and book types windows, with its box kind and title.
 namespace BookNotices {

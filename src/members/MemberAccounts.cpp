@@ -1,8 +1,8 @@
 #include "members/MemberAccounts.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "members/MemberNotices.h"
-#include "members/NumberText.h"
+#include "common/NumberText.h"
 
 std::optional<Notice> MemberAccounts::missingMember(AccountDirection direction, const QString& number) {
     if (!number.isEmpty())

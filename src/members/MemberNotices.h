@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Notice.h"
+#include "common/Notice.h"
 
 // Every message the member and top-up windows show, with its box kind and title.
 namespace MemberNotices {

@@ -1,8 +1,8 @@
 #include "members/MemberRegistry.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "members/MemberNotices.h"
-#include "members/NumberText.h"
+#include "common/NumberText.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "members/TermsNote.h"
 
-#include "app/Config.h"
-#include "app/ConfigKeys.h"
+#include "common/Config.h"
+#include "common/ConfigKeys.h"
 #include "members/Member.h"
-#include "members/NumberText.h"
+#include "common/NumberText.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "TestShop.h"
 
 #include "members/MemberRegistry.h"
-#include "members/NumberText.h"
+#include "common/NumberText.h"
 #include "members/TermsNote.h"
 
 #include <QTest>

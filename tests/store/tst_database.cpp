@@ -1,7 +1,7 @@
 // The store on the real encrypted database: values, lookups, defaults, transactions.
 #include "TestShop.h"
 
-#include "store/DateText.h"
+#include "common/DateText.h"
 #include "store/PasswordHash.h"
 #include "store/Schema.h"
 

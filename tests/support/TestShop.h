@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
+#include "TestClocks.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "WindowDriving.h"
 #include "TestShop.h"
 
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"

@@ -1,7 +1,7 @@
 #include "tst_shell_harness.h"
 
-#include "app/ui/FileDialogs.h"
-#include "app/ui/Messages.h"
+#include "common/ui/FileDialogs.h"
+#include "common/ui/Messages.h"
 
 #include <QComboBox>
 #include <QDateEdit>

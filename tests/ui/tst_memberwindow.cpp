@@ -2,7 +2,7 @@
 #include "WindowDriving.h"
 #include "TestShop.h"
 
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
 #include "members/ui/MemberWindow.h"
 

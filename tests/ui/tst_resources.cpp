@@ -1,5 +1,5 @@
 // The program's pictures, sounds and visual styles: every name the windows load exists and is usable.
-#include "app/ui/VisualStyle.h"
+#include "common/ui/VisualStyle.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "tst_shell_harness.h"
 
-#include "app/ConfigKeys.h"
+#include "common/ConfigKeys.h"
 #include "app/ui/BackupFlows.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/Messages.h"
+#include "common/ui/FileDialogs.h"
+#include "common/ui/Messages.h"
 #include "app/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 

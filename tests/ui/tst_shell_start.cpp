@@ -1,8 +1,8 @@
 #include "tst_shell_harness.h"
 
-#include "app/ConfigKeys.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/Messages.h"
+#include "common/ConfigKeys.h"
+#include "common/ui/FileDialogs.h"
+#include "common/ui/Messages.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/StartSequence.h"
 #include "store/BackupArchive.h"

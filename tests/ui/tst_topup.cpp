@@ -1,7 +1,7 @@
 // The top-up window opened from the member window in account mode.
 #include "TestShop.h"
 
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
 #include "members/ui/MemberWindow.h"
 #include "members/ui/TopUpWindow.h"

@@ -1,7 +1,7 @@
 // The main window's commands open the catalogue and member windows in the right mode.
 #include "tst_shell_harness.h"
 
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 #include "app/ui/WindowWiring.h"
 #include "books/ui/BookWindow.h"
 #include "members/ui/MemberWindow.h"

@@ -1,9 +1,9 @@
 #include "app/ui/BackupFlows.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "app/ShellMessages.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/Messages.h"
+#include "common/ui/FileDialogs.h"
+#include "common/ui/Messages.h"
 
 BackupFlows::BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit)
     : m_ctx(ctx), m_parent(parent), m_quit(std::move(quit)), m_service(ctx) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackupService.h"
+#include "store/BackupService.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "app/ui/LoginWindow.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "app/OperatorAccounts.h"
 #include "app/ShellMessages.h"
-#include "app/ui/Messages.h"
-#include "app/ui/Pictures.h"
+#include "common/ui/Messages.h"
+#include "common/ui/Pictures.h"
 
 #include <QGuiApplication>
 #include <QScreen>

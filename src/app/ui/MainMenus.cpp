@@ -1,6 +1,6 @@
 #include "app/ui/MainMenus.h"
 
-#include "app/ui/Pictures.h"
+#include "common/ui/Pictures.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 #include "app/ui/MainWindow.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "app/ui/BackupFlows.h"
-#include "app/ui/ListViews.h"
+#include "common/ui/ListViews.h"
 #include "app/ui/MainMenus.h"
-#include "app/ui/Pictures.h"
+#include "common/ui/Pictures.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 

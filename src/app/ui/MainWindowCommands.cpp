@@ -2,12 +2,12 @@
 // about and the backup entries.
 #include "app/ui/MainWindow.h"
 
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "app/ShellMessages.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/BackupFlows.h"
 #include "app/ui/MainMenus.h"
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 

@@ -1,7 +1,7 @@
 #include "app/ui/RollUpMenu.h"
 
 #include "app/MainCommands.h"
-#include "app/ui/Pictures.h"
+#include "common/ui/Pictures.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

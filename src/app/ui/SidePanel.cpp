@@ -1,7 +1,7 @@
 #include "app/ui/SidePanel.h"
 
-#include "app/ui/ListViews.h"
-#include "app/ui/Pictures.h"
+#include "common/ui/ListViews.h"
+#include "common/ui/Pictures.h"
 
 #include <algorithm>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/ui/SplashWindow.h"
 
-#include "app/ui/Pictures.h"
+#include "common/ui/Pictures.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "app/ui/StartSequence.h"
 
-#include "app/AppContext.h"
-#include "app/ConfigKeys.h"
+#include "store/AppContext.h"
+#include "common/ConfigKeys.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
-#include "app/ui/VisualStyle.h"
+#include "common/ui/VisualStyle.h"
 #include "app/ui/WindowWiring.h"
 
 #include <QCoreApplication>

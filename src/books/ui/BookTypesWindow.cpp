@@ -1,7 +1,7 @@
 #include "books/ui/BookTypesWindow.h"
 
-#include "app/AppContext.h"
-#include "app/ui/Messages.h"
+#include "store/AppContext.h"
+#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
 
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
 #include "books/ui/BookWindow.h"
 
-#include "app/AppContext.h"
-#include "app/ui/Messages.h"
+#include "store/AppContext.h"
+#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
-#include "books/Pinyin.h"
+#include "common/Pinyin.h"
 #include "books/ui/BookTypesWindow.h"
-#include "app/ui/FormControls.h"
+#include "common/ui/FormControls.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "members/ui/MemberWindow.h"
 
-#include "app/AppContext.h"
-#include "app/ui/FormControls.h"
-#include "app/ui/Messages.h"
-#include "books/Pinyin.h"
+#include "store/AppContext.h"
+#include "common/ui/FormControls.h"
+#include "common/ui/Messages.h"
+#include "common/Pinyin.h"
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"
 #include "members/ui/TopUpWindow.h"

@@ -1,7 +1,7 @@
 #include "members/ui/TopUpWindow.h"
 
-#include "app/AppContext.h"
-#include "app/ui/Messages.h"
+#include "store/AppContext.h"
+#include "common/ui/Messages.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "books/Pinyin.h"
+#include "common/Pinyin.h"
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
-#include "app/Config.h"
+#include "common/Config.h"
 
-#include "app/GbkCodec.h"
+#include "common/GbkCodec.h"
 
 #include <SimpleIni.h>
 

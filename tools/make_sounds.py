@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the program's three sounds into resources/sounds/. Standard library only; deterministic.
 
-    python3 resources/tools/make_sounds.py
+    python3 tools/make_sounds.py
 """
 import math
 import os
@@ -10,7 +10,7 @@ import struct
 import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "sounds")
+OUT = os.path.join(HERE, "..", "resources", "sounds")
 
 
 def bell(t, freq, decay):

@@ -1,6 +1,6 @@
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 
-#include "app/ConfigKeys.h"
+#include "common/ConfigKeys.h"
 #include "store/Schema.h"
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)

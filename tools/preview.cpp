@@ -1,5 +1,5 @@
 // Renders every SVG picture (1x, icons also 4x), a contact sheet, and a sample window under each look.
-#include "app/ui/VisualStyle.h"
+#include "common/ui/VisualStyle.h"
 
 #include <QApplication>
 #include <QComboBox>

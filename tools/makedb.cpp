@@ -1,6 +1,6 @@
 // Creates the delivered database (kbt.db) in a program folder when it has none.
 // The key is the folder's configured database key.
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Config.h"
-#include "app/Result.h"
+#include "common/Clock.h"
+#include "common/Config.h"
+#include "common/Result.h"
 #include "store/Database.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/ui/ListViews.h"
+#include "common/ui/ListViews.h"
 
 #include <QFileInfo>
 #include <QPixmap>

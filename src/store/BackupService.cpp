@@ -1,7 +1,7 @@
-#include "app/BackupService.h"
+#include "store/BackupService.h"
 
-#include "app/AppContext.h"
-#include "app/ConfigKeys.h"
+#include "store/AppContext.h"
+#include "common/ConfigKeys.h"
 #include "store/BackupArchive.h"
 
 BackupService::BackupService(AppContext& ctx) : m_ctx(ctx), m_exporter(&Compaction::exportCopy) {}

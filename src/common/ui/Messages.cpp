@@ -1,4 +1,4 @@
-#include "app/ui/Messages.h"
+#include "common/ui/Messages.h"
 
 #include <QMessageBox>
 #include <QPushButton>

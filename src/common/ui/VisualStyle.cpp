@@ -1,4 +1,4 @@
-#include "app/ui/VisualStyle.h"
+#include "common/ui/VisualStyle.h"
 
 #include <QApplication>
 #include <QImage>

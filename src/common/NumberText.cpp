@@ -1,4 +1,4 @@
-#include "members/NumberText.h"
+#include "common/NumberText.h"
 
 #include <QRegularExpression>
 

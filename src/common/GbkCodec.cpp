@@ -1,4 +1,4 @@
-#include "app/GbkCodec.h"
+#include "common/GbkCodec.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>

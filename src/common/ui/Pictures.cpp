@@ -1,6 +1,6 @@
-#include "app/ui/Pictures.h"
+#include "common/ui/Pictures.h"
 
-#include "app/ui/VisualStyle.h"
+#include "common/ui/VisualStyle.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ConfigKeys.h"
-#include "app/Result.h"
+#include "common/ConfigKeys.h"
+#include "common/Result.h"
 
 #include <QString>
 

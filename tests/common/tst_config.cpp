@@ -1,7 +1,7 @@
 // The settings file: GBK on disk, read afresh, readers' own defaults, safe writes.
-#include "app/Config.h"
-#include "app/ConfigKeys.h"
-#include "app/GbkCodec.h"
+#include "common/Config.h"
+#include "common/ConfigKeys.h"
+#include "common/GbkCodec.h"
 
 #include <QDir>
 #include <QFile>

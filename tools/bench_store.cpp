@@ -1,6 +1,6 @@
 // Times the store's lookups on a generated shop (default one million rentals).
 // Usage: bookshop-bench-store [rentals] [folder]. Not a test: nothing here asserts a time.
-#include "app/AppContext.h"
+#include "store/AppContext.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "books/Pinyin.h"
+#include "common/Pinyin.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "store/DateText.h"
+#include "common/DateText.h"
 
 QString DateText::toStore(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
 
