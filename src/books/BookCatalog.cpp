@@ -1,23 +1,15 @@
 #include "books/BookCatalog.h"
 
 #include "common/Config.h"
+#include "common/Numbers.h"
 #include "common/ConfigKeys.h"
 #include "books/BookNotices.h"
 #include "store/Database.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
 const QString BookCatalog::StateLent = QStringLiteral("出借");
 const QString BookCatalog::StateLost = QStringLiteral("丢失");
-
-namespace {
-
-// Tolerance of the copy-range comparisons: the boxes are read as floating numbers.
-constexpr double kEpsilon = 1e-7;
-
-} // namespace
 
 BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
                                                const BookFields& fields) {
@@ -26,8 +18,8 @@ BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QStrin
     if (rangeReversed(firstCopy, lastCopy))
         return {AddResult::RangeReversed, BookNotices::copyRangeReversed(), {}};
 
-    const auto first = static_cast<qint64>(std::trunc(toNumber(firstCopy)));
-    const auto last = static_cast<qint64>(std::trunc(toNumber(lastCopy)));
+    const auto first = static_cast<qint64>(std::trunc(Numbers::toNumber(firstCopy)));
+    const auto last = static_cast<qint64>(std::trunc(Numbers::toNumber(lastCopy)));
     const std::optional<double> price = money(fields.price);
     const std::optional<double> rent = money(fields.rent);
     const QString trimmedBase = base.trimmed();
@@ -114,27 +106,24 @@ BookCatalog::RemoveOutcome BookCatalog::remove(const QString& number) {
 
 QString BookCatalog::nextBaseNumber(const QString& current) {
     const qsizetype width = current.size();
-    const auto next = static_cast<qint64>(std::trunc(toNumber(current))) + 1;
+    const auto next = static_cast<qint64>(std::trunc(Numbers::toNumber(current))) + 1;
     return (QString(15, QLatin1Char('0')) + QString::number(next)).right(width);
 }
 
 bool BookCatalog::rangeReversed(const QString& firstCopy, const QString& lastCopy) {
-    return toNumber(lastCopy) - toNumber(firstCopy) < -kEpsilon;
+    return Numbers::clearlyLess(Numbers::toNumber(lastCopy), Numbers::toNumber(firstCopy));
 }
 
 QString BookCatalog::checkedFirstCopy(const QString& firstCopy) {
-    return toNumber(firstCopy) - 1 < -kEpsilon ? QStringLiteral("1") : firstCopy;
+    return Numbers::clearlyLess(Numbers::toNumber(firstCopy), 1) ? QStringLiteral("1") : firstCopy;
 }
 
 std::optional<double> BookCatalog::money(const QString& text) {
-    static const QRegularExpression plainNumber(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)\s*$)"));
-    if (!plainNumber.match(text).hasMatch())
-        return std::nullopt;
-    return text.trimmed().toDouble();
+    return Numbers::parseAmount(text);
 }
 
 QString BookCatalog::moneyText(double value) {
-    return QString::number(value, 'f', 2);
+    return Numbers::twoDecimals(value);
 }
 
 QString BookCatalog::offeredBaseNumber(const Config& config) {

@@ -31,7 +31,7 @@ QString Config::read(const QString& section, const QString& key, const QString& 
 }
 
 double Config::readNumber(const QString& section, const QString& key, const QString& fallback) const {
-    return toNumber(read(section, key, fallback));
+    return Numbers::toNumber(read(section, key, fallback));
 }
 
 Status Config::write(const QString& section, const QString& key, const QString& value) {
@@ -55,42 +55,4 @@ Status Config::write(const QString& section, const QString& key, const QString& 
     if (!file.open(QIODevice::WriteOnly) || file.write(*gbk) != gbk->size() || !file.commit())
         return Status::failure(QStringLiteral("cannot write %1").arg(m_path));
     return Status::success();
-}
-
-double toNumber(const QString& text) {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const int start = i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    int digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (i < n && text[i].unicode() < 128 && text[i].isDigit()) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0.0;
-    int end = i;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        int j = i + 1;
-        if (j < n && (text[j] == u'+' || text[j] == u'-'))
-            ++j;
-        const int expStart = j;
-        while (j < n && text[j].unicode() < 128 && text[j].isDigit())
-            ++j;
-        if (j > expStart)
-            end = j;
-    }
-    bool ok = false;
-    const double value = text.mid(start, end - start).toDouble(&ok);
-    return ok ? value : 0.0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConfigKeys.h"
+#include "common/Numbers.h"
 #include "common/Result.h"
 
 #include <QString>
@@ -36,8 +37,3 @@ public:
 private:
     QString m_path;
 };
-
-// The general text-to-number conversion: leading blanks skipped, then the
-// longest numeric prefix (sign, digits, one decimal point, exponent);
-// empty or non-numeric text gives 0. "12abc" gives 12.
-double toNumber(const QString& text);

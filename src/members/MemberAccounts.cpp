@@ -2,7 +2,7 @@
 
 #include "store/AppContext.h"
 #include "members/MemberNotices.h"
-#include "common/NumberText.h"
+#include "common/Numbers.h"
 
 std::optional<Notice> MemberAccounts::missingMember(AccountDirection direction, const QString& number) {
     if (!number.isEmpty())
@@ -15,7 +15,7 @@ MemberOutcome MemberAccounts::book(AccountDirection direction, const QString& nu
     const bool topUp = direction == AccountDirection::TopUp;
     const Notice failed = topUp ? MemberNotices::topUpFailed() : MemberNotices::refundFailed();
 
-    const std::optional<double> amount = NumberText::parseAmount(amountText);
+    const std::optional<double> amount = Numbers::parseAmount(amountText);
     if (!amount)
         return MemberOutcome::failure(failed);
 

@@ -2,7 +2,7 @@
 
 #include "store/AppContext.h"
 #include "members/MemberNotices.h"
-#include "common/NumberText.h"
+#include "common/Numbers.h"
 
 #include <cmath>
 
@@ -15,8 +15,8 @@ Status MemberRegistry::keepOfferedNumber(const QString& number) {
 }
 
 QString MemberRegistry::advancedNumber(const QString& used) {
-    const double value = toNumber(used);
-    if (std::abs(value) <= 1e-7)
+    const double value = Numbers::toNumber(used);
+    if (Numbers::nearlyZero(value))
         return used;
     QString digits = QString::number(std::trunc(value + 1), 'f', 0);
     if (digits == QStringLiteral("-0"))
@@ -39,7 +39,7 @@ MemberOutcome MemberRegistry::add(const MemberFields& m) {
 
     // The balance box only takes decimal text; anything short of a number fails
     // the add as a malformed insert would.
-    const std::optional<double> balance = NumberText::parseAmount(m.balanceText);
+    const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
     if (!balance)
         return MemberOutcome::failure(MemberNotices::addFailed());
 
@@ -53,7 +53,7 @@ MemberOutcome MemberRegistry::add(const MemberFields& m) {
 }
 
 MemberOutcome MemberRegistry::modify(const MemberFields& m) {
-    const std::optional<double> balance = NumberText::parseAmount(m.balanceText);
+    const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
     if (!balance)
         return MemberOutcome::failure(MemberNotices::modifyFailed());
     Database& db = m_ctx.db();
@@ -91,7 +91,7 @@ std::optional<MemberFields> MemberRegistry::read(const QString& number) const {
     m.document = st.text(5);
     m.address = st.text(6);
     m.type = st.text(7);
-    m.balanceText = NumberText::general(st.number(8));
+    m.balanceText = Numbers::general(st.number(8));
     return m;
 }
 

@@ -3,7 +3,7 @@
 #include "common/Config.h"
 #include "common/ConfigKeys.h"
 #include "members/Member.h"
-#include "common/NumberText.h"
+#include "common/Numbers.h"
 
 #include <cmath>
 
@@ -33,12 +33,12 @@ QString TermsNote::forType(const Config& config, const QString& memberType) {
         return QString();
 
     const double rate = config.readNumber(ConfigKeys::DiscountSection, memberType, discountDefault(memberType));
-    const QString ratePart = std::abs(rate - 1.0) <= 1e-7
+    const QString ratePart = Numbers::nearlyEqual(rate, 1.0)
                                  ? QStringLiteral("不打折，")
-                                 : QStringLiteral("打") + NumberText::general(rate * 10) + QStringLiteral("折，");
+                                 : QStringLiteral("打") + Numbers::general(rate * 10) + QStringLiteral("折，");
 
     const QString deposit = config.read(ConfigKeys::DepositSection, memberType, depositDefault(memberType));
-    const QString depositPart = std::abs(toNumber(deposit)) <= 1e-7
+    const QString depositPart = Numbers::nearlyZero(Numbers::toNumber(deposit))
                                     ? QStringLiteral("不需交押金")
                                     : QStringLiteral("每本书需交押金") + deposit + QStringLiteral("元");
 

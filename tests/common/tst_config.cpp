@@ -140,7 +140,7 @@ void ConfigTest::textToNumber_data() {
 void ConfigTest::textToNumber() {
     QFETCH(QString, text);
     QFETCH(double, number);
-    QCOMPARE(toNumber(text), number);
+    QCOMPARE(Numbers::toNumber(text), number);
 }
 
 QTEST_GUILESS_MAIN(ConfigTest)

@@ -2,7 +2,7 @@
 #include "TestShop.h"
 
 #include "members/MemberRegistry.h"
-#include "common/NumberText.h"
+#include "common/Numbers.h"
 #include "members/TermsNote.h"
 
 #include <QTest>
@@ -143,7 +143,7 @@ void MemberRulesTest::parseAmount() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(double, value);
-    const std::optional<double> parsed = NumberText::parseAmount(text);
+    const std::optional<double> parsed = Numbers::parseAmount(text);
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, value);
