@@ -218,6 +218,8 @@ void Database::close() {
         m_db = nullptr;
     }
     m_path.clear();
+    m_transactionDepth = 0;
+    m_transactionDoomed = false;
 }
 
 Statement Database::prepare(const QString& sql) {
@@ -263,25 +265,57 @@ Status Database::setUserVersion(int version) {
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db) : m_db(db) { m_active = m_db.execScript(QStringLiteral("BEGIN")).ok(); }
+Transaction::Transaction(Database& db) : m_db(db) {
+    if (m_db.m_transactionDepth > 0) {
+        // Inside another transaction: join it. Its outcome decides for both.
+        m_outermost = false;
+        m_active = true;
+        ++m_db.m_transactionDepth;
+        return;
+    }
+    m_active = m_db.execScript(QStringLiteral("BEGIN")).ok();
+    if (m_active) {
+        m_db.m_transactionDepth = 1;
+        m_db.m_transactionDoomed = false;
+    }
+}
 
 Transaction::~Transaction() { rollback(); }
 
 Status Transaction::commit() {
     if (!m_active)
         return Status::failure(QStringLiteral("no transaction"));
+    if (!m_outermost) {
+        m_active = false;
+        --m_db.m_transactionDepth;
+        return m_db.m_transactionDoomed ? Status::failure(QStringLiteral("the enclosing transaction was rolled back"))
+                                        : Status::success();
+    }
+    if (m_db.m_transactionDoomed) {
+        rollback();
+        return Status::failure(QStringLiteral("a nested transaction was rolled back"));
+    }
     Status st = m_db.execScript(QStringLiteral("COMMIT"));
     if (!st) {
         rollback();
         return st;
     }
     m_active = false;
+    m_db.m_transactionDepth = 0;
     return st;
 }
 
 void Transaction::rollback() {
-    if (m_active) {
-        m_db.execScript(QStringLiteral("ROLLBACK"));
-        m_active = false;
+    if (!m_active)
+        return;
+    m_active = false;
+    if (!m_outermost) {
+        // The inner part failed: the whole outer transaction must not commit.
+        --m_db.m_transactionDepth;
+        m_db.m_transactionDoomed = true;
+        return;
     }
+    m_db.execScript(QStringLiteral("ROLLBACK"));
+    m_db.m_transactionDepth = 0;
+    m_db.m_transactionDoomed = false;
 }

@@ -118,9 +118,13 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_transactionDepth = 0;       // open Transaction guards, outermost included
+    bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
 };
 
-// Rolls back in its destructor unless committed.
+// Rolls back in its destructor unless committed. A transaction opened inside
+// another joins it: its commit leaves the work to the outermost one, and its
+// rollback makes the outermost one roll back everything.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -135,4 +139,5 @@ public:
 private:
     Database& m_db;
     bool m_active = false;
+    bool m_outermost = true;
 };

@@ -21,6 +21,8 @@ private slots:
     void newRowsGetTheirDefaults();
     void failingStatementRollsBackTheTransaction();
     void transactionCommitsWhenAllSucceed();
+    void nestedTransactionJoinsTheOuter_data();
+    void nestedTransactionJoinsTheOuter();
     void failedQueryBehavesAsEmpty();
     void deliveredFileIsEncryptedWithTheConfiguredKey();
     void deliveredSeedRows();
@@ -142,6 +144,49 @@ void DatabaseTest::transactionCommitsWhenAllSucceed() {
         QVERIFY(tx.commit());
     }
     QCOMPARE(shop.count(QStringLiteral("tsk")), 2);
+}
+
+void DatabaseTest::nestedTransactionJoinsTheOuter_data() {
+    QTest::addColumn<bool>("innerFails");
+    QTest::addColumn<bool>("innerCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("both commit") << false << true << true << 2;
+    QTest::newRow("inner statement fails, inner left uncommitted") << true << false << true << 0;
+    QTest::newRow("inner rolled back without a failure") << false << false << true << 0;
+    QTest::newRow("outer not committed undoes the committed inner") << false << true << false << 0;
+}
+
+void DatabaseTest::nestedTransactionJoinsTheOuter() {
+    QFETCH(bool, innerFails);
+    QFETCH(bool, innerCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(int, rows);
+    TestShop shop;
+    {
+        Transaction outer(shop.db());
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES (?)"), QStringLiteral("1-1")));
+        {
+            Transaction inner(shop.db());
+            QVERIFY(inner.isActive());
+            QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES (?)"), QStringLiteral("1-2")));
+            if (innerFails)
+                QVERIFY(!shop.db().exec(QStringLiteral("INSERT INTO no_such_table VALUES (?)"), 1));
+            if (innerCommits)
+                QVERIFY(inner.commit()); // leaves the work to the outer transaction
+        }
+        // The outer transaction is still open after the inner guard ended.
+        QVERIFY(shop.db().exec(QStringLiteral("UPDATE tsk SET sm=? WHERE tsid=?"), QStringLiteral("t"),
+                               QStringLiteral("1-1")));
+        if (outerCommits)
+            QCOMPARE(bool(outer.commit()), rows == 2);
+    }
+    QCOMPARE(shop.count(QStringLiteral("tsk")), qint64(rows));
+    // The connection takes a fresh transaction afterwards.
+    Transaction again(shop.db());
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES (?)"), QStringLiteral("2-1")));
+    QVERIFY(again.commit());
+    QCOMPARE(shop.count(QStringLiteral("tsk")), qint64(rows + 1));
 }
 
 void DatabaseTest::failedQueryBehavesAsEmpty() {
