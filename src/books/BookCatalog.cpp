@@ -1,58 +1,65 @@
 #include "books/BookCatalog.h"
 
-#include "common/Config.h"
-#include "common/Numbers.h"
-#include "common/ConfigKeys.h"
 #include "books/BookNotices.h"
-#include "store/Database.h"
+#include "common/Config.h"
+#include "common/ConfigKeys.h"
+#include "common/Numbers.h"
+#include "store/AppContext.h"
 
 #include <cmath>
 
 const QString BookCatalog::StateLent = QStringLiteral("出借");
 const QString BookCatalog::StateLost = QStringLiteral("丢失");
 
-BookCatalog::AddOutcome BookCatalog::addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
-                                               const BookFields& fields) {
+Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                                            const BookFields& fields) {
     if (base.isEmpty() || fields.title.isEmpty())
-        return {AddResult::MissingFields, BookNotices::requiredMissing(), {}};
+        return Outcome<QStringList>::failure(BookNotices::requiredMissing());
     if (rangeReversed(firstCopy, lastCopy))
-        return {AddResult::RangeReversed, BookNotices::copyRangeReversed(), {}};
+        return Outcome<QStringList>::failure(BookNotices::copyRangeReversed());
 
     const auto first = static_cast<qint64>(std::trunc(Numbers::toNumber(firstCopy)));
     const auto last = static_cast<qint64>(std::trunc(Numbers::toNumber(lastCopy)));
     const std::optional<double> price = money(fields.price);
     const std::optional<double> rent = money(fields.rent);
     const QString trimmedBase = base.trimmed();
+    const auto failed = [](const QString& why) { return Outcome<QStringList>::failure(BookNotices::addFailed(), why); };
 
-    Transaction tx(m_db);
-    Statement taken = m_db.prepare(QStringLiteral("select COUNT(*) from tsk where tsid=?"));
-    Statement insert = m_db.prepare(
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    if (!tx.isActive())
+        return failed(db.lastError());
+    Statement taken = db.prepare(QStringLiteral("select COUNT(*) from tsk where tsid=?"));
+    Statement insert = db.prepare(
         QStringLiteral("Insert into tsk (rkrq,tsid,sm,smpy,lx,zz,dj,wz,bb,bz,zj) values (?,?,?,?,?,?,?,?,?,?,?)"));
     QStringList numbers;
     for (qint64 copy = first; copy <= last; ++copy) {
         const QString number = trimmedBase + QLatin1Char('-') + QString::number(copy);
         taken.reset();
         taken.bind(1, number);
-        if (!taken.next() || taken.integer(0) != 0)
-            return {AddResult::NumberTaken, BookNotices::numberTaken(base, copy), {}};
+        // A count that cannot be read is a failure, not a taken number.
+        if (!taken.next())
+            return failed(taken.error());
+        if (taken.integer(0) != 0)
+            return Outcome<QStringList>::failure(BookNotices::numberTaken(base, copy));
         // A price or rent that is no number cannot be stored: the row fails.
-        if (!price || !rent || !tx.isActive())
-            return {AddResult::InsertFailed, BookNotices::addFailed(), {}};
+        if (!price || !rent)
+            return failed(QStringLiteral("price or rent is not a number"));
         insert.reset();
-        insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author, *price,
-                       fields.shelf, fields.edition, fields.note, *rent);
-        if (!insert.exec())
-            return {AddResult::InsertFailed, BookNotices::addFailed(), {}};
+        insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author,
+                       Numbers::toFen(*price), fields.shelf, fields.edition, fields.note, Numbers::toFen(*rent));
+        if (Status s = insert.exec(); !s)
+            return failed(s.error());
         numbers.append(number);
     }
-    if (!tx.commit())
-        return {AddResult::InsertFailed, BookNotices::addFailed(), {}};
-    return {AddResult::Stored, BookNotices::added(), numbers};
+    if (Status s = tx.commit(); !s)
+        return failed(s.error());
+    return Outcome<QStringList>::success(numbers, BookNotices::added());
 }
 
 std::optional<StoredBook> BookCatalog::find(const QString& number) {
     Statement st =
-        m_db.prepare(QStringLiteral("select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,tsid,cjh from tsk where tsid=?"));
+        m_ctx.db().prepare(QStringLiteral("select rkrq,sm,smpy,lx,zz,dj,wz,bb,bz,zj,tsid,cjh from tsk where tsid=?"));
     st.bind(1, number);
     if (!st.next())
         return std::nullopt;
@@ -73,35 +80,40 @@ std::optional<StoredBook> BookCatalog::find(const QString& number) {
     return book;
 }
 
-BookCatalog::ChangeOutcome BookCatalog::modify(const QString& number, const BookFields& fields, bool markLost) {
+Outcome<> BookCatalog::modify(const QString& number, const BookFields& fields, bool markLost) {
     const std::optional<double> price = money(fields.price);
     const std::optional<double> rent = money(fields.rent);
     if (!price || !rent)
-        return {false, BookNotices::modifyFailed()};
-    Transaction tx(m_db);
-    Status s = m_db.exec(QStringLiteral("Update tsk set rkrq=?, sm=?, smpy=?, lx=?, zz=?, dj=?, wz=?, bb=?, bz=?, "
-                                        "zj=? where tsk.tsid=?"),
-                         fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, *price,
-                         fields.shelf, fields.edition, fields.note, *rent, number);
+        return Outcome<>::failure(BookNotices::modifyFailed(), QStringLiteral("price or rent is not a number"));
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    Status s =
+        db.exec(QStringLiteral("Update tsk set rkrq=?, sm=?, smpy=?, lx=?, zz=?, dj=?, wz=?, bb=?, bz=?, "
+                               "zj=? where tsk.tsid=?"),
+                fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, Numbers::toFen(*price),
+                fields.shelf, fields.edition, fields.note, Numbers::toFen(*rent), number);
     // A book deleted meanwhile is not reported as saved.
-    if (s && m_db.changes() == 0)
+    if (s && db.changes() == 0)
         s = Status::failure(QStringLiteral("no such book"));
     if (s && markLost)
-        s = m_db.exec(QStringLiteral("Update tsk set cjh=? where tsid=?"), StateLost, number);
+        s = db.exec(QStringLiteral("Update tsk set cjh=? where tsid=?"), StateLost, number);
     if (s)
         s = tx.commit();
     if (!s)
-        return {false, BookNotices::modifyFailed()};
-    return {true, BookNotices::modified()};
+        return Outcome<>::failure(BookNotices::modifyFailed(), s.error());
+    return Outcome<>::success(BookNotices::modified());
 }
 
-BookCatalog::RemoveOutcome BookCatalog::remove(const QString& number) {
-    Statement st = m_db.prepare(QStringLiteral("select cjh from tsk where tsid=?"));
+Outcome<> BookCatalog::remove(const QString& number) {
+    Database& db = m_ctx.db();
+    Statement st = db.prepare(QStringLiteral("select cjh from tsk where tsid=?"));
     st.bind(1, number);
     const QString state = st.next() ? st.text(0) : QString();
     if (state == StateLent)
-        return {false, BookNotices::deleteRefusedLent()};
-    return {bool(m_db.exec(QStringLiteral("delete from tsk where tsid=?"), number)), std::nullopt};
+        return Outcome<>::failure(BookNotices::deleteRefusedLent());
+    if (Status s = db.exec(QStringLiteral("delete from tsk where tsid=?"), number); !s)
+        return Outcome<>::failure(std::nullopt, s.error());
+    return Outcome<>::success();
 }
 
 QString BookCatalog::nextBaseNumber(const QString& current) {
@@ -126,10 +138,10 @@ QString BookCatalog::moneyText(double value) {
     return Numbers::twoDecimals(value);
 }
 
-QString BookCatalog::offeredBaseNumber(const Config& config) {
-    return config.read(ConfigKeys::NextBookNumber);
+QString BookCatalog::offeredBaseNumber() const {
+    return m_ctx.config().read(ConfigKeys::NextBookNumber);
 }
 
-Status BookCatalog::keepBaseNumber(Config& config, const QString& number) {
-    return config.write(ConfigKeys::NextBookNumber, number);
+Status BookCatalog::keepBaseNumber(const QString& number) {
+    return m_ctx.config().write(ConfigKeys::NextBookNumber, number);
 }

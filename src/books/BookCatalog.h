@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 #include "common/Result.h"
 
 #include <QDate>
@@ -9,8 +9,7 @@
 
 #include <optional>
 
-class Config;
-class Database;
+class AppContext;
 
 // One title as the entry window holds it. Price and rent stay the boxes' texts:
 // whether they are numbers is decided when they are stored.
@@ -37,34 +36,21 @@ struct StoredBook {
 // a title is a row of its own numbered base-copy.
 class BookCatalog {
 public:
-    explicit BookCatalog(Database& db) : m_db(db) {}
+    explicit BookCatalog(AppContext& ctx) : m_ctx(ctx) {}
 
-    enum class AddResult { Stored, MissingFields, RangeReversed, NumberTaken, InsertFailed };
-    struct AddOutcome {
-        AddResult result = AddResult::Stored;
-        Notice notice;       // what the operator is told
-        QStringList numbers; // the copies stored, in order (empty unless Stored)
-    };
     // Stores copies firstCopy..lastCopy of one title under the base number, all
     // or none: a taken number or a failing row rolls back the whole batch.
-    AddOutcome addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
-                         const BookFields& fields);
-
+    // Gives the copies stored, in order.
+    Outcome<QStringList> addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                                   const BookFields& fields);
     std::optional<StoredBook> find(const QString& number);
 
-    struct ChangeOutcome {
-        bool ok = false;
-        Notice notice;
-    };
     // Saves the fields of one book and, when asked, marks it lost; both or neither.
-    ChangeOutcome modify(const QString& number, const BookFields& fields, bool markLost);
+    Outcome<> modify(const QString& number, const BookFields& fields, bool markLost);
 
-    struct RemoveOutcome {
-        bool deleted = false;
-        std::optional<Notice> notice; // set when the delete is refused
-    };
     // Deletes the book unless it is lent out. Its rentals stay as they are.
-    RemoveOutcome remove(const QString& number);
+    // A refused delete carries its notice; a failed one none.
+    Outcome<> remove(const QString& number);
 
     // The base number offered after a batch: one more, at the same width, so a
     // number that outgrows its width keeps only its rightmost digits (999 -> 000).
@@ -80,12 +66,12 @@ public:
     static QString moneyText(double value);
 
     // The base number the entry window offers when it opens (编号/图书编号, empty when absent).
-    static QString offeredBaseNumber(const Config& config);
-    static Status keepBaseNumber(Config& config, const QString& number);
+    QString offeredBaseNumber() const;
+    Status keepBaseNumber(const QString& number);
 
     static const QString StateLent; // 出借
     static const QString StateLost; // 丢失
 
 private:
-    Database& m_db;
+    AppContext& m_ctx;
 };

@@ -1,11 +1,11 @@
 #include "books/BookTypes.h"
 
 #include "books/BookNotices.h"
-#include "store/Database.h"
+#include "store/AppContext.h"
 
 QList<BookType> BookTypes::list() {
     QList<BookType> types;
-    Statement st = m_db.prepare(QStringLiteral("select id,bh,mc from tslx order by bh, id"));
+    Statement st = m_ctx.db().prepare(QStringLiteral("select id,bh,mc from tslx order by bh, id"));
     while (st.next())
         types.append({st.integer(0), st.text(1), st.text(2)});
     return types;
@@ -18,31 +18,46 @@ QStringList BookTypes::names() {
     return out;
 }
 
-BookTypes::AddOutcome BookTypes::add(const QString& number, const QString& name) {
+BookTypes::Field BookTypes::missingField(const QString& number, const QString& name) {
     if (number.isEmpty())
-        return {false, BookNotices::typeNumberMissing(), Field::Number};
+        return Field::Number;
     if (name.isEmpty())
-        return {false, BookNotices::typeNameMissing(), Field::Name};
-    if (!m_db.exec(QStringLiteral("Insert into tslx (bh,mc) values(?,?)"), number, name))
-        return {false, BookNotices::typeAddFailed(), Field::None};
-    return {true, std::nullopt, Field::None};
+        return Field::Name;
+    return Field::None;
 }
 
-BookTypes::ChangeOutcome BookTypes::change(qint64 id, const QString& oldName, const QString& number,
-                                           const QString& name) {
-    Transaction tx(m_db);
-    if (!tx.isActive() || !m_db.exec(QStringLiteral("Update tslx set bh=?,mc=? where id=?"), number, name, id))
-        return {false, BookNotices::typeRowUpdateFailed()};
+Outcome<> BookTypes::add(const QString& number, const QString& name) {
+    switch (missingField(number, name)) {
+    case Field::Number:
+        return Outcome<>::failure(BookNotices::typeNumberMissing());
+    case Field::Name:
+        return Outcome<>::failure(BookNotices::typeNameMissing());
+    case Field::None:
+        break;
+    }
+    if (Status s = m_ctx.db().exec(QStringLiteral("Insert into tslx (bh,mc) values(?,?)"), number, name); !s)
+        return Outcome<>::failure(BookNotices::typeAddFailed(), s.error());
+    return Outcome<>::success();
+}
+
+Outcome<> BookTypes::change(qint64 id, const QString& oldName, const QString& number, const QString& name) {
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    Status s = tx.isActive() ? db.exec(QStringLiteral("Update tslx set bh=?,mc=? where id=?"), number, name, id)
+                             : Status::failure(db.lastError());
+    if (!s)
+        return Outcome<>::failure(BookNotices::typeRowUpdateFailed(), s.error());
     // Type names compare without regard to case, as the shop's lookups do.
-    if (!m_db.exec(QStringLiteral("Update tsk set lx=? where lx=? COLLATE NOCASE"), name, oldName))
-        return {false, BookNotices::typeBooksUpdateFailed()};
-    if (!tx.commit())
-        return {false, BookNotices::typeBooksUpdateFailed()};
-    return {true, BookNotices::typeRenamed(oldName, name)};
+    s = db.exec(QStringLiteral("Update tsk set lx=? where lx=? COLLATE NOCASE"), name, oldName);
+    if (s)
+        s = tx.commit();
+    if (!s)
+        return Outcome<>::failure(BookNotices::typeBooksUpdateFailed(), s.error());
+    return Outcome<>::success(BookNotices::typeRenamed(oldName, name));
 }
 
-BookTypes::RemoveOutcome BookTypes::remove(qint64 id) {
-    if (!m_db.exec(QStringLiteral("delete from tslx where id=?"), id))
-        return {false, BookNotices::typeDeleteFailed()};
-    return {true, BookNotices::typeDeleted()};
+Outcome<> BookTypes::remove(qint64 id) {
+    if (Status s = m_ctx.db().exec(QStringLiteral("delete from tslx where id=?"), id); !s)
+        return Outcome<>::failure(BookNotices::typeDeleteFailed(), s.error());
+    return Outcome<>::success(BookNotices::typeDeleted());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class Database;
+class AppContext;
 
 struct BookType {
     qint64 id = 0;
@@ -20,35 +20,24 @@ struct BookType {
 // renames it in every book, while deleting one leaves the books as they are.
 class BookTypes {
 public:
-    explicit BookTypes(Database& db) : m_db(db) {}
+    explicit BookTypes(AppContext& ctx) : m_ctx(ctx) {}
 
     // Ordered by number as text (10 before 2); equal numbers keep their entry order.
     QList<BookType> list();
     QStringList names();
 
+    // The box an add would send the operator back to: an empty number, then an empty name.
     enum class Field { None, Number, Name };
-    struct AddOutcome {
-        bool added = false;
-        std::optional<Notice> notice; // none when the type was added
-        Field focus = Field::None;    // the box to correct
-    };
-    // Neither the number nor the name is compared with the existing types.
-    AddOutcome add(const QString& number, const QString& name);
+    static Field missingField(const QString& number, const QString& name);
 
+    // Neither the number nor the name is compared with the existing types.
+    // A type added tells nothing.
+    Outcome<> add(const QString& number, const QString& name);
     // Changes the type with this id and moves every book of oldName to the new
     // name, all or nothing. The notice says which.
-    struct ChangeOutcome {
-        bool changed = false;
-        Notice notice;
-    };
-    ChangeOutcome change(qint64 id, const QString& oldName, const QString& number, const QString& name);
-
-    struct RemoveOutcome {
-        bool removed = false;
-        Notice notice;
-    };
-    RemoveOutcome remove(qint64 id);
+    Outcome<> change(qint64 id, const QString& oldName, const QString& number, const QString& name);
+    Outcome<> remove(qint64 id);
 
 private:
-    Database& m_db;
+    AppContext& m_ctx;
 };

@@ -1,8 +1,8 @@
 #include "members/MemberAccounts.h"
 
-#include "store/AppContext.h"
-#include "members/MemberNotices.h"
 #include "common/Numbers.h"
+#include "members/MemberNotices.h"
+#include "store/AppContext.h"
 
 std::optional<Notice> MemberAccounts::missingMember(AccountDirection direction, const QString& number) {
     if (!number.isEmpty())
@@ -11,21 +11,24 @@ std::optional<Notice> MemberAccounts::missingMember(AccountDirection direction, 
                                                 : MemberNotices::noMemberForRefund();
 }
 
-MemberOutcome MemberAccounts::book(AccountDirection direction, const QString& number, const QString& amountText) {
+Outcome<> MemberAccounts::book(AccountDirection direction, const QString& number, const QString& amountText) {
     const bool topUp = direction == AccountDirection::TopUp;
     const Notice failed = topUp ? MemberNotices::topUpFailed() : MemberNotices::refundFailed();
 
     const std::optional<double> amount = Numbers::parseAmount(amountText);
     if (!amount)
-        return MemberOutcome::failure(failed);
+        return Outcome<>::failure(failed);
 
     Database& db = m_ctx.db();
-    const QString sql = topUp ? QStringLiteral("UPDATE hyk SET zfje=zfje+? WHERE hyid=?")
-                              : QStringLiteral("UPDATE hyk SET zfje=zfje-? WHERE hyid=?");
-    const Status updated = db.exec(sql, *amount, number);
+    // The balance moves relatively and stays in whole fen: 10.1 + 20.2 - 30.3 leaves 0.
+    const QString sql = topUp ? QStringLiteral("UPDATE hyk SET zfje=round(zfje+?,2) WHERE hyid=?")
+                              : QStringLiteral("UPDATE hyk SET zfje=round(zfje-?,2) WHERE hyid=?");
+    const Status updated = db.exec(sql, Numbers::toFen(*amount), number);
     // No row changed means no such member: the money went nowhere.
-    if (!updated || db.changes() == 0)
-        return MemberOutcome::failure(failed);
-    return MemberOutcome::success(topUp ? MemberNotices::toppedUp(number, amountText)
-                                        : MemberNotices::refunded(number, amountText));
+    if (!updated)
+        return Outcome<>::failure(failed, updated.error());
+    if (db.changes() == 0)
+        return Outcome<>::failure(failed, QStringLiteral("no such member"));
+    return Outcome<>::success(topUp ? MemberNotices::toppedUp(number, amountText)
+                                    : MemberNotices::refunded(number, amountText));
 }

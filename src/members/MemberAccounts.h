@@ -1,6 +1,6 @@
 #pragma once
 
-#include "members/MemberOutcome.h"
+#include "common/Outcome.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ public:
     // included) or a number that names no member fails with the failure notice
     // and leaves every balance as it was; the success notice names the amount
     // exactly as typed.
-    MemberOutcome book(AccountDirection direction, const QString& number, const QString& amountText);
+    Outcome<> book(AccountDirection direction, const QString& number, const QString& amountText);
 
 private:
     AppContext& m_ctx;

@@ -1,8 +1,10 @@
 #include "members/MemberRegistry.h"
 
-#include "store/AppContext.h"
-#include "members/MemberNotices.h"
 #include "common/Numbers.h"
+#include "members/MemberNotices.h"
+#include "store/AppContext.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -15,6 +17,9 @@ Status MemberRegistry::keepOfferedNumber(const QString& number) {
 }
 
 QString MemberRegistry::advancedNumber(const QString& used) {
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
+    if (!digitsOnly.match(used.trimmed()).hasMatch())
+        return used;
     const double value = Numbers::toNumber(used);
     if (Numbers::nearlyZero(value))
         return used;
@@ -24,60 +29,66 @@ QString MemberRegistry::advancedNumber(const QString& used) {
     return (QString(15, u'0') + digits).right(used.size());
 }
 
-MemberOutcome MemberRegistry::add(const MemberFields& m) {
+Outcome<> MemberRegistry::add(const MemberFields& m) {
     const QString number = m.number.trimmed();
     // A number of blanks alone would become an empty number nobody can load.
     if (number.isEmpty() || m.name.isEmpty())
-        return MemberOutcome::failure(MemberNotices::requiredMissing());
+        return Outcome<>::failure(MemberNotices::requiredMissing());
 
     Database& db = m_ctx.db();
     Transaction tx(db);
     Statement count = db.prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid=?"));
     count.bindAll(number);
-    if (count.next() && count.integer(0) != 0)
-        return MemberOutcome::failure(MemberNotices::numberTaken());
+    // A count that cannot be read is a failure, not a free number.
+    if (!count.next())
+        return Outcome<>::failure(MemberNotices::addFailed(), count.error());
+    if (count.integer(0) != 0)
+        return Outcome<>::failure(MemberNotices::numberTaken());
 
     // The balance box only takes decimal text; anything short of a number fails
     // the add as a malformed insert would.
     const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
     if (!balance)
-        return MemberOutcome::failure(MemberNotices::addFailed());
+        return Outcome<>::failure(MemberNotices::addFailed(), QStringLiteral("balance is not a number"));
 
-    const Status inserted =
-        db.exec(QStringLiteral(
-                    "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance);
+    const Status inserted = db.exec(
+        QStringLiteral(
+            "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+        m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, Numbers::toFen(*balance));
     if (!inserted || !tx.commit())
-        return MemberOutcome::failure(MemberNotices::addFailed());
-    return MemberOutcome::success(MemberNotices::added());
+        return Outcome<>::failure(MemberNotices::addFailed());
+    return Outcome<>::success(MemberNotices::added());
 }
 
-MemberOutcome MemberRegistry::modify(const MemberFields& m) {
+Outcome<> MemberRegistry::modify(const MemberFields& m) {
     const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
     if (!balance)
-        return MemberOutcome::failure(MemberNotices::modifyFailed());
+        return Outcome<>::failure(MemberNotices::modifyFailed());
     Database& db = m_ctx.db();
-    const Status updated =
-        db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
-                               "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
-                m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, *balance, m.number);
+    const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
+                                                  "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
+                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type,
+                                   Numbers::toFen(*balance), m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
-        return MemberOutcome::failure(MemberNotices::modifyFailed());
-    return MemberOutcome::success(MemberNotices::modified());
+        return Outcome<>::failure(MemberNotices::modifyFailed());
+    return Outcome<>::success(MemberNotices::modified());
 }
 
-MemberRegistry::Loaded MemberRegistry::load(const QString& number) const {
-    Statement count = m_ctx.db().prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid LIKE ?"));
+Outcome<MemberFields> MemberRegistry::load(const QString& number) const {
+    Statement count = m_ctx.db().prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid=?"));
     count.bindAll(number);
     if (!count.next() || count.integer(0) != 1)
-        return {std::nullopt, MemberNotices::notFound(number)};
-    return {read(number), std::nullopt};
+        return Outcome<MemberFields>::failure(MemberNotices::notFound(number), count.error());
+    std::optional<MemberFields> member = read(number);
+    if (!member)
+        return Outcome<MemberFields>::failure(MemberNotices::notFound(number));
+    return Outcome<MemberFields>::success(*member);
 }
 
 std::optional<MemberFields> MemberRegistry::read(const QString& number) const {
     Statement st = m_ctx.db().prepare(
-        QStringLiteral("SELECT djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid LIKE ? LIMIT 1"));
+        QStringLiteral("SELECT djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? LIMIT 1"));
     st.bindAll(number);
     if (!st.next())
         return std::nullopt;
@@ -101,13 +112,15 @@ bool MemberRegistry::hasRentals(const QString& number) const {
     return st.next() && st.integer(0) != 0;
 }
 
-MemberOutcome MemberRegistry::remove(const QString& number) {
+Outcome<> MemberRegistry::remove(const QString& number) {
     Database& db = m_ctx.db();
     Transaction tx(db);
     if (hasRentals(number))
-        return MemberOutcome::failure(MemberNotices::stillHasRentals());
+        return Outcome<>::failure(MemberNotices::stillHasRentals());
     const Status deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
-    if (!deleted || !tx.commit())
-        return {false, std::nullopt};
-    return MemberOutcome::success();
+    if (!deleted)
+        return Outcome<>::failure(std::nullopt, deleted.error());
+    if (Status committed = tx.commit(); !committed)
+        return Outcome<>::failure(std::nullopt, committed.error());
+    return Outcome<>::success();
 }

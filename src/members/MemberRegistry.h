@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/Outcome.h"
 #include "common/Result.h"
 #include "members/Member.h"
-#include "members/MemberOutcome.h"
 
 #include <optional>
 
@@ -17,32 +17,28 @@ public:
     // 编号/会员编号: what the number box held when the add window last closed.
     QString offeredNumber() const;
     Status keepOfferedNumber(const QString& number);
-    // The number to offer after one was used: a number with a value other than
-    // zero goes up by one with its width kept (0099 → 0100); one with value zero,
-    // such as A01, is returned unchanged for the operator to replace.
+    // The number to offer after one was used: a number of digits alone goes up
+    // by one with its width kept (0099 → 0100); anything else (A01, 12AB, 2E3,
+    // 0000) is returned unchanged for the operator to replace.
     static QString advancedNumber(const QString& used);
 
     // The number is trimmed; number and name are required; a number already
     // used is refused; the balance is the typed amount.
-    MemberOutcome add(const MemberFields& member);
+    Outcome<> add(const MemberFields& member);
     // Writes every field, the balance as typed, for the member with this number.
-    MemberOutcome modify(const MemberFields& member);
+    Outcome<> modify(const MemberFields& member);
 
-    // Loading by the number box: found only when exactly one member matches
-    // (LIKE, so case does not matter); otherwise the not-found notice.
-    struct Loaded {
-        std::optional<MemberFields> member;
-        std::optional<Notice> notice;
-    };
-    Loaded load(const QString& number) const;
-    // The first member matching the number, without the one-match rule
+    // Loading by the number box: found only when exactly one member has this
+    // number (equal without regard to case); otherwise the not-found notice.
+    Outcome<MemberFields> load(const QString& number) const;
+    // The first member with this number, without the one-match rule
     // (the modify opener's read).
     std::optional<MemberFields> read(const QString& number) const;
 
     // Whether any rental row, settled or not, still names the member.
     bool hasRentals(const QString& number) const;
     // Refused while rentals remain; then the row is deleted.
-    MemberOutcome remove(const QString& number);
+    Outcome<> remove(const QString& number);
 
 private:
     AppContext& m_ctx;

@@ -36,6 +36,7 @@ class BookCatalogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void closedDatabaseIsAFailureNotATakenNumber();
     void nextBaseNumber_data();
     void nextBaseNumber();
     void money_data();
@@ -115,13 +116,13 @@ void BookCatalogTest::copyRangeChecks() {
 
 void BookCatalogTest::batchStoresEveryCopyWithAllColumns() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
+    BookCatalog catalog(shop.ctx());
     const auto out = catalog.addCopies(u"000123"_qs, u"3"_qs, u"5"_qs, sampleBook());
-    QCOMPARE(out.result, BookCatalog::AddResult::Stored);
-    QCOMPARE(out.notice, BookNotices::added());
-    QCOMPARE(out.notice.kind, NoticeKind::Information);
+    QCOMPARE(out.ok(), true);
+    QCOMPARE(out.notice(), BookNotices::added());
+    QCOMPARE(out.notice()->kind, NoticeKind::Information);
     const QStringList expected{u"000123-3"_qs, u"000123-4"_qs, u"000123-5"_qs};
-    QCOMPARE(out.numbers, expected);
+    QCOMPARE(out.value(), expected);
     QCOMPARE(bookNumbers(shop), expected); // inserted in that order
 
     Statement st =
@@ -143,8 +144,8 @@ void BookCatalogTest::batchStoresEveryCopyWithAllColumns() {
 
 void BookCatalogTest::batchOfOneCopy() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"000123"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"000123"_qs, u"1"_qs, u"1"_qs, sampleBook()).ok(), true);
     QCOMPARE(bookNumbers(shop), QStringList{u"000123-1"_qs});
 }
 
@@ -155,23 +156,21 @@ void BookCatalogTest::refusedBeforeWriting_data() {
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("rent");
-    QTest::addColumn<int>("result");
     QTest::addColumn<Notice>("notice");
-    using R = BookCatalog::AddResult;
     QTest::newRow("no base number") << QString() << u"书"_qs << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
-                                    << int(R::MissingFields) << BookNotices::requiredMissing();
+                                    << BookNotices::requiredMissing();
     QTest::newRow("no title") << u"1"_qs << QString() << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
-                              << int(R::MissingFields) << BookNotices::requiredMissing();
+                              << BookNotices::requiredMissing();
     QTest::newRow("end below start") << u"1"_qs << u"书"_qs << u"5"_qs << u"3"_qs << u"1"_qs << u"1"_qs
-                                     << int(R::RangeReversed) << BookNotices::copyRangeReversed();
-    QTest::newRow("empty end counts as 0") << u"1"_qs << u"书"_qs << u"1"_qs << QString() << u"1"_qs << u"1"_qs
-                                           << int(R::RangeReversed) << BookNotices::copyRangeReversed();
+                                     << BookNotices::copyRangeReversed();
+    QTest::newRow("empty end counts as 0")
+        << u"1"_qs << u"书"_qs << u"1"_qs << QString() << u"1"_qs << u"1"_qs << BookNotices::copyRangeReversed();
     QTest::newRow("empty price") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << QString() << u"1"_qs
-                                 << int(R::InsertFailed) << BookNotices::addFailed();
+                                 << BookNotices::addFailed();
     QTest::newRow("empty rent") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << u"1"_qs << QString()
-                                << int(R::InsertFailed) << BookNotices::addFailed();
+                                << BookNotices::addFailed();
     QTest::newRow("price a lone point") << u"1"_qs << u"书"_qs << u"1"_qs << u"1"_qs << u"."_qs << u"1"_qs
-                                        << int(R::InsertFailed) << BookNotices::addFailed();
+                                        << BookNotices::addFailed();
 }
 
 void BookCatalogTest::refusedBeforeWriting() {
@@ -181,27 +180,26 @@ void BookCatalogTest::refusedBeforeWriting() {
     QFETCH(QString, last);
     QFETCH(QString, price);
     QFETCH(QString, rent);
-    QFETCH(int, result);
     QFETCH(Notice, notice);
     TestShop shop;
     BookFields f = sampleBook();
     f.title = title;
     f.price = price;
     f.rent = rent;
-    const auto out = BookCatalog(shop.db()).addCopies(base, first, last, f);
-    QCOMPARE(int(out.result), result);
-    QCOMPARE(out.notice, notice);
+    const auto out = BookCatalog(shop.ctx()).addCopies(base, first, last, f);
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), notice);
     QCOMPARE(shop.count(u"tsk"_qs), 0);
 }
 
 void BookCatalogTest::takenNumberRollsBackTheWholeBatch() {
     TestShop shop;
     QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm) values ('000123-2', '旧书')"_qs));
-    const auto out = BookCatalog(shop.db()).addCopies(u"000123"_qs, u"1"_qs, u"3"_qs, sampleBook());
-    QCOMPARE(out.result, BookCatalog::AddResult::NumberTaken);
-    QCOMPARE(out.notice.kind, NoticeKind::Warning);
-    QCOMPARE(out.notice.title, u"出错信息："_qs);
-    QCOMPARE(out.notice.text, u"图书编号 ［000123-2 ］已经被使用，清换个编号！"_qs);
+    const auto out = BookCatalog(shop.ctx()).addCopies(u"000123"_qs, u"1"_qs, u"3"_qs, sampleBook());
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice()->kind, NoticeKind::Warning);
+    QCOMPARE(out.notice()->title, u"出错信息："_qs);
+    QCOMPARE(out.notice()->text, u"图书编号 ［000123-2 ］已经被使用，清换个编号！"_qs);
     QCOMPARE(bookNumbers(shop), QStringList{u"000123-2"_qs});
 }
 
@@ -209,17 +207,17 @@ void BookCatalogTest::failingRowRollsBackTheWholeBatch() {
     TestShop shop;
     QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON tsk WHEN NEW.tsid='7-3' "
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
-    const auto out = BookCatalog(shop.db()).addCopies(u"7"_qs, u"1"_qs, u"4"_qs, sampleBook());
-    QCOMPARE(out.result, BookCatalog::AddResult::InsertFailed);
-    QCOMPARE(out.notice, BookNotices::addFailed());
-    QCOMPARE(out.notice.kind, NoticeKind::Plain);
+    const auto out = BookCatalog(shop.ctx()).addCopies(u"7"_qs, u"1"_qs, u"4"_qs, sampleBook());
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), BookNotices::addFailed());
+    QCOMPARE(out.notice()->kind, NoticeKind::Plain);
     QCOMPARE(shop.count(u"tsk"_qs), 0);
 }
 
 void BookCatalogTest::bookNumberLookupIgnoresCase() {
     TestShop shop;
     QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, dj, zj) values ('AB-1', '书', 12.5, 1)"_qs));
-    BookCatalog catalog(shop.db());
+    BookCatalog catalog(shop.ctx());
     const auto book = catalog.find(u"ab-1"_qs);
     QVERIFY(book.has_value());
     QCOMPARE(book->number, u"AB-1"_qs);
@@ -227,7 +225,8 @@ void BookCatalogTest::bookNumberLookupIgnoresCase() {
     QCOMPARE(book->fields.rent, u"1.00"_qs);
     QVERIFY(!catalog.find(u"AB-%"_qs).has_value()); // no wildcard in a book number
     // A copy number taken in other letter case is taken.
-    QCOMPARE(catalog.addCopies(u"ab"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::NumberTaken);
+    QCOMPARE(catalog.addCopies(u"ab"_qs, u"1"_qs, u"1"_qs, sampleBook()).notice(),
+             std::optional<Notice>(BookNotices::numberTaken(u"ab"_qs, 1)));
 }
 
 void BookCatalogTest::textsAreStoredAsTyped() {
@@ -236,8 +235,8 @@ void BookCatalogTest::textsAreStoredAsTyped() {
     f.title = u"It's 100% a_b \"quoted\"'); drop table tsk;--"_qs;
     f.author = u"O'Brien"_qs;
     f.note = u"%_'"_qs;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"1"_qs, u"1"_qs, u"1"_qs, f).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"1"_qs, u"1"_qs, u"1"_qs, f).ok(), true);
     const auto book = catalog.find(u"1-1"_qs);
     QVERIFY(book.has_value());
     QCOMPARE(book->fields.title, f.title);
@@ -247,36 +246,36 @@ void BookCatalogTest::textsAreStoredAsTyped() {
 
 void BookCatalogTest::modifySavesAndMarksLost() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"2"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"2"_qs, sampleBook()).ok(), true);
     BookFields f = sampleBook();
     f.title = u"新书名"_qs;
     f.price = u"30"_qs;
     f.entryDate = QDate(2025, 1, 5);
     auto out = catalog.modify(u"5-1"_qs, f, false);
-    QVERIFY(out.ok);
-    QCOMPARE(out.notice, BookNotices::modified());
+    QVERIFY(out.ok());
+    QCOMPARE(out.notice(), BookNotices::modified());
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"新书名"_qs);
     QCOMPARE(shop.scalar(u"select dj from tsk where tsid='5-1'"_qs).toDouble(), 30.0);
     QCOMPARE(shop.scalar(u"select rkrq from tsk where tsid='5-1'"_qs).toString(), u"2025-01-05"_qs);
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-2'"_qs).toString(), u"三国志"_qs); // other copy untouched
 
-    QVERIFY(catalog.modify(u"5-1"_qs, f, true).ok);
+    QVERIFY(catalog.modify(u"5-1"_qs, f, true).ok());
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"丢失"_qs);
 }
 
 void BookCatalogTest::modifyWithBadPriceChangesNothing() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).ok(), true);
     BookFields f = sampleBook();
     f.title = u"不该保存"_qs;
     f.price.clear();
     const auto out = catalog.modify(u"5-1"_qs, f, true);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, BookNotices::modifyFailed());
-    QCOMPARE(out.notice.kind, NoticeKind::Warning);
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), BookNotices::modifyFailed());
+    QCOMPARE(out.notice()->kind, NoticeKind::Warning);
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"三国志"_qs);
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
 }
@@ -284,26 +283,26 @@ void BookCatalogTest::modifyWithBadPriceChangesNothing() {
 // The lost mark and the fields are saved together: a failing mark is reported, not swallowed.
 void BookCatalogTest::modifyFailureLeavesNoLostMark() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).ok(), true);
     QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF cjh ON tsk "
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
     BookFields f = sampleBook();
     f.title = u"改了"_qs;
     const auto out = catalog.modify(u"5-1"_qs, f, true);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, BookNotices::modifyFailed());
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), BookNotices::modifyFailed());
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"三国志"_qs);
 }
 
 // The window was opened on a book that has gone since: nothing is saved, so nothing is reported saved.
 void BookCatalogTest::modifyOfDeletedBookIsNotReportedAsSaved() {
     TestShop shop;
-    BookCatalog catalog(shop.db());
-    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).result, BookCatalog::AddResult::Stored);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).ok(), true);
     const auto out = catalog.modify(u"5-2"_qs, sampleBook(), true);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, BookNotices::modifyFailed());
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), BookNotices::modifyFailed());
     QCOMPARE(shop.count(u"tsk"_qs), 1);
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
 }
@@ -322,22 +321,32 @@ void BookCatalogTest::deleteRefusedWhileLent() {
     TestShop shop;
     QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, cjh) values ('9-1', '书', ?)"_qs, state));
     QVERIFY(shop.db().exec(u"insert into zjk (hyid, tsid) values ('A1', '9-1')"_qs));
-    const auto out = BookCatalog(shop.db()).remove(u"9-1"_qs);
-    QCOMPARE(out.deleted, deleted);
+    const auto out = BookCatalog(shop.ctx()).remove(u"9-1"_qs);
+    QCOMPARE(out.ok(), deleted);
     QCOMPARE(shop.count(u"tsk"_qs), deleted ? 0 : 1);
     QCOMPARE(shop.count(u"zjk"_qs), 1); // rentals stay
     if (deleted)
-        QVERIFY(!out.notice.has_value());
+        QVERIFY(!out.notice().has_value());
     else
-        QCOMPARE(out.notice, std::optional<Notice>(BookNotices::deleteRefusedLent()));
+        QCOMPARE(out.notice(), std::optional<Notice>(BookNotices::deleteRefusedLent()));
 }
 
 void BookCatalogTest::baseNumberSetting() {
     TestShop shop;
-    QCOMPARE(BookCatalog::offeredBaseNumber(shop.ctx().config()), QString()); // no default
-    QVERIFY(BookCatalog::keepBaseNumber(shop.ctx().config(), u"000124"_qs));
-    QCOMPARE(BookCatalog::offeredBaseNumber(shop.ctx().config()), u"000124"_qs);
+    BookCatalog catalog(shop.ctx());
+    QCOMPARE(catalog.offeredBaseNumber(), QString()); // no default
+    QVERIFY(catalog.keepBaseNumber(u"000124"_qs));
+    QCOMPARE(catalog.offeredBaseNumber(), u"000124"_qs);
     QCOMPARE(shop.ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"000124"_qs);
+}
+
+// A count that cannot be read says nothing about the number: the add failed.
+void BookCatalogTest::closedDatabaseIsAFailureNotATakenNumber() {
+    TestShop shop;
+    shop.db().close();
+    const auto out = BookCatalog(shop.ctx()).addCopies(u"000123"_qs, u"1"_qs, u"1"_qs, sampleBook());
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), BookNotices::addFailed());
 }
 
 QTEST_GUILESS_MAIN(BookCatalogTest)

@@ -3,6 +3,7 @@
 
 #include "members/MemberAccounts.h"
 #include "members/MemberNotices.h"
+#include "members/MemberRegistry.h"
 
 #include <QTest>
 
@@ -32,6 +33,7 @@ private slots:
     void failedBookingChangesNothing();
     void relativeToTheStoredValue();
     void missingMember();
+    void balanceStaysInWholeFen();
 };
 
 void MemberAccountsTest::booking_data() {
@@ -66,12 +68,12 @@ void MemberAccountsTest::booking() {
     addMember(shop, QStringLiteral("0012"), before);
     addMember(shop, QStringLiteral("0013"), 7.0);
 
-    const MemberOutcome out = MemberAccounts(shop.ctx()).book(direction, QStringLiteral("0012"), amount);
-    QVERIFY(out.ok);
-    QVERIFY(out.notice);
-    QCOMPARE(out.notice->kind, NoticeKind::Information);
-    QCOMPARE(out.notice->title, QStringLiteral("提示信息"));
-    QCOMPARE(out.notice->text, text);
+    const Outcome<> out = MemberAccounts(shop.ctx()).book(direction, QStringLiteral("0012"), amount);
+    QVERIFY(out.ok());
+    QVERIFY(out.notice());
+    QCOMPARE(out.notice()->kind, NoticeKind::Information);
+    QCOMPARE(out.notice()->title, QStringLiteral("提示信息"));
+    QCOMPARE(out.notice()->text, text);
     QCOMPARE(balanceOf(shop, QStringLiteral("0012")), after);
     QCOMPARE(balanceOf(shop, QStringLiteral("0013")), 7.0);
 }
@@ -110,9 +112,9 @@ void MemberAccountsTest::failedBookingChangesNothing() {
     addMember(shop, QStringLiteral("0012"), 10.0);
     addMember(shop, QStringLiteral("0013"), 7.0);
 
-    const MemberOutcome out = MemberAccounts(shop.ctx()).book(direction, member, amount);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, notice);
+    const Outcome<> out = MemberAccounts(shop.ctx()).book(direction, member, amount);
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), notice);
     QCOMPARE(balanceOf(shop, QStringLiteral("0012")), 10.0);
     QCOMPARE(balanceOf(shop, QStringLiteral("0013")), 7.0);
 }
@@ -122,9 +124,9 @@ void MemberAccountsTest::relativeToTheStoredValue() {
     TestShop shop;
     addMember(shop, QStringLiteral("A01"), 10.0);
     MemberAccounts accounts(shop.ctx());
-    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("5")).ok);
+    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("5")).ok());
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE hyk SET zfje=100 WHERE hyid='A01'")));
-    QVERIFY(accounts.book(AccountDirection::Refund, QStringLiteral("a01"), QStringLiteral("0.5")).ok);
+    QVERIFY(accounts.book(AccountDirection::Refund, QStringLiteral("a01"), QStringLiteral("0.5")).ok());
     QCOMPARE(balanceOf(shop, QStringLiteral("A01")), 99.5);
 }
 
@@ -136,6 +138,30 @@ void MemberAccountsTest::missingMember() {
     QCOMPARE(MemberNotices::noMemberForTopUp().title, QStringLiteral("提示信息："));
     QCOMPARE(MemberNotices::topUpFailed().kind, NoticeKind::Warning);
     QCOMPARE(MemberNotices::refundFailed().title, QStringLiteral("出错信息"));
+}
+
+// Tenths summed in binary leave crumbs such as -3.55e-15; the balance is kept in
+// whole fen, shows 0 and can be saved again.
+void MemberAccountsTest::balanceStaysInWholeFen() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A01"), 0.0);
+    MemberAccounts accounts(shop.ctx());
+    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("10.1")).ok());
+    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("20.2")).ok());
+    QVERIFY(accounts.book(AccountDirection::Refund, QStringLiteral("A01"), QStringLiteral("30.3")).ok());
+    QCOMPARE(balanceOf(shop, QStringLiteral("A01")), 0.0);
+
+    MemberRegistry registry(shop.ctx());
+    const Outcome<MemberFields> loaded = registry.load(QStringLiteral("A01"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded->balanceText, QStringLiteral("0"));
+    QVERIFY(registry.modify(*loaded).ok());
+
+    // A typed balance with a fraction of a fen is stored to the fen.
+    MemberFields edited = *loaded;
+    edited.balanceText = QStringLiteral("1.005");
+    QVERIFY(registry.modify(edited).ok());
+    QCOMPARE(balanceOf(shop, QStringLiteral("A01")), 1.01);
 }
 
 QTEST_GUILESS_MAIN(MemberAccountsTest)

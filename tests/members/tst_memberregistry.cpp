@@ -46,6 +46,7 @@ private slots:
     void modifyWithMalformedBalanceChangesNothing();
     void load_data();
     void load();
+    void numbersMatchExactly();
     void deleteRefused_data();
     void deleteRefused();
     void deleteAfterLedgerClearing();
@@ -56,9 +57,9 @@ void MemberRegistryTest::addStoresEveryField() {
     MemberRegistry registry(shop.ctx());
     MemberFields m = someone(QStringLiteral("  0099 "));
     m.balanceText = QStringLiteral("12.50");
-    const MemberOutcome out = registry.add(m);
-    QVERIFY(out.ok);
-    QCOMPARE(out.notice, MemberNotices::added());
+    const Outcome<> out = registry.add(m);
+    QVERIFY(out.ok());
+    QCOMPARE(out.notice(), MemberNotices::added());
 
     Statement st =
         shop.db().prepare(QStringLiteral("SELECT djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje,jsbs FROM hyk"));
@@ -118,13 +119,13 @@ void MemberRegistryTest::addRefuses() {
     QFETCH(Notice, notice);
     TestShop shop;
     MemberRegistry registry(shop.ctx());
-    QVERIFY(registry.add(someone(QStringLiteral("A01"))).ok);
+    QVERIFY(registry.add(someone(QStringLiteral("A01"))).ok());
 
     MemberFields m = someone(number, name);
     m.balanceText = balance;
-    const MemberOutcome out = registry.add(m);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, notice);
+    const Outcome<> out = registry.add(m);
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), notice);
     QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk")).toString(), QStringLiteral("张三"));
 }
@@ -141,17 +142,17 @@ void MemberRegistryTest::offeredNumberRoundTrip() {
 void MemberRegistryTest::modifyWritesBalanceAsTypedAndKeepsUnlistedTexts() {
     TestShop shop;
     MemberRegistry registry(shop.ctx());
-    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok);
-    QVERIFY(registry.add(someone(QStringLiteral("0013"), QStringLiteral("王五"))).ok);
+    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok());
+    QVERIFY(registry.add(someone(QStringLiteral("0013"), QStringLiteral("王五"))).ok());
 
     MemberFields m = someone(QStringLiteral("0012"), QStringLiteral("赵六"));
     m.joined = QDate(2025, 1, 5);
     m.type = QStringLiteral("普通会员");
     m.sex = QStringLiteral("未知");
     m.balanceText = QStringLiteral("-3.5");
-    const MemberOutcome out = registry.modify(m);
-    QVERIFY(out.ok);
-    QCOMPARE(out.notice, MemberNotices::modified());
+    const Outcome<> out = registry.modify(m);
+    QVERIFY(out.ok());
+    QCOMPARE(out.notice(), MemberNotices::modified());
 
     const std::optional<MemberFields> back = registry.read(QStringLiteral("0012"));
     QVERIFY(back);
@@ -167,9 +168,9 @@ void MemberRegistryTest::modifyWritesBalanceAsTypedAndKeepsUnlistedTexts() {
 void MemberRegistryTest::modifyOfMissingMemberIsNotReportedAsSaved() {
     TestShop shop;
     MemberRegistry registry(shop.ctx());
-    const MemberOutcome out = registry.modify(someone(QStringLiteral("0404")));
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, MemberNotices::modifyFailed());
+    const Outcome<> out = registry.modify(someone(QStringLiteral("0404")));
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), MemberNotices::modifyFailed());
     QCOMPARE(shop.count(QStringLiteral("hyk")), 0);
 }
 
@@ -178,12 +179,12 @@ void MemberRegistryTest::modifyWithMalformedBalanceChangesNothing() {
     MemberRegistry registry(shop.ctx());
     MemberFields m = someone(QStringLiteral("0012"));
     m.balanceText = QStringLiteral("8");
-    QVERIFY(registry.add(m).ok);
+    QVERIFY(registry.add(m).ok());
     m.name = QStringLiteral("改名");
     m.balanceText = QStringLiteral(".");
-    const MemberOutcome out = registry.modify(m);
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, MemberNotices::modifyFailed());
+    const Outcome<> out = registry.modify(m);
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), MemberNotices::modifyFailed());
     QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk")).toString(), QStringLiteral("张三"));
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 8.0);
 }
@@ -205,8 +206,8 @@ void MemberRegistryTest::load_data() {
                                     << "";
     QTest::newRow("pattern matching two is not exactly one") << "0_00" << false << ""
                                                              << "";
-    QTest::newRow("pattern matching one loads") << "A0%" << true << "甲"
-                                                << "12.5";
+    QTest::newRow("a LIKE pattern is no number") << "A0%" << false << ""
+                                                 << "";
 }
 
 void MemberRegistryTest::load() {
@@ -222,18 +223,40 @@ void MemberRegistryTest::load() {
     b.balanceText = QStringLiteral("100.00");
     MemberFields c = someone(QStringLiteral("0200"), QStringLiteral("丙"));
     c.balanceText = QStringLiteral("-20");
-    QVERIFY(registry.add(a).ok && registry.add(b).ok && registry.add(c).ok);
+    QVERIFY(registry.add(a).ok() && registry.add(b).ok() && registry.add(c).ok());
 
-    const MemberRegistry::Loaded loaded = registry.load(typed);
-    QCOMPARE(loaded.member.has_value(), found);
+    const Outcome<MemberFields> loaded = registry.load(typed);
+    QCOMPARE(loaded.ok(), found);
     if (found) {
-        QVERIFY(!loaded.notice);
-        QCOMPARE(loaded.member->name, name);
-        QCOMPARE(loaded.member->balanceText, balance);
-        QCOMPARE(loaded.member->joined, QDate(2026, 3, 15));
+        QVERIFY(!loaded.notice());
+        QCOMPARE(loaded->name, name);
+        QCOMPARE(loaded->balanceText, balance);
+        QCOMPARE(loaded->joined, QDate(2026, 3, 15));
     } else {
-        QCOMPARE(loaded.notice, MemberNotices::notFound(typed));
+        QCOMPARE(loaded.notice(), MemberNotices::notFound(typed));
     }
+}
+
+// Numbers are compared whole: _ and % in a number are no wildcards.
+void MemberRegistryTest::numbersMatchExactly() {
+    TestShop shop;
+    for (const char* number : {"1001", "1_01", "100"})
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, zfje) VALUES (?, ?, ?)"),
+                               QString::fromLatin1(number), QStringLiteral("会员") + QString::fromLatin1(number),
+                               QString::fromLatin1(number).size() * 10.0));
+    MemberRegistry registry(shop.ctx());
+    const Outcome<MemberFields> loaded = registry.load(QStringLiteral("1_01"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded->name, QStringLiteral("会员1_01"));
+    QVERIFY(!registry.load(QStringLiteral("10%")).ok());
+    QVERIFY(!registry.read(QStringLiteral("10%")).has_value());
+
+    // Saving 1_01 unchanged keeps 1001's row as it was.
+    QVERIFY(registry.modify(*loaded).ok());
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk WHERE hyid='1001'")).toString(),
+             QStringLiteral("会员1001"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hyxm FROM hyk WHERE hyid='1_01'")).toString(),
+             QStringLiteral("会员1_01"));
 }
 
 void MemberRegistryTest::deleteRefused_data() {
@@ -260,13 +283,13 @@ void MemberRegistryTest::deleteRefused() {
     QFETCH(QString, qf);
     TestShop shop;
     MemberRegistry registry(shop.ctx());
-    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok);
+    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok());
     insertRental(shop, rentalMember, hf, qf);
 
     QVERIFY(registry.hasRentals(QStringLiteral("0012")));
-    const MemberOutcome out = registry.remove(QStringLiteral("0012"));
-    QVERIFY(!out.ok);
-    QCOMPARE(out.notice, MemberNotices::stillHasRentals());
+    const Outcome<> out = registry.remove(QStringLiteral("0012"));
+    QVERIFY(!out.ok());
+    QCOMPARE(out.notice(), MemberNotices::stillHasRentals());
     QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
     QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
 }
@@ -274,17 +297,17 @@ void MemberRegistryTest::deleteRefused() {
 void MemberRegistryTest::deleteAfterLedgerClearing() {
     TestShop shop;
     MemberRegistry registry(shop.ctx());
-    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok);
-    QVERIFY(registry.add(someone(QStringLiteral("0013"))).ok);
+    QVERIFY(registry.add(someone(QStringLiteral("0012"))).ok());
+    QVERIFY(registry.add(someone(QStringLiteral("0013"))).ok());
     insertRental(shop, QStringLiteral("0012"), QStringLiteral("已还"), QStringLiteral("已清"));
     insertRental(shop, QStringLiteral("0013"), QStringLiteral("未还"), QStringLiteral("未清"));
-    QVERIFY(!registry.remove(QStringLiteral("0012")).ok);
+    QVERIFY(!registry.remove(QStringLiteral("0012")).ok());
 
     // Ledger clearing takes the settled rentals out.
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk WHERE qf='已清'")));
-    const MemberOutcome out = registry.remove(QStringLiteral("0012"));
-    QVERIFY(out.ok);
-    QVERIFY(!out.notice);
+    const Outcome<> out = registry.remove(QStringLiteral("0012"));
+    QVERIFY(out.ok());
+    QVERIFY(!out.notice());
     QCOMPARE(shop.count(QStringLiteral("hyk")), 1);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT hyid FROM hyk")).toString(), QStringLiteral("0013"));
 }

@@ -1,8 +1,8 @@
 // The terms note under the member type and the advance of the offered member number.
 #include "TestShop.h"
 
-#include "members/MemberRegistry.h"
 #include "common/Numbers.h"
+#include "members/MemberRegistry.h"
 #include "members/TermsNote.h"
 
 #include <QTest>
@@ -105,14 +105,16 @@ void MemberRulesTest::advancedNumber_data() {
                                             << "0000";
     QTest::newRow("empty stays empty") << ""
                                        << "";
-    QTest::newRow("numeric prefix counts: 12ab") << "12ab"
-                                                 << "0013";
-    QTest::newRow("fraction dropped: 1.5") << "1.5"
-                                           << "002";
+    QTest::newRow("digits then letters stay: 12AB") << "12AB"
+                                                    << "12AB";
+    QTest::newRow("exponent form stays: 2E3") << "2E3"
+                                              << "2E3";
+    QTest::newRow("a point stays: 1.5") << "1.5"
+                                        << "1.5";
     QTest::newRow("ten digits") << "0123456789"
                                 << "0123456790";
-    QTest::newRow("negative: -5") << "-5"
-                                  << "-4";
+    QTest::newRow("a sign stays: -5") << "-5"
+                                      << "-5";
 }
 
 void MemberRulesTest::advancedNumber() {

@@ -1,8 +1,8 @@
 #include "books/ui/BookTypesWindow.h"
 
-#include "store/AppContext.h"
-#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
+#include "common/ui/Messages.h"
+#include "store/AppContext.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -42,7 +42,7 @@ BookTypesWindow* BookTypesWindow::open(AppContext& ctx, QWidget* parent) {
     return w;
 }
 
-BookTypesWindow::BookTypesWindow(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Dialog), m_types(ctx.db()) {
+BookTypesWindow::BookTypesWindow(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Dialog), m_types(ctx) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("图书类型管理窗口"));
     setWindowTitle(QStringLiteral("图书类型管理窗口"));
@@ -126,14 +126,15 @@ void BookTypesWindow::showCurrent(QTreeWidgetItem* item) {
 }
 
 void BookTypesWindow::addType() {
-    const BookTypes::AddOutcome out = m_types.add(m_number->text(), m_name->text());
-    if (out.notice)
-        Messages::show(this, *out.notice);
-    if (out.focus == BookTypes::Field::Number) {
+    const BookTypes::Field missing = BookTypes::missingField(m_number->text(), m_name->text());
+    const Outcome<> out = m_types.add(m_number->text(), m_name->text());
+    if (out.notice())
+        Messages::show(this, *out.notice());
+    if (missing == BookTypes::Field::Number) {
         m_number->setFocus();
         return;
     }
-    if (out.focus == BookTypes::Field::Name) {
+    if (missing == BookTypes::Field::Name) {
         m_name->setFocus();
         return;
     }
@@ -144,10 +145,10 @@ void BookTypesWindow::changeType() {
     const QTreeWidgetItem* item = m_list->currentItem();
     if (!item)
         return;
-    const BookTypes::ChangeOutcome out =
+    const Outcome<> out =
         m_types.change(item->data(0, kIdRole).toLongLong(), item->text(2), m_number->text(), m_name->text());
-    Messages::show(this, out.notice);
-    if (out.changed)
+    Messages::show(this, *out.notice());
+    if (out)
         fillList();
 }
 
@@ -156,6 +157,6 @@ void BookTypesWindow::deleteType() {
     if (!item)
         return;
     if (Messages::ask(this, BookNotices::confirmTypeDelete()))
-        Messages::show(this, m_types.remove(item->data(0, kIdRole).toLongLong()).notice);
+        Messages::show(this, *m_types.remove(item->data(0, kIdRole).toLongLong()).notice());
     fillList();
 }

@@ -1,11 +1,11 @@
 #include "books/ui/BookWindow.h"
 
-#include "store/AppContext.h"
-#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
-#include "common/Pinyin.h"
 #include "books/ui/BookTypesWindow.h"
+#include "common/Pinyin.h"
 #include "common/ui/FormControls.h"
+#include "common/ui/Messages.h"
+#include "store/AppContext.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ BookWindow* BookWindow::openForAdd(AppContext& ctx, QWidget* parent) {
 }
 
 BookWindow* BookWindow::openForModify(AppContext& ctx, QWidget* parent, const QString& bookNumber) {
-    const std::optional<StoredBook> book = BookCatalog(ctx.db()).find(bookNumber);
+    const std::optional<StoredBook> book = BookCatalog(ctx).find(bookNumber);
     if (!book)
         return nullptr;
     auto* w = new BookWindow(ctx, Mode::Modify, parent);
@@ -55,7 +55,7 @@ BookWindow* BookWindow::openForModify(AppContext& ctx, QWidget* parent, const QS
 }
 
 BookWindow::BookWindow(AppContext& ctx, Mode mode, QWidget* parent)
-    : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_catalog(ctx.db()), m_types(ctx.db()) {
+    : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_catalog(ctx), m_types(ctx) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("图书登记窗口"));
     setWindowTitle(QStringLiteral("图书登记窗口"));
@@ -64,7 +64,7 @@ BookWindow::BookWindow(AppContext& ctx, Mode mode, QWidget* parent)
     reloadTypes();
 
     if (m_mode == Mode::Add) {
-        m_number->setText(BookCatalog::offeredBaseNumber(m_ctx.config()));
+        m_number->setText(m_catalog.offeredBaseNumber());
         return;
     }
     setWindowTitle(QStringLiteral("修改图书信息"));
@@ -83,7 +83,7 @@ BookWindow::BookWindow(AppContext& ctx, Mode mode, QWidget* parent)
 BookWindow::~BookWindow() {
     // Whatever the box holds is what the next add offers, used or not.
     if (m_mode == Mode::Add)
-        BookCatalog::keepBaseNumber(m_ctx.config(), m_number->text());
+        m_catalog.keepBaseNumber(m_number->text());
 }
 
 void BookWindow::buildControls() {
@@ -244,13 +244,15 @@ void BookWindow::checkLastCopy() {
 }
 
 void BookWindow::addBooks() {
-    const BookCatalog::AddOutcome out =
+    const Outcome<QStringList> out =
         m_catalog.addCopies(m_number->text(), m_firstCopy->text(), m_lastCopy->text(), fields());
-    Messages::show(this, out.notice);
-    if (out.result == BookCatalog::AddResult::RangeReversed)
-        m_lastCopy->setFocus();
-    if (out.result != BookCatalog::AddResult::Stored)
+    if (out.notice())
+        Messages::show(this, *out.notice());
+    if (!out) {
+        if (BookCatalog::rangeReversed(m_firstCopy->text(), m_lastCopy->text()))
+            m_lastCopy->setFocus();
         return;
+    }
     m_number->setText(BookCatalog::nextBaseNumber(m_number->text()));
     if (m_clearOrLost->isChecked()) {
         m_title->clear();
@@ -259,29 +261,30 @@ void BookWindow::addBooks() {
         m_note->clear();
         m_price->setText(QStringLiteral("0.00"));
     }
-    emit booksAdded(out.numbers);
+    emit booksAdded(out.value());
 }
 
 void BookWindow::saveBook() {
     const QString number = m_number->text();
-    const BookCatalog::ChangeOutcome out = m_catalog.modify(number, fields(), m_clearOrLost->isChecked());
-    if (!out.ok) {
-        Messages::show(this, out.notice);
+    const Outcome<> out = m_catalog.modify(number, fields(), m_clearOrLost->isChecked());
+    if (!out) {
+        Messages::show(this, *out.notice());
         return;
     }
     emit bookModified(number);
     QWidget* owner = parentWidget();
     close();
-    Messages::show(owner, out.notice);
+    Messages::show(owner, *out.notice());
 }
 
 void BookWindow::deleteBook() {
     if (!Messages::ask(this, BookNotices::confirmDelete()))
         return;
     const QString number = m_number->text();
-    const BookCatalog::RemoveOutcome out = m_catalog.remove(number);
-    if (out.notice) {
-        Messages::show(this, *out.notice);
+    const Outcome<> out = m_catalog.remove(number);
+    if (!out) {
+        if (out.notice())
+            Messages::show(this, *out.notice());
         return;
     }
     emit bookDeleted(number);

@@ -1,12 +1,12 @@
 #include "members/ui/MemberWindow.h"
 
-#include "store/AppContext.h"
+#include "common/Pinyin.h"
 #include "common/ui/FormControls.h"
 #include "common/ui/Messages.h"
-#include "common/Pinyin.h"
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"
 #include "members/ui/TopUpWindow.h"
+#include "store/AppContext.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -262,13 +262,13 @@ void MemberWindow::loadMember() {
     if (m_mode == Mode::Add || number.isEmpty() || m_loading)
         return;
     m_loading = true;
-    const MemberRegistry::Loaded loaded = m_registry.load(number);
-    if (loaded.member) {
-        showMember(*loaded.member);
+    const Outcome<MemberFields> loaded = m_registry.load(number);
+    if (loaded) {
+        showMember(*loaded);
     } else {
         // The box still shows the number while the operator reads the message.
-        if (loaded.notice)
-            Messages::show(this, *loaded.notice);
+        if (loaded.notice())
+            Messages::show(this, *loaded.notice());
         m_number->clear();
     }
     m_loading = false;
@@ -280,10 +280,10 @@ void MemberWindow::loadMemberNumber(const QString& memberNumber) {
 }
 
 void MemberWindow::addMember() {
-    const MemberOutcome out = m_registry.add(fields());
-    if (out.notice)
-        Messages::show(this, *out.notice);
-    if (!out.ok)
+    const Outcome<> out = m_registry.add(fields());
+    if (out.notice())
+        Messages::show(this, *out.notice());
+    if (!out)
         return;
     m_number->setText(MemberRegistry::advancedNumber(m_number->text()));
     if (m_clear->isChecked()) {
@@ -296,27 +296,28 @@ void MemberWindow::addMember() {
 }
 
 void MemberWindow::saveMember() {
-    const MemberOutcome out = m_registry.modify(fields());
-    if (!out.ok) {
-        if (out.notice)
-            Messages::show(this, *out.notice);
+    const Outcome<> out = m_registry.modify(fields());
+    if (!out) {
+        if (out.notice())
+            Messages::show(this, *out.notice());
         return;
     }
     const QString number = m_number->text();
     QWidget* owner = parentWidget();
     close();
     emit memberModified(number);
-    if (out.notice)
-        Messages::show(owner, *out.notice);
+    if (out.notice())
+        Messages::show(owner, *out.notice());
 }
 
 void MemberWindow::deleteMember() {
     const QString number = m_number->text();
     if (!Messages::ask(this, MemberNotices::confirmDelete(number)))
         return;
-    const MemberOutcome out = m_registry.remove(number);
-    if (out.notice) {
-        Messages::show(this, *out.notice);
+    const Outcome<> out = m_registry.remove(number);
+    if (!out) {
+        if (out.notice())
+            Messages::show(this, *out.notice());
         return;
     }
     emit memberDeleted(number);

@@ -1,7 +1,7 @@
 #include "members/ui/TopUpWindow.h"
 
-#include "store/AppContext.h"
 #include "common/ui/Messages.h"
+#include "store/AppContext.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -59,9 +59,9 @@ TopUpWindow::TopUpWindow(AppContext& ctx, QWidget* parent, const QString& member
 }
 
 void TopUpWindow::book() {
-    const MemberOutcome out = MemberAccounts(m_ctx).book(m_direction, m_number, m_amount->text());
-    if (out.notice)
-        Messages::show(this, *out.notice);
+    const Outcome<> out = MemberAccounts(m_ctx).book(m_direction, m_number, m_amount->text());
+    if (out.notice())
+        Messages::show(this, *out.notice());
     // One booking per window, whether it went through or not.
     close();
 }
