@@ -1,10 +1,10 @@
 #include "app/OperatorAccounts.h"
 
-#include "store/Database.h"
+#include "store/AppContext.h"
 #include "store/PasswordHash.h"
 
 bool OperatorAccounts::verify(int id, const QString& password) const {
-    Statement st = m_db.prepare(QStringLiteral("SELECT yfmm FROM yfk WHERE id=?"));
+    Statement st = m_ctx.db().prepare(QStringLiteral("SELECT yfmm FROM yfk WHERE id=?"));
     st.bindAll(id);
     if (!st.next())
         return false;
@@ -12,10 +12,10 @@ bool OperatorAccounts::verify(int id, const QString& password) const {
 }
 
 Status OperatorAccounts::changePassword(const QString& operatorName, const QString& newPassword) {
-    if (!m_db.isOpen())
+    if (!m_ctx.db().isOpen())
         return Status::failure(QStringLiteral("database closed"));
     const QString hashed = PasswordHash::hash(newPassword);
     if (hashed.isEmpty())
         return Status::failure(QStringLiteral("password hashing failed"));
-    return m_db.exec(QStringLiteral("UPDATE yfk SET yfmm=? WHERE yfm=?"), hashed, operatorName);
+    return m_ctx.db().exec(QStringLiteral("UPDATE yfk SET yfmm=? WHERE yfm=?"), hashed, operatorName);
 }

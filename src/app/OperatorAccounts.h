@@ -5,14 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-class Database;
+class AppContext;
 
 // The shop's two operators and their passwords (table yfk). Passwords are kept
 // as salted hashes; the check stays exact and case-sensitive, and an empty
 // password is a password like any other.
 class OperatorAccounts {
 public:
-    explicit OperatorAccounts(Database& db) : m_db(db) {}
+    explicit OperatorAccounts(AppContext& ctx) : m_ctx(ctx) {}
 
     static QString owner() { return QStringLiteral("书店老板"); }
     static QString employee() { return QStringLiteral("书店员工"); }
@@ -33,5 +33,5 @@ public:
     Status changePassword(const QString& operatorName, const QString& newPassword);
 
 private:
-    Database& m_db;
+    AppContext& m_ctx;
 };

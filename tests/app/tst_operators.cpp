@@ -19,7 +19,7 @@ private slots:
 
 void OperatorsTest::deliveredPasswordsAreEmpty() {
     TestShop shop;
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     QVERIFY(accounts.verify(1, QString()));
     QVERIFY(accounts.verify(2, QString()));
     QVERIFY(!accounts.verify(1, QStringLiteral(" ")));
@@ -47,14 +47,14 @@ void OperatorsTest::verify() {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     TestShop shop;
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     QVERIFY(accounts.changePassword(OperatorAccounts::owner(), stored).ok());
     QCOMPARE(accounts.verify(id, typed), accepted);
 }
 
 void OperatorsTest::passwordsAreStoredHashed() {
     TestShop shop;
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     QVERIFY(accounts.changePassword(OperatorAccounts::owner(), QStringLiteral("Mohe2005")).ok());
     const QString stored = shop.scalar(QStringLiteral("SELECT yfmm FROM yfk WHERE id=1")).toString();
     QVERIFY(!stored.contains(QStringLiteral("Mohe2005")));
@@ -63,7 +63,7 @@ void OperatorsTest::passwordsAreStoredHashed() {
 
 void OperatorsTest::changeActsOnTheNamedOperatorOnly() {
     TestShop shop;
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     const QVariant ownerBefore = shop.scalar(QStringLiteral("SELECT yfmm FROM yfk WHERE id=1"));
     QVERIFY(accounts.changePassword(OperatorAccounts::employee(), QStringLiteral("yuangong")).ok());
     QVERIFY(accounts.verify(2, QStringLiteral("yuangong")));
@@ -76,7 +76,7 @@ void OperatorsTest::changeActsOnTheNamedOperatorOnly() {
 
 void OperatorsTest::changeToAnUnknownNameCountsAsDone() {
     TestShop shop;
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     QVERIFY(accounts.changePassword(QStringLiteral("店长"), QStringLiteral("x")).ok());
     QVERIFY(accounts.verify(1, QString()));
     QVERIFY(accounts.verify(2, QString()));
@@ -85,7 +85,7 @@ void OperatorsTest::changeToAnUnknownNameCountsAsDone() {
 void OperatorsTest::changeFailsWhenTheDatabaseIsClosed() {
     TestShop shop;
     shop.ctx().closeDatabase();
-    OperatorAccounts accounts(shop.db());
+    OperatorAccounts accounts(shop.ctx());
     QVERIFY(!accounts.changePassword(OperatorAccounts::owner(), QStringLiteral("x")).ok());
     QVERIFY(shop.ctx().openDatabase().ok());
     QVERIFY(accounts.verify(1, QString()));

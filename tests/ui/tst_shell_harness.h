@@ -43,7 +43,7 @@ struct ShellHarness {
         if (!accounts.changePassword(name, password))
             qFatal("cannot set a password");
     }
-    bool passwordIs(int id, const QString& password) { return OperatorAccounts(shop.db()).verify(id, password); }
+    bool passwordIs(int id, const QString& password) { return OperatorAccounts(shop.ctx()).verify(id, password); }
     void makeBackupFolder() { QDir(shop.folder()).mkpath(QStringLiteral("备份")); }
     QString backupPath(const QString& name) { return QDir(shop.ctx().backupFolder()).filePath(name); }
 };

@@ -155,7 +155,7 @@ void LoginWindow::confirm() {
 }
 
 void LoginWindow::logIn() {
-    const OperatorAccounts accounts(m_ctx.db());
+    const OperatorAccounts accounts(m_ctx);
     if (!accounts.verify(m_operator->currentIndex() + 1, m_password->text())) {
         Messages::show(this, ShellMessages::wrongPassword());
         m_password->clear();
@@ -175,7 +175,7 @@ void LoginWindow::changePassword() {
         m_repeat->setFocus();
         return;
     }
-    OperatorAccounts accounts(m_ctx.db());
+    OperatorAccounts accounts(m_ctx);
     const Status s = accounts.changePassword(m_operator->currentText(), m_password->text());
     Messages::show(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged());
     accept();
