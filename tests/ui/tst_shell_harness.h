@@ -39,7 +39,7 @@ struct ShellHarness {
     std::unique_ptr<MainWindow> makeMain() { return std::make_unique<MainWindow>(shop.ctx(), services()); }
 
     void setPassword(const QString& name, const QString& password) {
-        OperatorAccounts accounts(shop.db());
+        OperatorAccounts accounts(shop.ctx());
         if (!accounts.changePassword(name, password))
             qFatal("cannot set a password");
     }
