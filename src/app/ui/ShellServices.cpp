@@ -1,5 +1,6 @@
 #include "app/ui/ShellServices.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIcon>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -37,8 +39,17 @@ private:
     QSystemTrayIcon m_icon;
 };
 
+// A machine without an audio output (a server, a counter PC without speakers)
+// gets no sound at all rather than the audio stack's complaints on the console.
+bool hasAudioOutput() {
+    static const bool has = !QMediaDevices::audioOutputs().isEmpty();
+    return has;
+}
+
 // Keeps one effect per sound alive while it plays.
 void playResource(const QString& resource) {
+    if (!hasAudioOutput())
+        return;
     static QHash<QString, QSoundEffect*> effects;
     QSoundEffect*& effect = effects[resource];
     if (!effect) {
