@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QMediaDevices>
@@ -39,10 +40,18 @@ private:
     QSystemTrayIcon m_icon;
 };
 
-// A machine without an audio output (a server, a counter PC without speakers)
-// gets no sound at all rather than the audio stack's complaints on the console.
+// Qt plays through a PulseAudio server (PipeWire offers one too). A machine
+// without one (no speakers, no desktop session) gets no sound at all; merely
+// asking Qt for the outputs there prints the failed connection, so look for
+// the server's socket first.
 bool hasAudioOutput() {
-    static const bool has = !QMediaDevices::audioOutputs().isEmpty();
+    static const bool has = [] {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const bool server = !qEnvironmentVariableIsEmpty("PULSE_SERVER") ||
+                            (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"))) ||
+                            QFileInfo::exists(QStringLiteral("/run/pulse/native"));
+        return server && !QMediaDevices::audioOutputs().isEmpty();
+    }();
     return has;
 }
 

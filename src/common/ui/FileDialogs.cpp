@@ -1,11 +1,15 @@
 #include "common/ui/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
 
-constexpr int kWidth = 760;
-constexpr int kHeight = 440;
+constexpr int kWidth = 840;
+constexpr int kHeight = 460;
+// Name, size, type and date of the detail view.
+constexpr int kColumnWidths[] = {300, 90, 170, 170};
 
 struct Script {
     bool scripted = false;
@@ -42,6 +46,10 @@ std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& 
     dialog->setViewMode(QFileDialog::Detail);
     // Wide enough for the name, size, type and date columns to read whole.
     dialog->resize(kWidth, kHeight);
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 0; column < 4; ++column)
+            details->header()->resizeSection(column, kColumnWidths[column]);
+    }
     return dialog;
 }
 
