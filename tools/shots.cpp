@@ -1,23 +1,29 @@
 // Renders every window the program has to PNG files, offscreen:
 //   QT_QPA_PLATFORM=offscreen bookshop-shots <out folder> [style 0-3]
-#include "store/AppContext.h"
+#include "app/ShellMessages.h"
 #include "app/ui/AboutWindow.h"
-#include "common/ui/FileDialogs.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/MainWindow.h"
-#include "common/ui/Messages.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
 #include "app/ui/SplashWindow.h"
-#include "common/ui/VisualStyle.h"
+#include "app/ui/StartSequence.h"
+#include "app/ui/WindowWiring.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"
+#include "common/ui/FileDialogs.h"
+#include "common/ui/Messages.h"
+#include "common/ui/VisualStyle.h"
 #include "members/ui/MemberWindow.h"
 #include "members/ui/TopUpWindow.h"
+#include "store/AppContext.h"
 #include "store/Schema.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -46,6 +52,8 @@ void save(QWidget& window, const QString& name) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QTextStream err(stderr);
+    if (!StartSequence::installQtTranslation())
+        err << "Qt's Chinese translation is not installed: Qt's own texts stay English\n";
     if (argc < 2 || argc > 3) {
         err << "usage: bookshop-shots <out folder> [style 0-3]\n";
         return 2;
@@ -88,16 +96,37 @@ int main(int argc, char* argv[]) {
         ctx.setOperatorName(QStringLiteral("书店老板"));
     }
     {
+        // At its design size, unmaximised, with each roll-up group open; then larger.
         MainWindow main(ctx, ShellServices::quiet());
+        wireWindows(main);
         main.setStatusText(0, QStringLiteral("操作员：书店老板"));
         main.tickClock();
         save(main, QStringLiteral("main"));
+        main.rollUp()->setCurrentIndex(1);
+        save(main, QStringLiteral("main-data-group"));
+        main.rollUp()->setCurrentIndex(2);
+        save(main, QStringLiteral("main-side-panel"));
+        main.rollUp()->setCurrentIndex(0);
         main.resize(1200, 760);
         save(main, QStringLiteral("main-large"));
         main.rollUp()->setCurrentIndex(2);
-        save(main, QStringLiteral("main-side-panel"));
-        main.rollUp()->setCurrentIndex(1);
-        save(main, QStringLiteral("main-data-group"));
+        save(main, QStringLiteral("main-large-side-panel"));
+    }
+    {
+        // Qt's own texts: message-box buttons and the backup file dialogs.
+        const auto question = Messages::build(nullptr, ShellMessages::exitQuestion(), true);
+        save(*question, QStringLiteral("message-question"));
+        const auto notice = Messages::build(nullptr, ShellMessages::backupDone(), false);
+        save(*notice, QStringLiteral("message-information"));
+        QDir(ctx.backupFolder()).mkpath(QStringLiteral("."));
+        QFile archive(QDir(ctx.backupFolder()).filePath(QStringLiteral("2026年3月1日.bf")));
+        if (archive.open(QIODevice::WriteOnly))
+            archive.write(QByteArray(2048, 'x'));
+        archive.close();
+        const auto saveDialog = FileDialogs::build(nullptr, ctx.backupFolder(), FileDialogs::Purpose::SaveBackup);
+        save(*saveDialog, QStringLiteral("dialog-backup"));
+        const auto openDialog = FileDialogs::build(nullptr, ctx.backupFolder(), FileDialogs::Purpose::OpenBackup);
+        save(*openDialog, QStringLiteral("dialog-restore"));
     }
     {
         AboutWindow about;

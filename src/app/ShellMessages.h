@@ -8,7 +8,14 @@
 namespace ShellMessages {
 
 // Asked with the information icon.
-inline Notice exitQuestion() { return info(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？")); }
+inline Notice exitQuestion() {
+    return info(QStringLiteral("提示信息"), QStringLiteral("您真的要退出系统吗？"));
+}
+
+// 帮助 when no help document is installed in the program folder.
+inline Notice noHelpFile() {
+    return info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"));
+}
 
 // Login and passwords.
 inline Notice wrongPassword() {
@@ -28,10 +35,14 @@ inline Notice clockAdjusted(const QDate& date) {
                 QStringLiteral("系统时间已调整为：") + date.toString(QStringLiteral("yyyy年MM月dd日")));
 }
 // The employee may neither change the settings nor clear the ledger.
-inline Notice noRights() { return warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！")); }
+inline Notice noRights() {
+    return warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！"));
+}
 
 // Backup, restore and compaction.
-inline Notice backupDone() { return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！")); }
+inline Notice backupDone() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));
+}
 inline Notice restoreDone() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
 }
@@ -47,6 +58,8 @@ inline Notice startupRestoreDone() {
 inline Notice compactionFailed() {
     return plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
 }
-inline Notice compactionDone() { return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！")); }
+inline Notice compactionDone() {
+    return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
+}
 
 } // namespace ShellMessages

@@ -1,5 +1,6 @@
 #include "tst_shell_harness.h"
 
+#include "app/ui/WindowWiring.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 
@@ -7,8 +8,8 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,7 +18,9 @@ namespace {
 const QString kOwner = QStringLiteral("书店老板");
 const QString kEmployee = QStringLiteral("书店员工");
 
-LoginWindow* login(QWidget* w) { return qobject_cast<LoginWindow*>(w); }
+LoginWindow* login(QWidget* w) {
+    return qobject_cast<LoginWindow*>(w);
+}
 
 // Chooses the operator, types the password and presses 登 录 (or 修改).
 void fill(QWidget* window, int operatorIndex, const QString& password, const QString& repeat = QString()) {
@@ -34,6 +37,15 @@ void fill(QWidget* window, int operatorIndex, const QString& password, const QSt
 
 void press(QWidget* window, const char* button) {
     QTest::mouseClick(window->findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
+}
+
+QList<QWidget*> visibleWindows() {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            out.append(w);
+    }
+    return out;
 }
 
 } // namespace
@@ -59,6 +71,8 @@ private slots:
     void awayAndBackThroughTheTray();
     void trayMenuExitAsksWhileHidden();
     void awayWithoutTrayAsksForTheLoginAtOnce();
+    void awayHidesEveryWindowUntilTheLogin_data();
+    void awayHidesEveryWindowUntilTheLogin();
     void changePassword_data();
     void changePassword();
     void changeWithDifferentRepeatChangesNothing();
@@ -86,12 +100,21 @@ void LoginTest::controls_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("repeatShown");
 
-    QTest::newRow("first") << int(LoginMode::First) << "用 户 登 录" << "用户口令：" << "请先校时：" << "登 录(&I)" << false;
-    QTest::newRow("relogin") << int(LoginMode::Relogin) << "用 户 登 录" << "用户口令：" << "请先校时：" << "登 录(&I)"
-                             << false;
-    QTest::newRow("show again") << int(LoginMode::ShowAgain) << "用 户 登 录" << "用户口令：" << "请先校时："
+    QTest::newRow("first") << int(LoginMode::First) << "用 户 登 录"
+                           << "用户口令："
+                           << "请先校时："
+                           << "登 录(&I)" << false;
+    QTest::newRow("relogin") << int(LoginMode::Relogin) << "用 户 登 录"
+                             << "用户口令："
+                             << "请先校时："
+                             << "登 录(&I)" << false;
+    QTest::newRow("show again") << int(LoginMode::ShowAgain) << "用 户 登 录"
+                                << "用户口令："
+                                << "请先校时："
                                 << "登 录(&I)" << false;
-    QTest::newRow("change") << int(LoginMode::ChangePassword) << "修 改 密 码" << "新 口 令：" << "验证口令："
+    QTest::newRow("change") << int(LoginMode::ChangePassword) << "修 改 密 码"
+                            << "新 口 令："
+                            << "验证口令："
                             << "修改" << true;
 }
 
@@ -161,10 +184,14 @@ void LoginTest::firstLogin_data() {
     QTest::addColumn<int>("operatorIndex");
     QTest::addColumn<QString>("typed");
 
-    QTest::newRow("owner with password") << "Mohe" << "yg" << 0 << "Mohe";
-    QTest::newRow("employee with password") << "Mohe" << "yg" << 1 << "yg";
-    QTest::newRow("empty password") << "" << "" << 0 << "";
-    QTest::newRow("password with a quote") << "o'clock" << "" << 0 << "o'clock";
+    QTest::newRow("owner with password") << "Mohe"
+                                         << "yg" << 0 << "Mohe";
+    QTest::newRow("employee with password") << "Mohe"
+                                            << "yg" << 1 << "yg";
+    QTest::newRow("empty password") << ""
+                                    << "" << 0 << "";
+    QTest::newRow("password with a quote") << "o'clock"
+                                           << "" << 0 << "o'clock";
 }
 
 void LoginTest::firstLogin() {
@@ -210,8 +237,8 @@ void LoginTest::wrongPasswordStaysAndEmptiesTheBox() {
     main->openLogin(LoginMode::First);
     QVERIFY(stayed);
     QCOMPARE(boxAfter, QString());
-    QCOMPARE(Messages::shownNotices(),
-             QList<Notice>{warning(QStringLiteral("出错信息"), QStringLiteral("密码不对，注意大小写，请重新输入！！"))});
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{warning(QStringLiteral("出错信息"),
+                                                             QStringLiteral("密码不对，注意大小写，请重新输入！！"))});
     QCOMPARE(h.shop.ctx().operatorName(), kOwner);
 }
 
@@ -428,8 +455,8 @@ void LoginTest::changeWithDifferentRepeatChangesNothing() {
     LoginWindow* w = main->loginWindow();
     fill(w, 0, QStringLiteral("Abc"), QStringLiteral("abc"));
     press(w, "登录");
-    QCOMPARE(Messages::shownNotices(),
-             QList<Notice>{info(QStringLiteral("提示信息："), QStringLiteral("口令验证出错，请注意大小写，再填一次！"))});
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{info(QStringLiteral("提示信息："),
+                                                          QStringLiteral("口令验证出错，请注意大小写，再填一次！"))});
     QVERIFY(w->isVisible());
     auto* repeat = w->findChild<QLineEdit*>(QStringLiteral("口令框1"));
     QCOMPARE(repeat->text(), QString());
@@ -492,6 +519,71 @@ void LoginTest::dateCorrection() {
                 : QList<Notice>{};
     QCOMPARE(Messages::shownNotices(), expected);
     QVERIFY(w.isVisible());
+}
+
+void LoginTest::awayHidesEveryWindowUntilTheLogin_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a tray") << true;
+    QTest::newRow("without a tray") << false;
+}
+
+void LoginTest::awayHidesEveryWindowUntilTheLogin() {
+    // An account window and a password change left open must not serve
+    // whoever comes to the counter while the operator is away.
+    QFETCH(bool, tray);
+    ShellHarness h(tray);
+    h.setPassword(kOwner, QStringLiteral("Mohe"));
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->showMaximized();
+    h.shop.ctx().setOperatorName(kOwner);
+    main->action(MainCommand::TopUp)->trigger();
+    QPointer<QWidget> account;
+    for (QWidget* w : visibleWindows()) {
+        if (w->objectName() == QStringLiteral("会员登记窗口"))
+            account = w;
+    }
+    QVERIFY(account);
+    main->action(MainCommand::ChangePassword)->trigger();
+    QPointer<LoginWindow> change = main->loginWindow();
+    QVERIFY(change && change->isVisible());
+    QCOMPARE(change->mode(), LoginMode::ChangePassword);
+
+    main->action(MainCommand::Away)->trigger();
+    const QList<QWidget*> program{main.get(), account.data(), change.data()};
+    if (tray) {
+        QCOMPARE(visibleWindows(), QList<QWidget*>());
+        emit h.tray->clicked();
+        // Cancelling the tray's login leaves everything hidden.
+        press(main->loginWindow(), "退出");
+        QTRY_VERIFY(visibleWindows().isEmpty());
+        emit h.tray->clicked();
+    }
+    QPointer<LoginWindow> back = main->loginWindow();
+    QVERIFY(back);
+    QCOMPARE(back->mode(), LoginMode::ShowAgain);
+    QCOMPARE(visibleWindows(), QList<QWidget*>{back.data()});
+    for (QWidget* w : program)
+        QVERIFY(w != QApplication::activeWindow());
+
+    fill(back, 0, QStringLiteral("wrong"));
+    press(back, "登录");
+    QCOMPARE(visibleWindows(), QList<QWidget*>{back.data()});
+    QVERIFY(change);
+
+    fill(back, 0, QStringLiteral("Mohe"));
+    press(back, "登录");
+    QTRY_VERIFY(!back);
+    for (QWidget* w : program)
+        QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+    QVERIFY(main->windowState() & Qt::WindowMaximized);
+    // The password change carries on where it was left.
+    QCOMPARE(main->loginWindow(), change.data());
+    fill(change, 1, QStringLiteral("new"), QStringLiteral("new"));
+    press(change, "登录");
+    QVERIFY(h.passwordIs(2, QStringLiteral("new")));
+    QTRY_VERIFY(!change);
+    account->close();
 }
 
 QTEST_MAIN(LoginTest)

@@ -1,10 +1,11 @@
 #include "tst_shell_harness.h"
 
+#include "app/ui/RollUpMenu.h"
+#include "app/ui/SidePanel.h"
 #include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
-#include "app/ui/RollUpMenu.h"
-#include "app/ui/SidePanel.h"
+#include "common/ui/VisualStyle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -28,11 +30,26 @@ Q_DECLARE_METATYPE(MainCommand)
 namespace {
 
 constexpr MainCommand kAllCommands[] = {
-    MainCommand::AddBook,     MainCommand::AddMember,        MainCommand::RentalDesk,     MainCommand::TopUp,
-    MainCommand::Away,        MainCommand::Exit,             MainCommand::ListBooks,      MainCommand::ListMembers,
-    MainCommand::ListRentals, MainCommand::Reminder,         MainCommand::ProfitStatistics, MainCommand::LedgerClearing,
-    MainCommand::Relogin,     MainCommand::ChangePassword,   MainCommand::Settings,       MainCommand::Backup,
-    MainCommand::Restore,     MainCommand::Compact,          MainCommand::Help,           MainCommand::About,
+    MainCommand::AddBook,
+    MainCommand::AddMember,
+    MainCommand::RentalDesk,
+    MainCommand::TopUp,
+    MainCommand::Away,
+    MainCommand::Exit,
+    MainCommand::ListBooks,
+    MainCommand::ListMembers,
+    MainCommand::ListRentals,
+    MainCommand::Reminder,
+    MainCommand::ProfitStatistics,
+    MainCommand::LedgerClearing,
+    MainCommand::Relogin,
+    MainCommand::ChangePassword,
+    MainCommand::Settings,
+    MainCommand::Backup,
+    MainCommand::Restore,
+    MainCommand::Compact,
+    MainCommand::Help,
+    MainCommand::About,
     MainCommand::ShowAgain,
 };
 
@@ -67,10 +84,12 @@ private slots:
     void rollupCommands_data();
     void rollupCommands();
     void menuEntriesRunTheirCommands();
-    void commandsWithoutHandlerDoNothing();
+    void commandsWithoutHandlerAreGreyedOut();
     void resizing_data();
     void resizing();
     void geometryNeverNegative();
+    void rollupGroupsFitAtDesignSize_data();
+    void rollupGroupsFitAtDesignSize();
     void listBackgroundPicture();
     void clockAndMirror();
     void rollupGroupChange();
@@ -99,9 +118,9 @@ void MainWindowTest::controls() {
     QCOMPARE(main->windowTitle(), QStringLiteral("【墨禾书店管理系统 V1.0】 作者：晓川"));
     QVERIFY(!main->isVisible());
     QCOMPARE(main->height() - main->menuBar()->sizeHint().height(), 454);
-    for (const char* name : {"工具条1", "分组框1", "卷帘式菜单1", "超级列表框1", "图片框1", "纵向滚动条1", "状态条1",
-                             "外形框1", "组合框1", "查找内容框", "查找会员", "分组框3", "分组框2", "超级列表框2",
-                             "图片框2", "时钟1"})
+    for (const char* name :
+         {"工具条1", "分组框1", "卷帘式菜单1", "超级列表框1", "图片框1", "纵向滚动条1", "状态条1", "外形框1", "组合框1",
+          "查找内容框", "查找会员", "分组框3", "分组框2", "超级列表框2", "图片框2", "时钟1"})
         QVERIFY2(main->findChild<QObject*>(QString::fromUtf8(name)), name);
     for (int n = 1; n <= 5; ++n) {
         QVERIFY(main->findChild<QLabel*>(QStringLiteral("提示框%1").arg(n)));
@@ -155,8 +174,8 @@ void MainWindowTest::menus() {
                                                     "暂时离开(&K)", "退出系统(&Q)"}));
     QCOMPARE(captions(bar[1]->menu()), (QStringList{"图书管理(&T)", "会员管理(&R)", "租借列表(&Z)", "-",
                                                     "提  醒  器(&S)", "利润统计(&A)", "帐簿清算(&L)"}));
-    QCOMPARE(captions(bar[2]->menu()), (QStringList{"重新登录(&C)", "修改密码(&M)", "系统设置(&X)", "-",
-                                                    "数据备份(&R)", "还原数据(&O)", "数据压缩(&Z) (hidden)"}));
+    QCOMPARE(captions(bar[2]->menu()), (QStringList{"重新登录(&C)", "修改密码(&M)", "系统设置(&X)", "-", "数据备份(&R)",
+                                                    "还原数据(&O)", "数据压缩(&Z) (hidden)"}));
     QCOMPARE(captions(bar[3]->menu()), (QStringList{"帮助(&H)", "关于(&A)"}));
     QVERIFY(!main->action(MainCommand::Help)->shortcut().isEmpty());
     QCOMPARE(main->menus()->trayMenu()->title(), QStringLiteral("托盘菜单"));
@@ -169,8 +188,9 @@ void MainWindowTest::toolbar() {
     QToolBar* bar = main->findChild<QToolBar*>(QStringLiteral("工具条1"));
     QCOMPARE(bar->actions().size(), 15);
     QCOMPARE(bar->iconSize(), QSize(16, 16));
-    const QStringList expected{"-",        "新书入库", "会员登记", "租借管理", "会员充值", "-",        "图书管理", "会员管理",
-                               "租借列表", "利润统计", "帐簿清算", "-",        "离开一下", "退出系统", "-"};
+    const QStringList expected{"-",        "新书入库", "会员登记", "租借管理", "会员充值",
+                               "-",        "图书管理", "会员管理", "租借列表", "利润统计",
+                               "帐簿清算", "-",        "离开一下", "退出系统", "-"};
     for (int i = 0; i < 15; ++i) {
         QAction* a = main->menus()->toolbarAction(i);
         QCOMPARE(a, bar->actions().at(i));
@@ -281,22 +301,63 @@ void MainWindowTest::menuEntriesRunTheirCommands() {
     QCOMPARE(*log, QList<MainCommand>{MainCommand::Exit});
 }
 
-void MainWindowTest::commandsWithoutHandlerDoNothing() {
-    // The windows of these commands are wired in elsewhere; unwired they do nothing.
+void MainWindowTest::commandsWithoutHandlerAreGreyedOut() {
+    // A command whose window is not wired in is greyed out everywhere it
+    // appears, and a click on it does nothing.
     ShellHarness h;
     auto main = h.makeMain();
     main->show();
-    for (MainCommand c : {MainCommand::AddBook, MainCommand::AddMember, MainCommand::RentalDesk, MainCommand::TopUp,
-                          MainCommand::ListBooks, MainCommand::ListMembers, MainCommand::ListRentals,
-                          MainCommand::Reminder, MainCommand::ProfitStatistics, MainCommand::LedgerClearing,
-                          MainCommand::Settings})
-        main->runCommand(c);
+    const QList<MainCommand> shells{MainCommand::Away,           MainCommand::Exit,   MainCommand::Relogin,
+                                    MainCommand::ChangePassword, MainCommand::Backup, MainCommand::Restore,
+                                    MainCommand::Compact,        MainCommand::Help,   MainCommand::About,
+                                    MainCommand::ShowAgain};
+    for (MainCommand c : kAllCommands) {
+        QCOMPARE(main->isCommandEnabled(c), shells.contains(c));
+        // The hidden compaction entry is never enabled by Qt (hidden actions are not).
+        if (c != MainCommand::Compact)
+            QCOMPARE(main->action(c)->isEnabled(), shells.contains(c));
+    }
+    for (int index = 0; index < MainCommands::kToolbarButtons; ++index) {
+        if (const auto c = MainCommands::forToolbarButton(index))
+            QCOMPARE(main->menus()->toolbarAction(index)->isEnabled(), shells.contains(*c));
+    }
+    for (int group = 0; group < 2; ++group) {
+        for (int item = 0; item < MainCommands::rollupItemCount(group); ++item)
+            QVERIFY(!main->rollUp()->itemButton(group, item)->isEnabled());
+    }
+    QTest::mouseClick(main->rollUp()->itemButton(0, 0), Qt::LeftButton);
+    main->menus()->toolbarAction(3)->trigger();
+    main->action(MainCommand::Settings)->trigger();
+
+    // The side search too: nothing to search with yet.
+    SidePanel* side = main->sidePanel();
+    QVERIFY(!side->searchButton()->isEnabled());
+    QVERIFY(!side->searchText()->isEnabled());
+    QVERIFY(!side->searchChoice()->isEnabled());
+
     QVERIFY(main->isVisible());
     QVERIFY(Messages::shown().isEmpty());
     QVERIFY(h.quits.isEmpty());
-    QVERIFY(QApplication::topLevelWidgets().size() >= 1);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible() || w == main.get(), qPrintable(w->objectName()));
+
+    // Wiring a window in is all it takes to make its command live.
+    int ran = 0;
+    main->setCommandHandler(MainCommand::RentalDesk, [&ran] { ++ran; });
+    QVERIFY(main->action(MainCommand::RentalDesk)->isEnabled());
+    QVERIFY(main->menus()->toolbarAction(3)->isEnabled());
+    QVERIFY(main->rollUp()->itemButton(0, 0)->isEnabled());
+    QTest::mouseClick(main->rollUp()->itemButton(0, 0), Qt::LeftButton);
+    main->menus()->toolbarAction(3)->trigger();
+    QCOMPARE(ran, 2);
+    main->setCommandHandler(MainCommand::RentalDesk, {});
+    QVERIFY(!main->action(MainCommand::RentalDesk)->isEnabled());
+
+    main->setSearchHandler([&ran] { ++ran; });
+    QVERIFY(side->searchButton()->isEnabled());
+    QVERIFY(side->searchText()->isEnabled());
+    QTest::keyClick(side->searchText(), Qt::Key_Return);
+    QCOMPARE(ran, 3);
 }
 
 void MainWindowTest::resizing_data() {
@@ -333,6 +394,47 @@ void MainWindowTest::geometryNeverNegative() {
     const MainGeometry tiny = MainGeometry::compute(60, 20);
     QCOMPARE(tiny, (MainGeometry{0, 2, 3, 0, 0, 0, 0}));
     QCOMPARE(MainGeometry::compute(0, 0), MainGeometry{});
+}
+
+void MainWindowTest::rollupGroupsFitAtDesignSize_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("group");
+    for (int style : {0, 1})
+        for (int group = 0; group < 3; ++group)
+            QTest::addRow("style %d, group %d", style, group) << style << group;
+}
+
+void MainWindowTest::rollupGroupsFitAtDesignSize() {
+    // Unmaximised, every roll-up group shows whole: no scroll bars, nothing cut.
+    QFETCH(int, style);
+    QFETCH(int, group);
+    VisualStyle::apply(style);
+    ShellHarness h;
+    auto main = h.makeMain();
+    // The counters' group gets its caption with the first list.
+    main->findChild<QGroupBox*>(QStringLiteral("分组框3"))->setTitle(QStringLiteral("图书信息："));
+    main->show();
+    main->rollUp()->setCurrentIndex(group);
+    QApplication::processEvents();
+    QWidget* page = main->rollUp()->widget(group);
+    QWidget* viewport = page->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+    QVERIFY(area);
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    const QRect room = viewport->rect();
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        const bool placed = w->parentWidget() == page || qobject_cast<QGroupBox*>(w->parentWidget());
+        if (!placed || !w->isVisibleTo(page))
+            continue;
+        const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        QVERIFY2(room.contains(at), qPrintable(w->objectName()));
+    }
+    for (int n = 1; n <= 5; ++n) {
+        ClickableLabel* caption = main->sidePanel()->counterCaption(n);
+        QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+    }
+    VisualStyle::apply(1);
 }
 
 void MainWindowTest::listBackgroundPicture() {
@@ -455,12 +557,16 @@ void MainWindowTest::help() {
     auto main = h.makeMain();
     main->action(MainCommand::Help)->trigger();
     QVERIFY(h.documents.isEmpty());
-    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(Messages::shownNotices(),
+             QList<Notice>{
+                 info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"))});
+    Messages::clear();
     QFile chm(h.shop.path(QStringLiteral("help.chm")));
     QVERIFY(chm.open(QIODevice::WriteOnly));
     chm.close();
     main->action(MainCommand::Help)->trigger();
     QCOMPARE(h.documents, QStringList{h.shop.path(QStringLiteral("help.chm"))});
+    QVERIFY(Messages::shown().isEmpty());
 }
 
 void MainWindowTest::about() {

@@ -1,27 +1,29 @@
 #include "tst_shell_harness.h"
 
+#include "app/ui/SplashWindow.h"
+#include "app/ui/StartSequence.h"
 #include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
-#include "app/ui/SplashWindow.h"
-#include "app/ui/StartSequence.h"
 #include "store/BackupArchive.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 
 void logInAsOwner() {
-    whenModal([](QWidget* w) {
-        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton);
-    });
+    whenModal(
+        [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton); });
 }
 
 const Notice kDamaged = warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
-const Notice kBadArchive = warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
+const Notice kBadArchive =
+    warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 const Notice kRestored = info(QStringLiteral("提示信息："), QStringLiteral("恭喜！数据库恢复成功！"));
 
 } // namespace
@@ -32,6 +34,7 @@ class ShellStartTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void qtOwnTextsAreChinese();
     void goodDatabaseReachesTheLogin();
     void style_data();
     void style();
@@ -49,6 +52,34 @@ void ShellStartTest::initTestCase() {
 void ShellStartTest::init() {
     Messages::clear();
     FileDialogs::clear();
+}
+
+void ShellStartTest::qtOwnTextsAreChinese() {
+    // Message-box buttons and the backup file dialogs are Qt's texts, not ours:
+    // the start puts them into Chinese.
+    ShellHarness h;
+    StartSequence start(h.shop.ctx(), h.services());
+    logInAsOwner();
+    QVERIFY(start.run());
+
+    const auto question = Messages::build(nullptr, info(QStringLiteral("提示信息"), QStringLiteral("？")), true);
+    QCOMPARE(question->button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(question->button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+    const auto notice = Messages::build(nullptr, info(QStringLiteral("提示信息"), QStringLiteral("！")), false);
+    QCOMPARE(notice->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+
+    const QString folder = h.shop.ctx().backupFolder();
+    const auto backup = FileDialogs::build(nullptr, folder, FileDialogs::Purpose::SaveBackup);
+    QCOMPARE(backup->windowTitle(), QStringLiteral("数据备份"));
+    QVERIFY(backup->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(backup->labelText(QFileDialog::LookIn), QStringLiteral("查找范围："));
+    QCOMPARE(backup->labelText(QFileDialog::FileName), QStringLiteral("文件名称(&N)："));
+    QCOMPARE(backup->labelText(QFileDialog::Accept), QStringLiteral("保存(&S)"));
+    QCOMPARE(backup->labelText(QFileDialog::Reject), QStringLiteral("取消"));
+    const auto restore = FileDialogs::build(nullptr, folder, FileDialogs::Purpose::OpenBackup);
+    QCOMPARE(restore->windowTitle(), QStringLiteral("还原数据"));
+    QCOMPARE(restore->labelText(QFileDialog::Accept), QStringLiteral("打开(&O)"));
+    start.mainWindow()->hide();
 }
 
 void ShellStartTest::goodDatabaseReachesTheLogin() {
@@ -105,7 +136,8 @@ void ShellStartTest::firstLoginCancelEnds() {
     ShellHarness h;
     h.makeBackupFolder();
     StartSequence start(h.shop.ctx(), h.services());
-    whenModal([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("退出")), Qt::LeftButton); });
+    whenModal(
+        [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("退出")), Qt::LeftButton); });
     QVERIFY(!start.run());
     QVERIFY(start.ended());
     QCOMPARE(start.exitCode(), 0);
@@ -129,8 +161,10 @@ void ShellStartTest::unreadableDatabase() {
     ShellHarness h;
     h.makeBackupFolder();
     // A backup holding one member more than the delivered database.
-    QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), QStringLiteral("A001"),
-                             QStringLiteral("张三")).ok());
+    QVERIFY(h.shop.db()
+                .exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), QStringLiteral("A001"),
+                      QStringLiteral("张三"))
+                .ok());
     h.shop.ctx().closeDatabase();
     const QString archive = h.backupPath(QStringLiteral("good.bf"));
     QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), archive).ok());

@@ -1,12 +1,12 @@
 #include "app/ui/MainWindow.h"
 
-#include "store/AppContext.h"
 #include "app/ui/BackupFlows.h"
-#include "common/ui/ListViews.h"
 #include "app/ui/MainMenus.h"
-#include "common/ui/Pictures.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
+#include "common/ui/ListViews.h"
+#include "common/ui/Pictures.h"
+#include "store/AppContext.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -80,6 +80,11 @@ void MainWindow::buildListArea() {
     m_rollUp->addPanelGroup(m_side);
     connect(m_rollUp, &RollUpMenu::itemChosen, this, &MainWindow::runRollupItem);
     connect(m_rollUp, &QToolBox::currentChanged, this, &MainWindow::onRollupGroupChanged);
+    connect(m_side, &SidePanel::searchRequested, this, [this] {
+        if (m_searchHandler)
+            m_searchHandler();
+    });
+    m_side->setSearchEnabled(false);
     connect(m_side, &SidePanel::pictureDoubleClicked, this, [this] {
         setCoverVisible(true);
         m_rollUp->setCurrentIndex(0);
@@ -142,7 +147,8 @@ void MainWindow::layoutListArea() {
     m_list->resize(g.listWidth, g.listHeight);
     m_cover->resize(g.listWidth, g.listHeight);
     m_pager->setGeometry(g.pagerLeft, kTop, kPagerWidth, g.pagerHeight);
-    const QPixmap cover = Pictures::render(QStringLiteral(":/images/cover.svg"), m_cover->size(), Qt::KeepAspectRatioByExpanding);
+    const QPixmap cover =
+        Pictures::render(QStringLiteral(":/images/cover.svg"), m_cover->size(), Qt::KeepAspectRatioByExpanding);
     if (!cover.isNull())
         m_cover->setPixmap(cover);
 }
@@ -153,7 +159,9 @@ void MainWindow::setCoverVisible(bool visible) {
         m_cover->raise();
 }
 
-int MainWindow::rowsPerPage() const { return m_list->height() / ListViews::kRowHeight; }
+int MainWindow::rowsPerPage() const {
+    return m_list->height() / ListViews::kRowHeight;
+}
 
 void MainWindow::onRollupGroupChanged(int group) {
     m_services.playSound(Sounds::Switch);
@@ -166,7 +174,9 @@ void MainWindow::setStatusText(int panel, const QString& text) {
         m_panels[panel]->setText(text);
 }
 
-QString MainWindow::statusText(int panel) const { return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString(); }
+QString MainWindow::statusText(int panel) const {
+    return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
+}
 
 QString MainWindow::clockText() const {
     return m_ctx.clock().now().toString(QStringLiteral("yyyy-M-d H:mm:ss"));

@@ -5,6 +5,7 @@
 #include "app/ui/ShellServices.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -25,7 +26,8 @@ class SidePanel;
 
 // 主窗口: menus, toolbar, roll-up side menu, the big list, the status bar and
 // the tray. Other windows are opened through command handlers set by whoever
-// wires them (setCommandHandler); a command without a handler does nothing.
+// wires them (setCommandHandler); a command without a handler is greyed out in
+// the menu, the toolbar and the roll-up menu, and does nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,8 +43,12 @@ public:
 
     // ---- commands
     using Handler = std::function<void()>;
-    // Replaces what a command does (the shell's own commands have theirs already).
+    // Replaces what a command does (the shell's own commands have theirs
+    // already) and enables its entries; an empty handler disables them.
     void setCommandHandler(MainCommand command, Handler handler);
+    bool isCommandEnabled(MainCommand command) const;
+    // What the side panel's 查找 does; the search row is greyed out without one.
+    void setSearchHandler(Handler handler);
     void runCommand(MainCommand command);
     // Toolbar button index 0..14 and roll-up (group, item); indices without
     // an action do nothing.
@@ -61,12 +67,12 @@ public:
     void setOverdueCheck(Handler check) { m_overdueCheck = std::move(check); }
 
     // ---- the list area, for the lists and the status panel
-    QTreeWidget* mainList() const { return m_list; }  // 超级列表框1
-    QLabel* cover() const { return m_cover; }         // 图片框1
+    QTreeWidget* mainList() const { return m_list; } // 超级列表框1
+    QLabel* cover() const { return m_cover; }        // 图片框1
     void setCoverVisible(bool visible);
-    QScrollBar* pager() const { return m_pager; }     // 纵向滚动条1
-    RollUpMenu* rollUp() const { return m_rollUp; }   // 卷帘式菜单1
-    SidePanel* sidePanel() const { return m_side; }   // 外形框1
+    QScrollBar* pager() const { return m_pager; }   // 纵向滚动条1
+    RollUpMenu* rollUp() const { return m_rollUp; } // 卷帘式菜单1
+    SidePanel* sidePanel() const { return m_side; } // 外形框1
     // Rows of 18 pixels that fit into the big list.
     int rowsPerPage() const;
 
@@ -80,8 +86,11 @@ public:
     QString clockText() const;
 
     // ---- the shell's own commands
+    // Hides every window of the program, not just this one, until the login
+    // from the tray brings them back.
     void goAway();
     void showAgain();
+    bool isAway() const { return m_away; }
     void exitWithConfirmation();
     void openHelp();
     void openAbout();
@@ -107,6 +116,8 @@ private:
     void buildStatusBar();
     void layoutListArea();
     void installShellCommands();
+    void enableCommand(MainCommand command, bool enabled);
+    void bringBackAwayWindows();
     void onRollupGroupChanged(int group);
     void onLoginCancelled(LoginMode mode);
     void clearShownData();
@@ -115,6 +126,7 @@ private:
     ShellServices m_services;
     std::unique_ptr<BackupFlows> m_backup;
     QHash<MainCommand, Handler> m_handlers;
+    Handler m_searchHandler;
     Handler m_overdueCheck;
     std::function<void(const QString&)> m_clockMirror;
     MainMenus* m_menus = nullptr;
@@ -127,5 +139,10 @@ private:
     QLabel* m_panels[3] = {};
     QTimer* m_clock = nullptr;
     QPointer<LoginWindow> m_login;
+    // While away: the windows hidden with this one, and a password change
+    // that was open then (kept apart so the tray's login does not replace it).
+    bool m_away = false;
+    QList<QPointer<QWidget>> m_awayWindows;
+    QPointer<LoginWindow> m_parkedLogin;
     bool m_shutDown = false;
 };

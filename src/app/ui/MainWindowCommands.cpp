@@ -2,20 +2,23 @@
 // about and the backup entries.
 #include "app/ui/MainWindow.h"
 
-#include "store/AppContext.h"
 #include "app/ShellMessages.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/BackupFlows.h"
 #include "app/ui/MainMenus.h"
-#include "common/ui/Messages.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
+#include "common/ui/Messages.h"
+#include "store/AppContext.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 void MainWindow::installShellCommands() {
@@ -29,10 +32,44 @@ void MainWindow::installShellCommands() {
     m_handlers.insert(MainCommand::Compact, [this] { compact(); });
     m_handlers.insert(MainCommand::Help, [this] { openHelp(); });
     m_handlers.insert(MainCommand::About, [this] { openAbout(); });
+    // The rest stay greyed out until the window that serves them is wired in.
+    for (int c = 0; c <= static_cast<int>(MainCommand::ShowAgain); ++c) {
+        const auto command = static_cast<MainCommand>(c);
+        enableCommand(command, m_handlers.contains(command));
+    }
 }
 
 void MainWindow::setCommandHandler(MainCommand command, Handler handler) {
-    m_handlers.insert(command, std::move(handler));
+    const bool enabled = static_cast<bool>(handler);
+    if (enabled)
+        m_handlers.insert(command, std::move(handler));
+    else
+        m_handlers.remove(command);
+    enableCommand(command, enabled);
+}
+
+bool MainWindow::isCommandEnabled(MainCommand command) const {
+    return m_handlers.contains(command);
+}
+
+void MainWindow::enableCommand(MainCommand command, bool enabled) {
+    if (QAction* entry = action(command))
+        entry->setEnabled(enabled);
+    for (int index = 0; index < MainCommands::kToolbarButtons; ++index) {
+        if (MainCommands::forToolbarButton(index) == command)
+            m_menus->toolbarAction(index)->setEnabled(enabled);
+    }
+    for (int group = 0; group < MainCommands::kRollupGroups; ++group) {
+        for (int item = 0; item < MainCommands::rollupItemCount(group); ++item) {
+            if (MainCommands::forRollupItem(group, item) == command)
+                m_rollUp->itemButton(group, item)->setEnabled(enabled);
+        }
+    }
+}
+
+void MainWindow::setSearchHandler(Handler handler) {
+    m_searchHandler = std::move(handler);
+    m_side->setSearchEnabled(static_cast<bool>(m_searchHandler));
 }
 
 void MainWindow::runCommand(MainCommand command) {
@@ -94,6 +131,7 @@ void MainWindow::completeLogin(const QString& operatorName) {
     m_services.playSound(Sounds::Login);
     setStatusText(0, QStringLiteral("操作员：") + operatorName);
     showMaximized();
+    bringBackAwayWindows();
 }
 
 void MainWindow::onLoginCancelled(LoginMode mode) {
@@ -118,12 +156,47 @@ void MainWindow::onLoginCancelled(LoginMode mode) {
 // ---- away and the tray
 
 void MainWindow::goAway() {
+    // Any window left up (a member's account, a password change) would be
+    // usable by whoever comes to the counter: all of them go, and only the
+    // login from the tray brings them back.
+    if (!m_away) {
+        m_away = true;
+        m_awayWindows.clear();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == this || !w->isVisible())
+                continue;
+            const Qt::WindowType type = w->windowType();
+            if (type != Qt::Popup && type != Qt::ToolTip)
+                m_awayWindows.append(w);
+            w->hide();
+        }
+        if (m_login) {
+            m_parkedLogin = m_login;
+            m_login = nullptr;
+        }
+    }
     hide();
     if (m_services.tray && m_services.tray->isAvailable())
         m_services.tray->show(QStringLiteral("离开一下"));
     else
         // Without a tray a hidden window could never come back: ask for the login at once.
         openLogin(LoginMode::ShowAgain);
+}
+
+void MainWindow::bringBackAwayWindows() {
+    if (!m_away)
+        return;
+    m_away = false;
+    for (const QPointer<QWidget>& w : std::as_const(m_awayWindows)) {
+        if (w)
+            w->show();
+    }
+    m_awayWindows.clear();
+    if (m_parkedLogin) {
+        m_login = m_parkedLogin;
+        m_login->activateWindow();
+    }
+    m_parkedLogin = nullptr;
 }
 
 void MainWindow::showAgain() {
@@ -149,9 +222,11 @@ void MainWindow::shutDown() {
         return;
     m_shutDown = true;
     m_clock->stop();
-    if (m_login) {
-        m_login->disconnect(this);
-        m_login->close();
+    for (LoginWindow* login : {m_login.data(), m_parkedLogin.data()}) {
+        if (login) {
+            login->disconnect(this);
+            login->close();
+        }
     }
     if (m_services.tray)
         m_services.tray->hide();
@@ -163,6 +238,9 @@ void MainWindow::openHelp() {
     const QString path = m_ctx.filePath(QStringLiteral("help.chm"));
     if (QFileInfo(path).isFile())
         m_services.openDocument(path);
+    else
+        // F1 that does nothing looks broken; say why instead.
+        Messages::show(this, ShellMessages::noHelpFile());
 }
 
 void MainWindow::openAbout() {
@@ -172,7 +250,9 @@ void MainWindow::openAbout() {
 
 // ---- backup
 
-void MainWindow::backup() { m_backup->backup(); }
+void MainWindow::backup() {
+    m_backup->backup();
+}
 
 void MainWindow::restore() {
     if (!m_backup->restore())
@@ -181,7 +261,9 @@ void MainWindow::restore() {
     emit databaseReplaced();
 }
 
-void MainWindow::compact() { m_backup->compact(); }
+void MainWindow::compact() {
+    m_backup->compact();
+}
 
 void MainWindow::clearShownData() {
     // Nothing read from the previous file stays on screen.

@@ -13,8 +13,8 @@ RollUpMenu::RollUpMenu(QWidget* parent) : QToolBox(parent) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("卷帘组%1").arg(group));
         auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(2, 6, 2, 6);
-        layout->setSpacing(4);
+        layout->setContentsMargins(2, 4, 2, 4);
+        layout->setSpacing(2);
         for (int item = 0; item < MainCommands::rollupItemCount(group); ++item) {
             auto* button = new QToolButton(page);
             button->setObjectName(QStringLiteral("卷帘项%1_%2").arg(group).arg(item));
@@ -23,7 +23,10 @@ RollUpMenu::RollUpMenu(QWidget* parent) : QToolBox(parent) {
             button->setIconSize(QSize(32, 32));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setAutoRaise(true);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            // Items give up their padding before the page would need a scroll
+            // bar: five of them fit the main window at its design size.
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            button->setMinimumHeight(button->iconSize().height() + button->fontMetrics().height() + 2);
             connect(button, &QToolButton::clicked, this, [this, group, item] { emit itemChosen(group, item); });
             layout->addWidget(button);
         }
@@ -32,7 +35,9 @@ RollUpMenu::RollUpMenu(QWidget* parent) : QToolBox(parent) {
     }
 }
 
-void RollUpMenu::addPanelGroup(QWidget* panel) { addItem(panel, MainCommands::rollupGroupCaption(2)); }
+void RollUpMenu::addPanelGroup(QWidget* panel) {
+    addItem(panel, MainCommands::rollupGroupCaption(2));
+}
 
 QToolButton* RollUpMenu::itemButton(int group, int item) const {
     return findChild<QToolButton*>(QStringLiteral("卷帘项%1_%2").arg(group).arg(item));

@@ -1,12 +1,15 @@
 #include "app/ui/ShellServices.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -37,8 +40,25 @@ private:
     QSystemTrayIcon m_icon;
 };
 
+// Qt plays through a PulseAudio server (PipeWire offers one too). A machine
+// without one (no speakers, no desktop session) gets no sound at all; merely
+// asking Qt for the outputs there prints the failed connection, so look for
+// the server's socket first.
+bool hasAudioOutput() {
+    static const bool has = [] {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const bool server = !qEnvironmentVariableIsEmpty("PULSE_SERVER") ||
+                            (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"))) ||
+                            QFileInfo::exists(QStringLiteral("/run/pulse/native"));
+        return server && !QMediaDevices::audioOutputs().isEmpty();
+    }();
+    return has;
+}
+
 // Keeps one effect per sound alive while it plays.
 void playResource(const QString& resource) {
+    if (!hasAudioOutput())
+        return;
     static QHash<QString, QSoundEffect*> effects;
     QSoundEffect*& effect = effects[resource];
     if (!effect) {

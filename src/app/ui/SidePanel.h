@@ -31,14 +31,16 @@ class SidePanel : public QFrame {
 public:
     explicit SidePanel(QWidget* parent = nullptr);
 
-    QComboBox* searchChoice() const { return m_choice; }    // 组合框1
-    QLineEdit* searchText() const { return m_text; }        // 查找内容框
-    QPushButton* searchButton() const { return m_search; }  // 查找会员
+    QComboBox* searchChoice() const { return m_choice; }   // 组合框1
+    QLineEdit* searchText() const { return m_text; }       // 查找内容框
+    QPushButton* searchButton() const { return m_search; } // 查找会员
     // Counters 1 to 5: the caption (提示框n) and the number (标签n).
     ClickableLabel* counterCaption(int n) const;
     QLabel* counterNumber(int n) const;
-    QTreeWidget* ranking() const { return m_ranking; }      // 超级列表框2
-    ClickableLabel* picture() const { return m_picture; }   // 图片框2
+    QTreeWidget* ranking() const { return m_ranking; }    // 超级列表框2
+    ClickableLabel* picture() const { return m_picture; } // 图片框2
+    // Greys out the search row (what to search, the text and 查找).
+    void setSearchEnabled(bool enabled);
 
 signals:
     void searchRequested();

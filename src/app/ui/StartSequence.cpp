@@ -1,13 +1,15 @@
 #include "app/ui/StartSequence.h"
 
-#include "store/AppContext.h"
-#include "common/ConfigKeys.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
-#include "common/ui/VisualStyle.h"
 #include "app/ui/WindowWiring.h"
+#include "common/ConfigKeys.h"
+#include "common/ui/VisualStyle.h"
+#include "store/AppContext.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 StartSequence::StartSequence(AppContext& ctx, ShellServices services) : m_ctx(ctx), m_services(std::move(services)) {
     // Whoever ends the program, the start must stop where it is.
@@ -22,7 +24,22 @@ StartSequence::StartSequence(AppContext& ctx, ShellServices services) : m_ctx(ct
 
 StartSequence::~StartSequence() = default;
 
+bool StartSequence::installQtTranslation() {
+    static bool installed = false;
+    if (installed)
+        return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = true;
+    return true;
+}
+
 bool StartSequence::run() {
+    installQtTranslation();
     // The style is applied once, at start; a change in the settings waits for the next start.
     m_style = static_cast<int>(m_ctx.config().readNumber(ConfigKeys::Style, QStringLiteral("1")));
     VisualStyle::apply(m_style);

@@ -27,6 +27,11 @@ public:
     // The style number applied at start (系统/界面, "1" when absent).
     int appliedStyle() const { return m_style; }
 
+    // Puts Qt's own texts (message-box buttons, the file dialogs) into
+    // Chinese; done once per process. False when the translation is not
+    // installed, and then those texts stay English.
+    static bool installQtTranslation();
+
 private:
     AppContext& m_ctx;
     ShellServices m_services;

@@ -1,8 +1,15 @@
 #include "common/ui/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
+
+constexpr int kWidth = 840;
+constexpr int kHeight = 460;
+// Name, size, type and date of the detail view.
+constexpr int kColumnWidths[] = {300, 90, 170, 170};
 
 struct Script {
     bool scripted = false;
@@ -15,34 +22,56 @@ Script& script() {
     return s;
 }
 
-QString run(QWidget* parent, const QString& folder, QFileDialog::AcceptMode mode) {
+QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose) {
     script().folders.append(folder);
     if (script().scripted)
         return script().names.isEmpty() ? QString() : script().names.takeFirst();
-    QFileDialog dialog(parent, QString(), folder, QStringLiteral("备份文件 (*.bf)"));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("bf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = FileDialogs::build(parent, folder, purpose);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace
 
+std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
+    const bool save = purpose == Purpose::SaveBackup;
+    auto dialog = std::make_unique<QFileDialog>(parent, save ? QStringLiteral("数据备份") : QStringLiteral("还原数据"),
+                                                folder, QStringLiteral("备份文件 (*.bf)"));
+    // A desktop's own dialog would ignore the translation loaded at start.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(QStringLiteral("bf"));
+    dialog->setViewMode(QFileDialog::Detail);
+    // Wide enough for the name, size, type and date columns to read whole.
+    dialog->resize(kWidth, kHeight);
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 0; column < 4; ++column)
+            details->header()->resizeSection(column, kColumnWidths[column]);
+    }
+    return dialog;
+}
+
 QString FileDialogs::saveBackup(QWidget* parent, const QString& folder) {
-    return run(parent, folder, QFileDialog::AcceptSave);
+    return run(parent, folder, Purpose::SaveBackup);
 }
 
 QString FileDialogs::openBackup(QWidget* parent, const QString& folder) {
-    return run(parent, folder, QFileDialog::AcceptOpen);
+    return run(parent, folder, Purpose::OpenBackup);
 }
 
-void FileDialogs::setScripted(bool scripted) { script().scripted = scripted; }
+void FileDialogs::setScripted(bool scripted) {
+    script().scripted = scripted;
+}
 
-void FileDialogs::queueNames(const QList<QString>& names) { script().names.append(names); }
+void FileDialogs::queueNames(const QList<QString>& names) {
+    script().names.append(names);
+}
 
-QList<QString> FileDialogs::startFolders() { return script().folders; }
+QList<QString> FileDialogs::startFolders() {
+    return script().folders;
+}
 
 void FileDialogs::clear() {
     script().names.clear();

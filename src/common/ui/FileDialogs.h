@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 // The backup file dialog. Tests pre-set the next names; an empty name stands
@@ -12,6 +15,11 @@ namespace FileDialogs {
 // Filter "备份文件|*.bf", default extension "bf", starting in folder.
 QString saveBackup(QWidget* parent, const QString& folder);
 QString openBackup(QWidget* parent, const QString& folder);
+
+// The dialog those two put up, built but not shown (for pictures and tests):
+// Qt's own dialog, so that its texts follow the program's Chinese translation.
+enum class Purpose { SaveBackup, OpenBackup };
+std::unique_ptr<QFileDialog> build(QWidget* parent, const QString& folder, Purpose purpose);
 
 void setScripted(bool scripted);
 void queueNames(const QList<QString>& names);

@@ -54,32 +54,47 @@ void record(const QMessageBox& box, bool question) {
 
 } // namespace
 
+std::unique_ptr<QMessageBox> Messages::build(QWidget* parent, const Notice& notice, bool question) {
+    auto box = std::make_unique<QMessageBox>(iconOf(notice.kind), notice.title, notice.text,
+                                             question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (question)
+        box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
 void Messages::show(QWidget* parent, const Notice& notice) {
-    QMessageBox box(iconOf(notice.kind), notice.title, notice.text, QMessageBox::Ok, parent);
+    const auto box = build(parent, notice, false);
     if (script().scripted) {
-        record(box, false);
+        record(*box, false);
         return;
     }
-    box.exec();
+    box->exec();
 }
 
 bool Messages::ask(QWidget* parent, const Notice& notice) {
-    QMessageBox box(iconOf(notice.kind), notice.title, notice.text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    const auto box = build(parent, notice, true);
     if (script().scripted) {
-        record(box, true);
+        record(*box, true);
         return script().answers.isEmpty() ? false : script().answers.takeFirst();
     }
-    return box.exec() == QMessageBox::Yes;
+    return box->exec() == QMessageBox::Yes;
 }
 
-void Messages::setScripted(bool scripted) { script().scripted = scripted; }
+void Messages::setScripted(bool scripted) {
+    script().scripted = scripted;
+}
 
-bool Messages::isScripted() { return script().scripted; }
+bool Messages::isScripted() {
+    return script().scripted;
+}
 
-void Messages::queueAnswers(const QList<bool>& yes) { script().answers.append(yes); }
+void Messages::queueAnswers(const QList<bool>& yes) {
+    script().answers.append(yes);
+}
 
-QList<Messages::Shown> Messages::shown() { return script().shown; }
+QList<Messages::Shown> Messages::shown() {
+    return script().shown;
+}
 
 QList<Notice> Messages::shownNotices() {
     QList<Notice> out;

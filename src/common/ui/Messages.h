@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 class QMessageBox;
 class QWidget;
 
@@ -18,6 +20,8 @@ void show(QWidget* parent, const Notice& notice);
 // A Yes/No question; the icon is the notice's (a Question notice gets the
 // question mark). True for Yes.
 bool ask(QWidget* parent, const Notice& notice);
+// The box show() and ask() put up, built but not shown (for pictures and tests).
+std::unique_ptr<QMessageBox> build(QWidget* parent, const Notice& notice, bool question);
 
 // ---- test scripting
 void setScripted(bool scripted);
