@@ -46,9 +46,7 @@ public:
     // of them, "=" in the key, "]" in the section), or when the file exists but
     // cannot be read: every other setting would be lost.
     Status write(const QString& section, const QString& key, const QString& value);
-    Status write(const ConfigKey& key, const QString& value) {
-        return write(key.sectionName(), key.keyName(), value);
-    }
+    Status write(const ConfigKey& key, const QString& value) { return write(key.sectionName(), key.keyName(), value); }
 
 private:
     QString m_path;

@@ -24,7 +24,8 @@ Converter openGbk() {
 }
 
 bool isRawByte(UChar32 c) {
-    return c >= static_cast<UChar32>(GbkCodec::kRawByteBase) && c <= static_cast<UChar32>(GbkCodec::kRawByteBase + 0xFF);
+    return c >= static_cast<UChar32>(GbkCodec::kRawByteBase) &&
+           c <= static_cast<UChar32>(GbkCodec::kRawByteBase + 0xFF);
 }
 
 // Writes every byte ICU could not map as its kept code point.
@@ -116,9 +117,9 @@ std::optional<QByteArray> GbkCodec::encode(const QString& text) {
     if (U_FAILURE(err))
         return std::nullopt;
     QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar*>(text.constData()),
-                                      static_cast<int32_t>(text.size()), &err);
+    const int32_t n =
+        ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
+                        reinterpret_cast<const UChar*>(text.constData()), static_cast<int32_t>(text.size()), &err);
     if (U_FAILURE(err))
         return std::nullopt;
     out.resize(n);
@@ -126,8 +127,10 @@ std::optional<QByteArray> GbkCodec::encode(const QString& text) {
 }
 
 bool GbkCodec::holdsRawBytes(const QString& text) {
-    for (const char32_t c : text.toUcs4())
-        if (isRawByte(static_cast<UChar32>(c)))
+    // A kept byte is a surrogate pair in plane 16; look at each pair's code point.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() &&
+            isRawByte(static_cast<UChar32>(QChar::surrogateToUcs4(text[i], text[i + 1]))))
             return true;
     return false;
 }

@@ -5,8 +5,8 @@
 
 #include <zip.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -16,7 +16,9 @@
 
 namespace {
 
-QString zipError(zip_t* archive) { return QString::fromUtf8(zip_strerror(archive)); }
+QString zipError(zip_t* archive) {
+    return QString::fromUtf8(zip_strerror(archive));
+}
 
 // The file a path names once links and "." or ".." are followed; for a file
 // not yet there, its folder's real path and its name.
@@ -28,7 +30,9 @@ QString resolvedPath(const QString& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-qint64 fileSystemFreeSpace(const QString& folder) { return QStorageInfo(folder).bytesAvailable(); }
+qint64 fileSystemFreeSpace(const QString& folder) {
+    return QStorageInfo(folder).bytesAvailable();
+}
 
 constexpr qint64 kProgressStep = 1 << 20;
 
@@ -191,4 +195,6 @@ bool Compaction::renameFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool Compaction::removeFile(const QString& path) { return QFile::remove(path); }
+bool Compaction::removeFile(const QString& path) {
+    return QFile::remove(path);
+}

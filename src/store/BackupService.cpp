@@ -1,16 +1,20 @@
 #include "store/BackupService.h"
 
-#include "store/AppContext.h"
 #include "common/ConfigKeys.h"
+#include "store/AppContext.h"
 #include "store/BackupArchive.h"
 
 #include <QFileInfo>
 
 BackupService::BackupService(AppContext& ctx) : m_ctx(ctx), m_exporter(&Compaction::exportCopy) {}
 
-QString BackupService::backupFolder() const { return m_ctx.backupFolder(); }
+QString BackupService::backupFolder() const {
+    return m_ctx.backupFolder();
+}
 
-QString BackupService::autoBackupPath() const { return QDir(backupFolder()).filePath(QStringLiteral("自动备份.bf")); }
+QString BackupService::autoBackupPath() const {
+    return QDir(backupFolder()).filePath(QStringLiteral("自动备份.bf"));
+}
 
 Status BackupService::archiveAllowed(const QString& archive) const {
     if (archive.isEmpty())

@@ -100,7 +100,8 @@ void ConfigTest::readsAFileWrittenInGbkByHand() {
     QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
     QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("20"));
     QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("VIP会员"), QStringLiteral("0")), QStringLiteral("2"));
-    QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("初级会员"), QStringLiteral("0")), QStringLiteral("0"));
+    QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("初级会员"), QStringLiteral("0")),
+             QStringLiteral("0"));
 }
 
 void ConfigTest::unencodableValueIsRefusedAndChangesNothing() {
@@ -137,20 +138,27 @@ void ConfigTest::writeLeavesNoTemporaryFiles() {
 }
 
 namespace {
-QByteArray gbk(const QString& text) { return *GbkCodec::encode(text); }
+QByteArray gbk(const QString& text) {
+    return *GbkCodec::encode(text);
+}
 } // namespace
 
 void ConfigTest::bytesThatAreNotGbkSurviveAWrite_data() {
     QTest::addColumn<QByteArray>("line"); // a line of 编号 that is not all GBK
-    QTest::newRow("broken pair in a value") << gbk("会员编号=A") + "\x81 B";
-    QTest::newRow("two high bytes that are no pair") << gbk("会员编号=A") + "\xfe\xff" + "1";
-    QTest::newRow("lone lead byte ending the line") << gbk("会员编号=A01") + "\x81";
-    QTest::newRow("NUL inside a value") << gbk("会员编号=A") + QByteArray("\0B", 2);
-    QTest::newRow("stray byte in a key") << gbk("会员") + "\xff" + gbk("编号=A01");
+    QTest::addColumn<QString>("key");     // the line's key as read
+    const QString member = QStringLiteral("会员编号");
+    QTest::newRow("broken pair in a value") << gbk("会员编号=A") + "\x81 B" << member;
+    QTest::newRow("two high bytes that are no pair") << gbk("会员编号=A") + "\xfe\xff" + "1" << member;
+    QTest::newRow("lone lead byte ending the line") << gbk("会员编号=A01") + "\x81" << member;
+    QTest::newRow("NUL inside a value") << gbk("会员编号=A") + QByteArray("\0B", 2) << member;
+    QTest::newRow("broken pair in a key")
+        << gbk("会员") + "\x81 " + gbk("编号=A01")
+        << QStringLiteral("会员") + QString::fromUcs4(U"\U0010FF81") + QStringLiteral(" 编号");
 }
 
 void ConfigTest::bytesThatAreNotGbkSurviveAWrite() {
     QFETCH(QByteArray, line);
+    QFETCH(QString, key);
     writeBytes(gbk("[系统]\n界面=3\n\n[编号]\n") + line + "\n");
     Config cfg(iniPath());
     const Status written = cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123"));
@@ -160,16 +168,19 @@ void ConfigTest::bytesThatAreNotGbkSurviveAWrite() {
     QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
     // A window that reads the odd value and saves it again writes the same bytes.
     const QByteArray before = fileBytes();
-    QVERIFY(cfg.write(ConfigKeys::NextMemberNumber, cfg.read(ConfigKeys::NextMemberNumber)));
+    const QString section = QStringLiteral("编号");
+    const QString odd = cfg.read(section, key);
+    QVERIFY(!odd.isEmpty());
+    QVERIFY(cfg.write(section, key, odd));
     QCOMPARE(fileBytes(), before);
 }
 
 void ConfigTest::utf8SignatureHidesNoSection_data() {
-    QTest::addColumn<QByteArray>("text"); // what follows the signature
+    QTest::addColumn<QByteArray>("text");    // what follows the signature
     QTest::addColumn<QByteArray>("written"); // how 提醒天数 appears after a write
     QTest::newRow("GBK after the signature") << gbk("[系统]\r\n界面=3\r\n") << gbk("提醒天数=20");
-    QTest::newRow("UTF-8 after the signature") << QStringLiteral("[系统]\r\n界面=3\r\n").toUtf8()
-                                               << QStringLiteral("提醒天数=20").toUtf8();
+    QTest::newRow("UTF-8 after the signature")
+        << QStringLiteral("[系统]\r\n界面=3\r\n").toUtf8() << QStringLiteral("提醒天数=20").toUtf8();
 }
 
 void ConfigTest::utf8SignatureHidesNoSection() {
@@ -196,8 +207,7 @@ void ConfigTest::textsThatWouldBreakTheLinesAreRefused_data() {
     QTest::newRow("CR in a value") << s << k << QStringLiteral("A-1\r[系统]\r数据库口令=injected");
     QTest::newRow("CRLF in a value") << s << k << QStringLiteral("A-1\r\n[系统]\r\n数据库口令=injected");
     QTest::newRow("LF in a key") << s << QStringLiteral("x\n[系统]\n数据库口令") << QStringLiteral("injected");
-    QTest::newRow("LF in a section") << QStringLiteral("系统]\n数据库口令=injected\n[编号") << k
-                                     << QStringLiteral("1");
+    QTest::newRow("LF in a section") << QStringLiteral("系统]\n数据库口令=injected\n[编号") << k << QStringLiteral("1");
     QTest::newRow("= in a key") << QStringLiteral("系统") << QStringLiteral("数据库口令=injected")
                                 << QStringLiteral("1");
     QTest::newRow("] in a section") << QStringLiteral("系统]") << k << QStringLiteral("1");

@@ -77,8 +77,8 @@ void BackupTest::archiveMadeByZipRestores() {
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?,?)"), QStringLiteral("A001"),
                            QStringLiteral("张三")));
     shop.ctx().closeDatabase();
-    QVERIFY(run(shop.folder(), QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("old.bf"),
-                                                      QStringLiteral("kbt.db")}));
+    QVERIFY(run(shop.folder(), QStringLiteral("zip"),
+                {QStringLiteral("-q"), QStringLiteral("old.bf"), QStringLiteral("kbt.db")}));
     // Change the working database, then restore the archive over it.
     QVERIFY(shop.ctx().openDatabase());
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM hyk")));
@@ -110,10 +110,14 @@ void BackupTest::badArchiveLeavesDatabaseUntouched_data() {
 void BackupTest::badArchiveLeavesDatabaseUntouched() {
     QFETCH(QString, kind);
     TestShop shop;
-    // Enough rows for the file to have many pages.
-    for (int i = 0; i < 300; ++i)
-        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, bz) VALUES (?,?,?)"), QString::number(i),
-                               QStringLiteral("书%1").arg(i), QString(200, QLatin1Char('x'))));
+    {
+        // Enough rows for the file to have many pages.
+        Transaction tx(shop.db());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, bz) VALUES (?,?,?)"), QString::number(i),
+                                   QStringLiteral("书%1").arg(i), QString(200, QLatin1Char('x'))));
+        QVERIFY(tx.commit());
+    }
     shop.ctx().closeDatabase();
     const QString work = shop.path(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(work));
