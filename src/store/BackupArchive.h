@@ -53,7 +53,8 @@ Status exportCopy(const QString& databaseFile, const QString& target, const QStr
 enum class SwapResult { Swapped, Failed };
 // kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().
 // On failure kbt3.db goes back to kbt.db; on success kbt3.db is deleted.
-template <typename OpenFn> SwapResult swapIn(const QString& folder, OpenFn&& open);
+template <typename OpenFn>
+SwapResult swapIn(const QString& folder, OpenFn&& open);
 
 // Helpers for swapIn (file steps only).
 bool renameFile(const QString& from, const QString& to);
@@ -63,7 +64,8 @@ bool removeFile(const QString& path);
 
 #include <QDir>
 
-template <typename OpenFn> Compaction::SwapResult Compaction::swapIn(const QString& folder, OpenFn&& open) {
+template <typename OpenFn>
+Compaction::SwapResult Compaction::swapIn(const QString& folder, OpenFn&& open) {
     const QDir dir(folder);
     const QString current = dir.filePath(QStringLiteral("kbt.db"));
     const QString previous = dir.filePath(QStringLiteral("kbt3.db"));
