@@ -5,24 +5,91 @@
 #include <SimpleIni.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
-// Loads the file into the INI object; false when it is absent or unreadable.
-bool load(const QString& path, CSimpleIniA& ini) {
+const QByteArray kUtf8Signature("\xEF\xBB\xBF");
+
+std::optional<QByteArray> readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray utf8 = GbkCodec::decode(file.readAll()).toUtf8();
-    return ini.LoadData(utf8.constData(), static_cast<size_t>(utf8.size())) >= 0;
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// The file's text and how to write it back the same way.
+struct FileText {
+    QString text;
+    bool utf8 = false;
+    QByteArray signature; // written again in front, as found
+};
+
+FileText decodeFile(QByteArray bytes) {
+    FileText out;
+    // The signature's bytes would otherwise decode as GBK and swallow the "[" of the first section.
+    if (bytes.startsWith(kUtf8Signature)) {
+        out.signature = kUtf8Signature;
+        bytes.remove(0, kUtf8Signature.size());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(bytes);
+        if (!utf8.hasError() && !bytes.contains('\0')) {
+            out.text = std::move(text);
+            out.utf8 = true;
+            return out;
+        }
+    }
+    out.text = GbkCodec::decode(bytes);
+    return out;
+}
+
+// Loads the file into the INI object. Absent: an empty object. Nothing when
+// the file exists but cannot be read.
+std::optional<FileText> load(const QString& path, const Config::FileReader& reader, CSimpleIniA& ini) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return FileText{};
+    const std::optional<QByteArray> bytes = reader(path);
+    if (!bytes)
+        return std::nullopt;
+    FileText file = decodeFile(*bytes);
+    const QByteArray utf8 = file.text.toUtf8();
+    if (ini.LoadData(utf8.constData(), static_cast<size_t>(utf8.size())) < 0)
+        return std::nullopt;
+    return file;
+}
+
+bool holdsLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+// Why a section, key or value cannot be written without changing the file's
+// structure; empty when it can.
+QString refusal(const QString& section, const QString& key, const QString& value) {
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
+        return QStringLiteral("empty section or key");
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+        return QStringLiteral("line break in %1/%2").arg(section, key);
+    if (section.contains(QLatin1Char(']')) || GbkCodec::holdsRawBytes(section))
+        return QStringLiteral("section name cannot be written: %1").arg(section);
+    if (key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')) ||
+        key.startsWith(QLatin1Char('#')))
+        return QStringLiteral("key name cannot be written: %1").arg(key);
+    return {};
 }
 
 } // namespace
 
+Config::Config(QString path) : m_path(std::move(path)), m_reader(&readBytes) {}
+
 QString Config::read(const QString& section, const QString& key, const QString& fallback) const {
     CSimpleIniA ini(true, false, false);
-    if (!load(m_path, ini))
+    if (!load(m_path, m_reader, ini))
         return fallback;
     const QByteArray s = section.toUtf8();
     const QByteArray k = key.toUtf8();
@@ -35,11 +102,16 @@ double Config::readNumber(const QString& section, const QString& key, const QStr
 }
 
 Status Config::write(const QString& section, const QString& key, const QString& value) {
+    if (const QString why = refusal(section, key, value); !why.isEmpty())
+        return Status::failure(why);
     CSimpleIniA ini(true, false, false);
     ini.SetSpaces(false); // key=value, as INI files are usually written
-    // A damaged file gives way to a fresh one rather than blocking every save.
-    if (QFile::exists(m_path) && !load(m_path, ini))
-        ini.Reset();
+    const std::optional<FileText> file = load(m_path, m_reader, ini);
+    if (!file)
+        return Status::failure(QStringLiteral("cannot read %1; left as it is").arg(m_path));
+    const QString added = section + key + value;
+    if (file->utf8 ? GbkCodec::holdsRawBytes(added) : !GbkCodec::encode(added))
+        return Status::failure(QStringLiteral("%1/%2 cannot be written in the file's encoding").arg(section, key));
     const QByteArray s = section.toUtf8();
     const QByteArray k = key.toUtf8();
     const QByteArray v = value.toUtf8();
@@ -48,11 +120,17 @@ Status Config::write(const QString& section, const QString& key, const QString& 
     std::string text;
     if (ini.Save(text) < 0)
         return Status::failure(QStringLiteral("cannot format %1").arg(m_path));
-    const auto gbk = GbkCodec::encode(QString::fromStdString(text));
-    if (!gbk)
-        return Status::failure(QStringLiteral("text cannot be written in GBK: %1").arg(value));
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*gbk) != gbk->size() || !file.commit())
+    QByteArray bytes = file->signature;
+    if (file->utf8) {
+        bytes += QByteArray::fromStdString(text);
+    } else {
+        const auto gbk = GbkCodec::encode(QString::fromStdString(text));
+        if (!gbk)
+            return Status::failure(QStringLiteral("%1 cannot be written in GBK").arg(m_path));
+        bytes += *gbk;
+    }
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         return Status::failure(QStringLiteral("cannot write %1").arg(m_path));
     return Status::success();
 }

@@ -4,15 +4,28 @@
 #include "common/Numbers.h"
 #include "common/Result.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 // The shop's settings file (配置.ini): INI text, GBK on disk. Nothing is cached:
 // every read opens the file afresh, so a saved change applies at the next read.
+//
+// Bytes that are not GBK are kept as they are (see GbkCodec), so one stray byte
+// never blocks a save and never gets lost by one. A file that starts with a
+// UTF-8 signature is read as UTF-8 when it is, and stays UTF-8 when written.
 class Config {
 public:
-    explicit Config(QString path) : m_path(std::move(path)) {}
+    // The file's bytes, or nothing when it exists but cannot be read.
+    using FileReader = std::function<std::optional<QByteArray>(const QString& path)>;
+
+    explicit Config(QString path);
 
     QString path() const { return m_path; }
+    // Tests stand in for a file the process may not read (they run as root).
+    void setFileReader(FileReader reader) { m_reader = std::move(reader); }
 
     // The caller's default when the file, the section or the key is absent,
     // or when the file cannot be read.
@@ -28,12 +41,14 @@ public:
 
     // Creates the file, the section or the key as needed; the file is replaced
     // through a temporary file and a rename, so it is never left half written.
-    // Fails, writing nothing, when a text cannot be written in GBK.
+    // Fails, writing nothing, when a text cannot be written in the file's
+    // encoding, when a text would break the line structure (a line break in any
+    // of them, "=" in the key, "]" in the section), or when the file exists but
+    // cannot be read: every other setting would be lost.
     Status write(const QString& section, const QString& key, const QString& value);
-    Status write(const ConfigKey& key, const QString& value) {
-        return write(key.sectionName(), key.keyName(), value);
-    }
+    Status write(const ConfigKey& key, const QString& value) { return write(key.sectionName(), key.keyName(), value); }
 
 private:
     QString m_path;
+    FileReader m_reader;
 };

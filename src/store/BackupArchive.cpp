@@ -1,18 +1,40 @@
 #include "store/BackupArchive.h"
 
 #include "store/Database.h"
+#include "store/Schema.h"
 
 #include <zip.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
-QString zipError(zip_t* archive) { return QString::fromUtf8(zip_strerror(archive)); }
+QString zipError(zip_t* archive) {
+    return QString::fromUtf8(zip_strerror(archive));
+}
+
+// The file a path names once links and "." or ".." are followed; for a file
+// not yet there, its folder's real path and its name.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+qint64 fileSystemFreeSpace(const QString& folder) {
+    return QStorageInfo(folder).bytesAvailable();
+}
+
+constexpr qint64 kProgressStep = 1 << 20;
 
 } // namespace
 
@@ -21,6 +43,9 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
         return Status::failure(QStringLiteral("no archive name"));
     if (!QFileInfo(databaseFile).isFile())
         return Status::failure(QStringLiteral("no database file"));
+    // The archive would take the database's place.
+    if (resolvedPath(archive) == resolvedPath(databaseFile))
+        return Status::failure(QStringLiteral("the archive would replace the database file"));
     // libzip writes a temporary file beside the archive and renames it on close,
     // so an older archive of that name survives a failed pack.
     int err = 0;
@@ -48,7 +73,8 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
     return Status::success();
 }
 
-Status BackupArchive::unpack(const QString& archive, const QString& targetFile, const QString& key) {
+Status BackupArchive::unpack(const QString& archive, const QString& targetFile, const QString& key,
+                             const UnpackOptions& options) {
     if (archive.isEmpty())
         return Status::failure(QStringLiteral("no archive name"));
     int err = 0;
@@ -60,6 +86,22 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         zip_discard(za);
         return Status::failure(QStringLiteral("the archive holds no kbt.db"));
     }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max())) {
+        zip_discard(za);
+        return Status::failure(QStringLiteral("the archive's kbt.db has no size"));
+    }
+    const auto declared = static_cast<qint64>(stat.size);
+    // Refused before a byte is written: a huge entry would first fill the disk.
+    const QString folder = QFileInfo(targetFile).absolutePath();
+    const qint64 available = options.freeSpace ? options.freeSpace(folder) : fileSystemFreeSpace(folder);
+    if (available >= 0 && declared > available) {
+        zip_discard(za);
+        return Status::failure(
+            QStringLiteral("the archive's kbt.db needs %1 bytes, %2 are free").arg(declared).arg(available));
+    }
     zip_file_t* entry = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
     if (!entry) {
         const QString why = zipError(za);
@@ -67,7 +109,7 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         return Status::failure(why);
     }
 
-    QTemporaryFile temp(QFileInfo(targetFile).absolutePath() + QStringLiteral("/kbt.db.restore-XXXXXX"));
+    QTemporaryFile temp(folder + QStringLiteral("/kbt.db.restore-XXXXXX"));
     if (!temp.open()) {
         zip_fclose(entry);
         zip_discard(za);
@@ -75,6 +117,8 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
     }
     char buffer[64 * 1024];
     bool readOk = true;
+    qint64 written = 0;
+    qint64 reported = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
         if (n < 0) {
@@ -83,9 +127,15 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         }
         if (n == 0)
             break;
-        if (temp.write(buffer, n) != n) {
+        // An entry longer than it declared is not the file it says it is.
+        if (written + n > declared || temp.write(buffer, n) != n) {
             readOk = false;
             break;
+        }
+        written += n;
+        if (options.progress && (written - reported >= kProgressStep || written == declared)) {
+            options.progress(written, declared);
+            reported = written;
         }
     }
     // zip_fclose reports a CRC mismatch of the entry.
@@ -96,14 +146,8 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         return Status::failure(QStringLiteral("the archive's kbt.db is damaged"));
     temp.close();
 
-    {
-        Database check;
-        if (Status s = check.open(temp.fileName(), key); !s)
-            return Status::failure(QStringLiteral("the archive's kbt.db does not open: %1").arg(s.error()));
-        Statement st = check.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='tsk'"));
-        if (!st.next() || st.integer(0) != 1)
-            return Status::failure(QStringLiteral("the archive's kbt.db is not a shop database"));
-    }
+    if (Status s = checkShopFile(temp.fileName(), key, CheckDepth::Thorough); !s)
+        return Status::failure(QStringLiteral("the archive's kbt.db cannot serve: %1").arg(s.error()));
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     // POSIX rename replaces the target in one step.
@@ -111,6 +155,20 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         return Status::failure(QStringLiteral("cannot replace %1").arg(targetFile));
     temp.setAutoRemove(false);
     return Status::success();
+}
+
+Status BackupArchive::checkShopFile(const QString& file, const QString& key, CheckDepth depth) {
+    Database db;
+    if (Status s = db.open(file, key); !s)
+        return Status::failure(QStringLiteral("does not open: %1").arg(s.error()));
+    Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
+                                                               : QStringLiteral("PRAGMA quick_check"));
+    if (!check.next())
+        return Status::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));
+    if (check.text(0) != QStringLiteral("ok"))
+        return Status::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
+    check = Statement();
+    return Schema::verifyShop(db);
 }
 
 Status Compaction::exportCopy(const QString& databaseFile, const QString& target, const QString& key) {
@@ -137,4 +195,6 @@ bool Compaction::renameFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool Compaction::removeFile(const QString& path) { return QFile::remove(path); }
+bool Compaction::removeFile(const QString& path) {
+    return QFile::remove(path);
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Backups are standard zip archives (.bf) holding the database file under the
 // entry name kbt.db. The database must be closed while these run.
 namespace BackupArchive {
@@ -11,14 +13,33 @@ namespace BackupArchive {
 inline constexpr const char* kEntryName = "kbt.db";
 
 // Packs the database file into the archive, replacing an older archive only
-// once the new one is complete.
+// once the new one is complete. Refuses an archive name that is the database
+// file itself (by any path or link).
 Status pack(const QString& databaseFile, const QString& archive);
 
-// Restores the archive's kbt.db as targetFile. The entry is written to a
-// temporary file beside the target and checked to open with the key; only then
-// does it replace the target, in one rename. Nothing but that entry is ever
+struct UnpackOptions {
+    // Free bytes in a folder; by default what the file system reports. Tests
+    // stand in for a nearly full disk.
+    std::function<qint64(const QString& folder)> freeSpace;
+    // Bytes of the entry written so far and in all, while a restore runs.
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
+// Restores the archive's kbt.db as targetFile. The entry's declared size must
+// fit in the free space before anything is written. The entry goes to a
+// temporary file beside the target, which must open with the key, pass the
+// engine's integrity check and be a shop (Schema::verifyShop); only then does
+// it replace the target, in one rename. Nothing but that entry is ever
 // written, whatever else the archive holds.
-Status unpack(const QString& archive, const QString& targetFile, const QString& key);
+Status unpack(const QString& archive, const QString& targetFile, const QString& key, const UnpackOptions& options = {});
+
+enum class CheckDepth {
+    Quick,   // every page is read: a damaged page is found, indexes are not compared
+    Thorough // the engine's full integrity check
+};
+// Whether a closed database file opens with the key, reads without damage and
+// is a shop.
+Status checkShopFile(const QString& file, const QString& key, CheckDepth depth);
 
 } // namespace BackupArchive
 

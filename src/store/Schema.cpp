@@ -181,6 +181,23 @@ Status Schema::migrate(Database& db) {
     return tx.commit();
 }
 
+Status Schema::verifyShop(Database& db) {
+    if (db.userVersion() > kCurrentVersion)
+        return Status::failure(QStringLiteral("database is newer than this program"));
+    static const char* const kTables[] = {"tsk", "hyk", "zjk", "tslx", "yfk", "kbt", "窗口设置"};
+    Statement table = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"));
+    for (const char* name : kTables) {
+        table.reset();
+        table.bindAll(QString::fromUtf8(name));
+        if (!table.next() || table.integer(0) != 1)
+            return Status::failure(QStringLiteral("table %1 is missing").arg(QString::fromUtf8(name)));
+    }
+    Statement operators = db.prepare(QStringLiteral("SELECT count(*) FROM yfk WHERE id IN (1, 2)"));
+    if (!operators.next() || operators.integer(0) != 2)
+        return Status::failure(QStringLiteral("the operators' rows are missing"));
+    return Status::success();
+}
+
 Status Schema::createDelivered(const QString& path, const QString& key) {
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);

@@ -12,6 +12,10 @@ constexpr int kCurrentVersion = 1;
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);
 
+// Whether an opened database is a shop the program can work in: no newer than
+// this program, all seven tables, and both operators' rows that a login reads.
+Status verifyShop(Database& db);
+
 // Creates the delivered database file: every table, index and seed row,
 // encrypted with the key. Refuses to touch an existing file.
 Status createDelivered(const QString& path, const QString& key);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,10 +23,27 @@ private slots:
     void unencodableValueIsRefusedAndChangesNothing();
     void damagedFileNeverStopsReaders();
     void writeLeavesNoTemporaryFiles();
+    void bytesThatAreNotGbkSurviveAWrite_data();
+    void bytesThatAreNotGbkSurviveAWrite();
+    void utf8SignatureHidesNoSection_data();
+    void utf8SignatureHidesNoSection();
+    void textsThatWouldBreakTheLinesAreRefused_data();
+    void textsThatWouldBreakTheLinesAreRefused();
+    void fileThatCannotBeReadIsLeftAlone_data();
+    void fileThatCannotBeReadIsLeftAlone();
     void textToNumber_data();
     void textToNumber();
 
 private:
+    QByteArray fileBytes() const {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeBytes(const QByteArray& bytes) const {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
     QString iniPath() const { return m_dir->filePath(QStringLiteral("配置.ini")); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -82,7 +100,8 @@ void ConfigTest::readsAFileWrittenInGbkByHand() {
     QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
     QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("20"));
     QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("VIP会员"), QStringLiteral("0")), QStringLiteral("2"));
-    QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("初级会员"), QStringLiteral("0")), QStringLiteral("0"));
+    QCOMPARE(cfg.read(QStringLiteral("收费方式"), QStringLiteral("初级会员"), QStringLiteral("0")),
+             QStringLiteral("0"));
 }
 
 void ConfigTest::unencodableValueIsRefusedAndChangesNothing() {
@@ -116,6 +135,133 @@ void ConfigTest::writeLeavesNoTemporaryFiles() {
     for (int i = 0; i < 5; ++i)
         QVERIFY(cfg.write(ConfigKeys::ReminderDays, QString::number(i)));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("配置.ini")});
+}
+
+namespace {
+QByteArray gbk(const QString& text) {
+    return *GbkCodec::encode(text);
+}
+} // namespace
+
+void ConfigTest::bytesThatAreNotGbkSurviveAWrite_data() {
+    QTest::addColumn<QByteArray>("line"); // a line of 编号 that is not all GBK
+    QTest::addColumn<QString>("key");     // the line's key as read
+    const QString member = QStringLiteral("会员编号");
+    QTest::newRow("broken pair in a value") << gbk("会员编号=A") + "\x81 B" << member;
+    QTest::newRow("two high bytes that are no pair") << gbk("会员编号=A") + "\xfe\xff" + "1" << member;
+    QTest::newRow("lone lead byte ending the line") << gbk("会员编号=A01") + "\x81" << member;
+    QTest::newRow("NUL inside a value") << gbk("会员编号=A") + QByteArray("\0B", 2) << member;
+    QTest::newRow("broken pair in a key")
+        << gbk("会员") + "\x81 " + gbk("编号=A01")
+        << QStringLiteral("会员") + QString::fromUcs4(U"\U0010FF81") + QStringLiteral(" 编号");
+}
+
+void ConfigTest::bytesThatAreNotGbkSurviveAWrite() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    writeBytes(gbk("[系统]\n界面=3\n\n[编号]\n") + line + "\n");
+    Config cfg(iniPath());
+    const Status written = cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123"));
+    QVERIFY2(written, qPrintable(written.error()));
+    QVERIFY(fileBytes().contains(line + "\n"));
+    QCOMPARE(cfg.read(ConfigKeys::NextBookNumber), QStringLiteral("000123"));
+    QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
+    // A window that reads the odd value and saves it again writes the same bytes.
+    const QByteArray before = fileBytes();
+    const QString section = QStringLiteral("编号");
+    const QString odd = cfg.read(section, key);
+    QVERIFY(!odd.isEmpty());
+    QVERIFY(cfg.write(section, key, odd));
+    QCOMPARE(fileBytes(), before);
+}
+
+void ConfigTest::utf8SignatureHidesNoSection_data() {
+    QTest::addColumn<QByteArray>("text");    // what follows the signature
+    QTest::addColumn<QByteArray>("written"); // how 提醒天数 appears after a write
+    QTest::newRow("GBK after the signature") << gbk("[系统]\r\n界面=3\r\n") << gbk("提醒天数=20");
+    QTest::newRow("UTF-8 after the signature")
+        << QStringLiteral("[系统]\r\n界面=3\r\n").toUtf8() << QStringLiteral("提醒天数=20").toUtf8();
+}
+
+void ConfigTest::utf8SignatureHidesNoSection() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    writeBytes("\xEF\xBB\xBF" + text);
+    Config cfg(iniPath());
+    QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
+    QVERIFY(cfg.write(ConfigKeys::ReminderDays, QStringLiteral("20")));
+    QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("20"));
+    const QByteArray after = fileBytes();
+    QVERIFY(after.startsWith("\xEF\xBB\xBF["));
+    QVERIFY(after.contains(written));
+}
+
+void ConfigTest::textsThatWouldBreakTheLinesAreRefused_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QString s = QStringLiteral("编号");
+    const QString k = QStringLiteral("图书编号");
+    QTest::newRow("LF in a value") << s << k << QStringLiteral("A-1\n[系统]\n数据库口令=injected");
+    QTest::newRow("CR in a value") << s << k << QStringLiteral("A-1\r[系统]\r数据库口令=injected");
+    QTest::newRow("CRLF in a value") << s << k << QStringLiteral("A-1\r\n[系统]\r\n数据库口令=injected");
+    QTest::newRow("LF in a key") << s << QStringLiteral("x\n[系统]\n数据库口令") << QStringLiteral("injected");
+    QTest::newRow("LF in a section") << QStringLiteral("系统]\n数据库口令=injected\n[编号") << k << QStringLiteral("1");
+    QTest::newRow("= in a key") << QStringLiteral("系统") << QStringLiteral("数据库口令=injected")
+                                << QStringLiteral("1");
+    QTest::newRow("] in a section") << QStringLiteral("系统]") << k << QStringLiteral("1");
+    // A kept raw byte never writes an ASCII byte such as a line break.
+    QTest::newRow("raw line feed in a value")
+        << s << k << QStringLiteral("A-1") + QString::fromUcs4(U"\U0010FF0A") + QStringLiteral("[系统]");
+}
+
+void ConfigTest::textsThatWouldBreakTheLinesAreRefused() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    Config cfg(iniPath());
+    QVERIFY(cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000100")));
+    const QByteArray before = fileBytes();
+    QVERIFY(!cfg.write(section, key, value));
+    QCOMPARE(fileBytes(), before);
+    QCOMPARE(cfg.read(QStringLiteral("系统"), QStringLiteral("数据库口令"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    QCOMPARE(cfg.read(ConfigKeys::NextBookNumber), QStringLiteral("000100"));
+}
+
+void ConfigTest::fileThatCannotBeReadIsLeftAlone_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read refused") << "refused";
+    QTest::newRow("no read permission") << "chmod";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+void ConfigTest::fileThatCannotBeReadIsLeftAlone() {
+    QFETCH(QString, how);
+    Config cfg(iniPath());
+    QVERIFY(cfg.write(ConfigKeys::Style, QStringLiteral("3")));
+    QVERIFY(cfg.write(ConfigKeys::ReminderDays, QStringLiteral("20")));
+    const QByteArray before = fileBytes();
+    if (how == "folder") {
+        QVERIFY(QFile::remove(iniPath()));
+        QVERIFY(QDir().mkdir(iniPath()));
+        QVERIFY(!cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123")));
+        QVERIFY(QFileInfo(iniPath()).isDir());
+        return;
+    }
+    if (how == "refused") {
+        cfg.setFileReader([](const QString&) { return std::optional<QByteArray>(); });
+    } else {
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::Permissions()));
+        QFile probe(iniPath());
+        if (probe.open(QIODevice::ReadOnly)) // root reads it all the same
+            QSKIP("this user can read a file without read permission");
+    }
+    QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("1"));
+    QVERIFY(!cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123")));
+    QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(fileBytes(), before);
 }
 
 void ConfigTest::textToNumber_data() {

@@ -2,10 +2,12 @@
 #include "TestShop.h"
 
 #include "store/BackupArchive.h"
+#include "store/BackupService.h"
 #include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -40,6 +42,11 @@ private slots:
     void badArchiveLeavesDatabaseUntouched_data();
     void badArchiveLeavesDatabaseUntouched();
     void onlyKbtDbIsEverWritten();
+    void entryLargerThanTheFreeSpaceIsRefusedBeforeWriting();
+    void backupNeverOverwritesTheProgramsFiles_data();
+    void backupNeverOverwritesTheProgramsFiles();
+    void autoBackupKeepsTheLastGoodArchive_data();
+    void autoBackupKeepsTheLastGoodArchive();
     void packFailures();
     void compactedCopyHoldsTheSameRows();
     void swapInWithCompactedFile();
@@ -70,8 +77,8 @@ void BackupTest::archiveMadeByZipRestores() {
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?,?)"), QStringLiteral("A001"),
                            QStringLiteral("张三")));
     shop.ctx().closeDatabase();
-    QVERIFY(run(shop.folder(), QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("old.bf"),
-                                                      QStringLiteral("kbt.db")}));
+    QVERIFY(run(shop.folder(), QStringLiteral("zip"),
+                {QStringLiteral("-q"), QStringLiteral("old.bf"), QStringLiteral("kbt.db")}));
     // Change the working database, then restore the archive over it.
     QVERIFY(shop.ctx().openDatabase());
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM hyk")));
@@ -95,11 +102,22 @@ void BackupTest::badArchiveLeavesDatabaseUntouched_data() {
     QTest::newRow("kbt.db with another key") << "wrong-key";
     QTest::newRow("truncated archive") << "truncated";
     QTest::newRow("no name (cancelled dialog)") << "no-name";
+    QTest::newRow("kbt.db with the key but only tsk") << "tsk-only";
+    QTest::newRow("kbt.db with one damaged page") << "damaged-page";
+    QTest::newRow("kbt.db without the operators") << "no-operators";
 }
 
 void BackupTest::badArchiveLeavesDatabaseUntouched() {
     QFETCH(QString, kind);
     TestShop shop;
+    {
+        // Enough rows for the file to have many pages.
+        Transaction tx(shop.db());
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, bz) VALUES (?,?,?)"), QString::number(i),
+                                   QStringLiteral("书%1").arg(i), QString(200, QLatin1Char('x'))));
+        QVERIFY(tx.commit());
+    }
     shop.ctx().closeDatabase();
     const QString work = shop.path(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(work));
@@ -126,6 +144,30 @@ void BackupTest::badArchiveLeavesDatabaseUntouched() {
         Database other;
         QVERIFY(other.create(work + "/kbt.db", QStringLiteral("another key")));
         QVERIFY(other.execScript(QStringLiteral("CREATE TABLE tsk (id INTEGER)")));
+        other.close();
+        QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
+    } else if (kind == "tsk-only") {
+        Database other;
+        QVERIFY(other.create(work + "/kbt.db", shop.ctx().databaseKey()));
+        QVERIFY(other.execScript(QStringLiteral("CREATE TABLE tsk (id INTEGER)")));
+        other.close();
+        QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
+    } else if (kind == "damaged-page") {
+        QVERIFY(QFile::copy(shop.ctx().databasePath(), work + "/kbt.db"));
+        QFile f(work + "/kbt.db");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 16 * 1024);
+        QVERIFY(f.seek(f.size() / 2));
+        f.write(QByteArray(16, '\x5a'));
+        f.close();
+        // zip computes the CRC of the damaged file: the archive itself is sound.
+        QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
+        QVERIFY(run(work, "unzip", {"-tq", archive}));
+    } else if (kind == "no-operators") {
+        QVERIFY(QFile::copy(shop.ctx().databasePath(), work + "/kbt.db"));
+        Database other;
+        QVERIFY(other.open(work + "/kbt.db", shop.ctx().databaseKey()));
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM yfk")));
         other.close();
         QVERIFY(run(work, "zip", {"-q", archive, "kbt.db"}));
     } else if (kind == "truncated") {
@@ -158,10 +200,119 @@ void BackupTest::onlyKbtDbIsEverWritten() {
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kbt.db"});
 }
 
+void BackupTest::entryLargerThanTheFreeSpaceIsRefusedBeforeWriting() {
+    TestShop shop;
+    shop.ctx().closeDatabase();
+    const QString archive = shop.path(QStringLiteral("a.bf"));
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+    const qint64 size = QFileInfo(shop.ctx().databasePath()).size();
+    QVERIFY(QFile::copy(shop.ctx().databasePath(), shop.path(QStringLiteral("other.db"))));
+    const QString target = shop.path(QStringLiteral("other.db"));
+    const QByteArray before = shop.fileBytes(QStringLiteral("other.db"));
+
+    qint64 free = size - 1;
+    QList<QPair<qint64, qint64>> progress;
+    BackupArchive::UnpackOptions options;
+    options.freeSpace = [&](const QString& folder) {
+        if (folder != QFileInfo(target).absolutePath())
+            return qint64(-1);
+        return free;
+    };
+    options.progress = [&](qint64 done, qint64 total) { progress.append({done, total}); };
+    QVERIFY(!BackupArchive::unpack(archive, target, shop.ctx().databaseKey(), options));
+    QVERIFY(progress.isEmpty()); // not one byte was written
+    QCOMPARE(shop.fileBytes(QStringLiteral("other.db")), before);
+
+    free = size;
+    QVERIFY(BackupArchive::unpack(archive, target, shop.ctx().databaseKey(), options));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), (QPair<qint64, qint64>(size, size)));
+}
+
+void BackupTest::backupNeverOverwritesTheProgramsFiles_data() {
+    QTest::addColumn<QString>("name"); // in the program folder
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("kbt.db itself") << "kbt.db" << false;
+    QTest::newRow("kbt.db by a roundabout path") << "备份/../kbt.db" << false;
+    QTest::newRow("a .bf link to kbt.db") << "备份/link.bf" << false;
+    QTest::newRow("the settings file") << "配置.ini" << false;
+    QTest::newRow("a new file of another kind") << "notes.txt" << false;
+    QTest::newRow("a .bf in the program folder") << "周一.bf" << true;
+    QTest::newRow("a .BF in the program folder") << "周二.BF" << true;
+    QTest::newRow("a .bf in 备份") << "备份/周一.bf" << true;
+}
+
+void BackupTest::backupNeverOverwritesTheProgramsFiles() {
+    QFETCH(QString, name);
+    QFETCH(bool, allowed);
+    TestShop shop;
+    QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
+    writeFile(shop.path(QStringLiteral("配置.ini")), "[系统]\n界面=3\n");
+    QVERIFY(QFile::link(shop.ctx().databasePath(), shop.path(QStringLiteral("备份/link.bf"))));
+    shop.ctx().closeDatabase();
+    const QByteArray database = shop.fileBytes(QStringLiteral("kbt.db"));
+    const QByteArray settings = shop.fileBytes(QStringLiteral("配置.ini"));
+    QVERIFY(shop.ctx().openDatabase());
+
+    BackupService service(shop.ctx());
+    const Status s = service.backup(shop.path(name));
+    QCOMPARE(s.ok(), allowed);
+    QVERIFY(shop.db().isOpen());
+    shop.ctx().closeDatabase();
+    QCOMPARE(shop.fileBytes(QStringLiteral("kbt.db")), database);
+    QCOMPARE(shop.fileBytes(QStringLiteral("配置.ini")), settings);
+    QVERIFY(QFileInfo(shop.path(QStringLiteral("备份/link.bf"))).isSymLink());
+    if (allowed)
+        QVERIFY(QFile::exists(shop.path(name)));
+    else
+        QVERIFY(!QFile::exists(shop.path(QStringLiteral("notes.txt"))));
+}
+
+void BackupTest::autoBackupKeepsTheLastGoodArchive_data() {
+    QTest::addColumn<QString>("kbtDb"); // what kbt.db has become by the end
+    QTest::newRow("sound") << "sound";
+    QTest::newRow("a zip archive written over it") << "archive";
+    QTest::newRow("a database with the key but only tsk") << "tsk-only";
+    QTest::newRow("gone") << "gone";
+}
+
+void BackupTest::autoBackupKeepsTheLastGoodArchive() {
+    QFETCH(QString, kbtDb);
+    TestShop shop;
+    QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
+    shop.ctx().closeDatabase();
+    BackupService service(shop.ctx());
+    QVERIFY(service.autoBackup());
+    const QByteArray lastGood = shop.fileBytes(QStringLiteral("备份/自动备份.bf"));
+    QVERIFY(!lastGood.isEmpty());
+
+    const QString database = shop.ctx().databasePath();
+    if (kbtDb == "archive") {
+        QVERIFY(BackupArchive::pack(database, shop.path(QStringLiteral("x.bf"))));
+        QVERIFY(QFile::remove(database));
+        QVERIFY(QFile::rename(shop.path(QStringLiteral("x.bf")), database));
+    } else if (kbtDb == "tsk-only") {
+        QVERIFY(QFile::remove(database));
+        Database other;
+        QVERIFY(other.create(database, shop.ctx().databaseKey()));
+        QVERIFY(other.execScript(QStringLiteral("CREATE TABLE tsk (id INTEGER)")));
+    } else if (kbtDb == "gone") {
+        QVERIFY(QFile::remove(database));
+    } else {
+        QVERIFY(shop.ctx().openDatabase());
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid) VALUES ('A001')")));
+        shop.ctx().closeDatabase();
+    }
+    const bool sound = kbtDb == "sound";
+    QCOMPARE(service.autoBackup(), sound);
+    QCOMPARE(shop.fileBytes(QStringLiteral("备份/自动备份.bf")) == lastGood, !sound);
+}
+
 void BackupTest::packFailures() {
     TestShop shop;
     shop.ctx().closeDatabase();
     QVERIFY(!BackupArchive::pack(shop.ctx().databasePath(), QString()));
+    QVERIFY(!BackupArchive::pack(shop.ctx().databasePath(), shop.ctx().databasePath()));
     QVERIFY(!BackupArchive::pack(shop.ctx().databasePath(), shop.path(QStringLiteral("备份/自动备份.bf"))));
     QVERIFY(!BackupArchive::pack(shop.path(QStringLiteral("none.db")), shop.path(QStringLiteral("x.bf"))));
     QVERIFY(!QFile::exists(shop.path(QStringLiteral("x.bf"))));

@@ -1,10 +1,10 @@
 #include "tst_shell_harness.h"
 
-#include "common/ConfigKeys.h"
 #include "app/ui/BackupFlows.h"
+#include "app/ui/SidePanel.h"
+#include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
-#include "app/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 
 #include <QFile>
@@ -18,11 +18,13 @@ namespace {
 
 const Notice kBackupDone = info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));
 const Notice kRestoreDone = warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
-const Notice kCompactFailed = plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
+const Notice kCompactFailed =
+    plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
 const Notice kCompactDone = info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
 
 void addMember(TestShop& shop, const QString& id) {
-    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), id, QStringLiteral("会员")).ok());
+    QVERIFY(
+        shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), id, QStringLiteral("会员")).ok());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -42,6 +44,7 @@ private slots:
     void backup();
     void backupCancelledSaysNothing();
     void backupIntoMissingFolderSaysNothing();
+    void backupOverTheDatabaseIsRefused();
     void restoreBringsBackTheArchivedData();
     void restoreWithBadArchive_data();
     void restoreWithBadArchive();
@@ -102,6 +105,23 @@ void ShellBackupTest::backupIntoMissingFolderSaysNothing() {
     QVERIFY(Messages::shown().isEmpty());
     QVERIFY(h.shop.db().isOpen());
     QVERIFY(!QFile::exists(h.backupPath(QStringLiteral("a.bf"))));
+}
+
+void ShellBackupTest::backupOverTheDatabaseIsRefused() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    addMember(h.shop, QStringLiteral("A001"));
+    auto main = h.makeMain();
+    h.shop.ctx().closeDatabase();
+    const QByteArray before = h.shop.fileBytes(QStringLiteral("kbt.db"));
+    QVERIFY(h.shop.ctx().openDatabase().ok());
+    FileDialogs::queueNames({h.shop.ctx().databasePath()});
+    main->action(MainCommand::Backup)->trigger();
+    QVERIFY(Messages::shown().isEmpty());
+    QVERIFY(h.shop.db().isOpen());
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+    h.shop.ctx().closeDatabase();
+    QCOMPARE(h.shop.fileBytes(QStringLiteral("kbt.db")), before);
 }
 
 void ShellBackupTest::restoreBringsBackTheArchivedData() {
