@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/WindowWiring.h"
@@ -50,12 +51,10 @@ QList<QWidget*> visibleWindows() {
 
 } // namespace
 
-class LoginTest : public QObject {
+class LoginTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void controls_data();
     void controls();
     void tabOrder_data();
@@ -81,16 +80,6 @@ private slots:
     void dateCorrection_data();
     void dateCorrection();
 };
-
-void LoginTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void LoginTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void LoginTest::controls_data() {
     QTest::addColumn<int>("mode");

@@ -1,6 +1,6 @@
 // The member window driven as the operator drives it: add, modify, delete and account mode.
 #include "WindowDriving.h"
-#include "TestShop.h"
+#include "WindowTest.h"
 
 #include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
@@ -22,6 +22,7 @@
 #include <QTimer>
 
 using WindowDriving::child;
+using WindowDriving::click;
 
 namespace {
 
@@ -42,10 +43,6 @@ void leave(QWidget* w, const char* box, const char* next) {
     child(w, box)->setFocus(Qt::TabFocusReason);
     QVERIFY(child(w, box)->hasFocus());
     child(w, next)->setFocus(Qt::TabFocusReason);
-}
-
-void click(QWidget* w, const char* button) {
-    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
 }
 
 void chooseType(QWidget* w, int index) {
@@ -75,12 +72,10 @@ void saveShot(QWidget* w, const QString& file) {
 
 } // namespace
 
-class MemberWindowTest : public QObject {
+class MemberWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void addWindowCaptionsAndLimits();
     void addWithClearBoxOffersNextNumber();
     void addSameLetterNumberTwice();
@@ -97,14 +92,6 @@ private slots:
     void deleteAnsweredNo();
     void rentalModeReportsClosing();
 };
-
-void MemberWindowTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void MemberWindowTest::init() {
-    Messages::clear();
-}
 
 void MemberWindowTest::addWindowCaptionsAndLimits() {
     TestShop shop;

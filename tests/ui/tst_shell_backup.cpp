@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "common/ConfigKeys.h"
@@ -33,12 +34,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class ShellBackupTest : public QObject {
+class ShellBackupTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void backup();
     void backupCancelledSaysNothing();
     void backupIntoMissingFolderSaysNothing();
@@ -50,16 +49,6 @@ private slots:
     void compaction();
     void compactionWithoutCopyEndsTheProgram();
 };
-
-void ShellBackupTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void ShellBackupTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void ShellBackupTest::backup() {
     ShellHarness h;

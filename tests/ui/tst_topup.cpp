@@ -1,5 +1,6 @@
 // The top-up window opened from the member window in account mode.
-#include "TestShop.h"
+#include "WindowDriving.h"
+#include "WindowTest.h"
 
 #include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
@@ -16,18 +17,10 @@
 
 Q_DECLARE_METATYPE(Notice)
 
+using WindowDriving::child;
+using WindowDriving::click;
+
 namespace {
-
-template <typename T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget* w, const char* button) {
-    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
-}
 
 double balanceOf(TestShop& shop, const QString& number) {
     return shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"), number).toDouble();
@@ -68,12 +61,10 @@ void enterAmount(TopUpWindow* w, const QString& amount) {
 
 } // namespace
 
-class TopUpTest : public QObject {
+class TopUpTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void opensBesideTheMemberWindow();
     void amountNamedAsTyped_data();
     void amountNamedAsTyped();
@@ -82,14 +73,6 @@ private slots:
     void emptyAmountFails();
     void closingWithoutBookingReloads();
 };
-
-void TopUpTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void TopUpTest::init() {
-    Messages::clear();
-}
 
 void TopUpTest::opensBesideTheMemberWindow() {
     Desk desk(10);
