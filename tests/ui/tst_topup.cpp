@@ -72,6 +72,8 @@ private slots:
     void emptyAmountFails_data();
     void emptyAmountFails();
     void closingWithoutBookingReloads();
+    void typedAmountReplacesTheZero_data();
+    void typedAmountReplacesTheZero();
 };
 
 void TopUpTest::opensBesideTheMemberWindow() {
@@ -206,6 +208,38 @@ void TopUpTest::closingWithoutBookingReloads() {
     w->close();
     QVERIFY(Messages::shownNotices().isEmpty());
     QCOMPARE(desk.balanceBox(), QStringLiteral("4"));
+}
+
+void TopUpTest::typedAmountReplacesTheZero_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed at once") << "at once";
+    QTest::newRow("back by a click into the box") << "click";
+    QTest::newRow("back by Tab") << "tab";
+}
+
+// The clerk types the amount over the 0 the box holds, however the focus got there.
+void TopUpTest::typedAmountReplacesTheZero() {
+    QFETCH(QString, how);
+    Desk desk(10);
+    QPointer<TopUpWindow> w = desk.open("充值");
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* amount = child<QLineEdit>(w, "编辑框1");
+    QCOMPARE(QApplication::focusWidget(), amount);
+    if (how != u"at once") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child(w, "充值"));
+        if (how == u"click")
+            QTest::mouseClick(amount, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), amount);
+    QTest::keyClicks(QApplication::focusWidget(), u"50"_qs);
+    QCOMPARE(amount->text(), u"50"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::toppedUp(u"0012"_qs, u"50"_qs)});
+    QCOMPARE(balanceOf(desk.shop, QStringLiteral("0012")), 60.0);
 }
 
 QTEST_MAIN(TopUpTest)

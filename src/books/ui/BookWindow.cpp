@@ -4,8 +4,9 @@
 #include "books/ui/BookTypesWindow.h"
 #include "common/Pinyin.h"
 #include "common/ui/Messages.h"
-#include "store/AppContext.h"
+#include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
+#include "store/AppContext.h"
 
 #include "ui_BookWindow.h"
 
@@ -69,6 +70,8 @@ void BookWindow::setUpControls() {
         box->setValidator(Validators::digits(box));
     for (QLineEdit* box : {m_ui->单价框, m_ui->租金框})
         box->setValidator(Validators::amount(box));
+    for (QLineEdit* box : {m_ui->变量框1, m_ui->变量框2, m_ui->单价框, m_ui->租金框})
+        SelectOnFocus::install(box);
     m_pinyinValidator = new PinyinBoxValidator(m_ui->书名拼音框);
     m_ui->书名拼音框->setValidator(m_pinyinValidator);
     m_ui->日期框1->setDate(m_ctx.clock().today());

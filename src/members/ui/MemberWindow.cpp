@@ -2,6 +2,7 @@
 
 #include "common/Pinyin.h"
 #include "common/ui/Messages.h"
+#include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"

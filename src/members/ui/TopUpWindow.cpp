@@ -1,11 +1,12 @@
 #include "members/ui/TopUpWindow.h"
 
 #include "common/ui/Messages.h"
+#include "common/ui/SelectOnFocus.h"
+#include "common/ui/Validators.h"
 #include "store/AppContext.h"
 #include "ui_TopUpWindow.h"
 
 #include <QCloseEvent>
-#include <QRegularExpressionValidator>
 
 TopUpWindow* TopUpWindow::open(AppContext& ctx, QWidget* parent, const QString& memberNumber,
                                AccountDirection direction) {
@@ -20,8 +21,7 @@ TopUpWindow::TopUpWindow(AppContext& ctx, QWidget* parent, const QString& member
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->setupUi(this);
     m_ui->透明标签13->setAttribute(Qt::WA_TranslucentBackground);
-    m_ui->编辑框1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), m_ui->编辑框1));
+    m_ui->编辑框1->setValidator(Validators::signedAmount(m_ui->编辑框1));
 
     // The button's caption says which way the money goes.
     const bool topUp = direction == AccountDirection::TopUp;
@@ -30,6 +30,11 @@ TopUpWindow::TopUpWindow(AppContext& ctx, QWidget* parent, const QString& member
     m_ui->充值->setText(action);
 
     connect(m_ui->充值, &QPushButton::clicked, this, &TopUpWindow::book);
+
+    // The clerk types the amount straight away, over the 0 that stands there.
+    SelectOnFocus::install(m_ui->编辑框1);
+    m_ui->编辑框1->setFocus();
+    m_ui->编辑框1->selectAll();
 }
 
 TopUpWindow::~TopUpWindow() = default;
