@@ -61,6 +61,7 @@ private slots:
     void deleteAnsweredNo();
     void deleteKeepsBooksTheirType();
     void changeAndDeleteNeedACurrentRow();
+    void everyRowCarriesTheSameImage();
 
 private:
     QWidget* open();
@@ -255,6 +256,16 @@ void BookTypesWindowTest::changeAndDeleteNeedACurrentRow() {
     QVERIFY(!list->currentItem());
     QVERIFY(!child<QPushButton>(w, "修改按钮")->isEnabled());
     QVERIFY(!child<QPushButton>(w, "删除按钮")->isEnabled());
+}
+
+void BookTypesWindowTest::everyRowCarriesTheSameImage() {
+    QWidget* w = open();
+    auto* list = child<QTreeWidget>(w, "超级列表框1");
+    QVERIFY(list->topLevelItemCount() > 1);
+    const QImage first = list->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    QVERIFY(!first.isNull());
+    for (int i = 1; i < list->topLevelItemCount(); ++i)
+        QCOMPARE(list->topLevelItem(i)->icon(0).pixmap(16, 16).toImage(), first);
 }
 
 QTEST_MAIN(BookTypesWindowTest)

@@ -90,6 +90,10 @@ private slots:
     void deleteLostBook();
     void openForModifyUnknownBook();
 
+    void typedNumbersReplaceThePrefilledOnes_data();
+    void typedNumbersReplaceThePrefilledOnes();
+    void tabLeavesTheNote();
+
 private:
     BookWindow* openAdd();
     BookWindow* openModify(const QString& number);
@@ -608,6 +612,63 @@ void BookWindowTest::deleteLostBook() {
 
 void BookWindowTest::openForModifyUnknownBook() {
     QVERIFY(!BookWindow::openForModify(shop().ctx(), nullptr, u"nope-1"_qs));
+}
+
+void BookWindowTest::typedNumbersReplaceThePrefilledOnes_data() {
+    QTest::addColumn<QByteArray>("boxName");
+    QTest::addColumn<QByteArray>("reachedBy"); // "click", or the box a Tab (Shift+Tab) starts from
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("click into the price, type 59.80")
+        << QByteArray("单价框") << QByteArray("click") << false << u"59.80"_qs << u"dj"_qs << 59.8;
+    QTest::newRow("click into the rent, type 0.5")
+        << QByteArray("租金框") << QByteArray("click") << false << u"0.5"_qs << u"zj"_qs << 0.5;
+    QTest::newRow("Tab into the price, type 12")
+        << QByteArray("单价框") << QByteArray("图书版本框") << false << u"12"_qs << u"dj"_qs << 12.0;
+    QTest::newRow("Shift+Tab into the rent, type 2")
+        << QByteArray("租金框") << QByteArray("组合框1") << true << u"2"_qs << u"zj"_qs << 2.0;
+}
+
+// A clerk goes into a box that holds 0.00 or 1.00 and types the number: the
+// number typed is what is stored.
+void BookWindowTest::typedNumbersReplaceThePrefilledOnes() {
+    QFETCH(QByteArray, boxName);
+    QFETCH(QByteArray, reachedBy);
+    QFETCH(bool, backwards);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(double, stored);
+    BookWindow* w = openAdd();
+    replaceText(box(w, "图书编号框"), u"7"_qs);
+    replaceText(box(w, "书名框"), u"书名"_qs);
+    QLineEdit* target = box(w, boxName.constData());
+    if (reachedBy == "click") {
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else {
+        QWidget* from = child(w, reachedBy.constData());
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClicks(target, typed);
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::added()});
+    QCOMPARE(shop().scalar(u"select %1 from tsk"_qs.arg(column)).toDouble(), stored);
+}
+
+// Tab in the note goes on to the next control; the note gets no tab character.
+void BookWindowTest::tabLeavesTheNote() {
+    BookWindow* w = openAdd();
+    auto* note = child<QPlainTextEdit>(w, "备注框");
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, u"ab"_qs);
+    QTest::keyClick(note, Qt::Key_Tab);
+    QCOMPARE(note->toPlainText(), u"ab"_qs);
+    QCOMPARE(QApplication::focusWidget(), child(w, "清除"));
 }
 
 QTEST_MAIN(BookWindowTest)

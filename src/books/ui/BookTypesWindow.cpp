@@ -2,13 +2,14 @@
 
 #include "books/BookNotices.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Pictures.h"
+#include "common/ui/Validators.h"
 #include "store/AppContext.h"
 #include "ui_BookTypesWindow.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -34,8 +35,7 @@ BookTypesWindow::BookTypesWindow(AppContext& ctx, QWidget* parent)
 BookTypesWindow::~BookTypesWindow() = default;
 
 void BookTypesWindow::setUpControls(const QString& operatorName) {
-    m_ui->编号框->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_ui->编号框));
+    m_ui->编号框->setValidator(Validators::digits(m_ui->编号框));
 
     // Column widths are fixed; a form cannot hold them.
     QHeaderView* header = m_ui->超级列表框1->header();
@@ -62,10 +62,13 @@ void BookTypesWindow::closeEvent(QCloseEvent* e) {
 
 void BookTypesWindow::fillList() {
     m_ui->超级列表框1->clear();
+    // Every row carries the list's one small picture.
+    const QIcon rowIcon = Pictures::rowIcon(0);
     for (const BookType& type : m_types.list()) {
         auto* item =
             new QTreeWidgetItem(m_ui->超级列表框1, {QStringLiteral("  %1").arg(type.id), type.number, type.name});
         item->setData(0, kIdRole, type.id);
+        item->setIcon(0, rowIcon);
         item->setTextAlignment(1, Qt::AlignCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
     }

@@ -96,6 +96,9 @@ MemberWindow::MemberWindow(AppContext& ctx, Mode mode, QWidget* parent)
         m_ui->退钱->show();
         m_ui->添加->move(70, m_ui->添加->y());
         m_ui->退出->move(228, m_ui->退出->y());
+        // 清除 empties the boxes after an add; there is none here.
+        m_ui->清除选择框->hide();
+        m_ui->姓名框->setFocus();
     } else if (m_mode == Mode::Account || m_mode == Mode::RentalAccount) {
         enterAccountMode();
     }
@@ -116,8 +119,10 @@ void MemberWindow::setUpControls() {
     m_ui->姓别组合框->setCurrentIndex(0);
     m_ui->姓名拼音框->setValidator(new PinyinBoxValidator(m_ui->姓名拼音框));
     m_ui->会员类型组合框->addItems(MemberTypes::all());
-    m_ui->会员类型组合框->setCurrentIndex(-1);
+    // A new member starts with the first type; a member is never without one.
+    m_ui->会员类型组合框->setCurrentIndex(m_mode == Mode::Add ? 0 : -1);
     m_ui->帐户金额框->setValidator(Validators::signedAmount(m_ui->帐户金额框));
+    SelectOnFocus::install(m_ui->帐户金额框);
 
     auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), m_ui->状态条1);
     operatorPanel->setObjectName(QStringLiteral("操作员面板"));
