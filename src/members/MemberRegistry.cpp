@@ -8,6 +8,15 @@
 
 #include <cmath>
 
+namespace {
+
+// A member always has a type: an empty type box stands for the first one.
+QString typeOrFirst(const QString& type) {
+    return type.trimmed().isEmpty() ? MemberTypes::Junior : type;
+}
+
+} // namespace
+
 QString MemberRegistry::offeredNumber() const {
     return m_ctx.config().read(ConfigKeys::NextMemberNumber);
 }
@@ -51,10 +60,11 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
     if (!balance)
         return Outcome<>::failure(MemberNotices::addFailed(), QStringLiteral("balance is not a number"));
 
-    const Status inserted = db.exec(
-        QStringLiteral(
-            "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-        m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, Numbers::toFen(*balance));
+    const Status inserted =
+        db.exec(QStringLiteral(
+                    "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
+                Numbers::toFen(*balance));
     if (!inserted || !tx.commit())
         return Outcome<>::failure(MemberNotices::addFailed());
     return Outcome<>::success(MemberNotices::added());
@@ -67,8 +77,8 @@ Outcome<> MemberRegistry::modify(const MemberFields& m) {
     Database& db = m_ctx.db();
     const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
                                                   "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
-                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type,
-                                   Numbers::toFen(*balance), m.number);
+                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address,
+                                   typeOrFirst(m.type), Numbers::toFen(*balance), m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
         return Outcome<>::failure(MemberNotices::modifyFailed());

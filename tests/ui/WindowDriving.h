@@ -2,6 +2,8 @@
 
 // Driving real windows from tests: finding controls by name and typing text.
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -15,12 +17,24 @@ inline void typeText(QWidget* w, const QString& text) {
 }
 
 // The control of that name; a missing control ends the test program at once.
-template <typename T = QWidget>
-T* child(QWidget* w, const char* name) {
+template <typename T = QWidget> T* child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromUtf8(name));
     if (!c)
         qFatal("no control %s", name);
     return c;
+}
+
+// Puts the focus into the box and types text over whatever it held.
+inline void replaceText(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    typeText(e, text);
+}
+
+// Clicks the button of that name.
+inline void click(QWidget* w, const char* name) {
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
 }
 
 } // namespace WindowDriving

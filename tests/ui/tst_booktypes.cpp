@@ -1,9 +1,9 @@
 #include "WindowDriving.h"
-#include "TestShop.h"
+#include "WindowTest.h"
 
-#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
 #include "books/ui/BookTypesWindow.h"
+#include "common/ui/Messages.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -16,20 +16,11 @@
 #include <QTreeWidget>
 
 using WindowDriving::child;
+using WindowDriving::click;
+using WindowDriving::replaceText;
 using WindowDriving::typeText;
 
 namespace {
-
-void replaceText(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    typeText(e, text);
-}
-
-void click(QWidget* w, const char* name) {
-    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-}
 
 // Every row of the list as "label|number|name".
 QStringList rows(QWidget* w) {
@@ -52,13 +43,13 @@ QStringList tableRows(TestShop& shop) {
 
 } // namespace
 
-class BookTypesWindowTest : public QObject {
+class BookTypesWindowTest : public WindowTest {
     Q_OBJECT
 
+public:
+    BookTypesWindowTest() : WindowTest(u"书店老板"_qs) {}
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
 
     void asDesigned();
     void currentRowFillsTheBoxes();
@@ -70,34 +61,17 @@ private slots:
     void deleteAnsweredNo();
     void deleteKeepsBooksTheirType();
     void changeAndDeleteNeedACurrentRow();
+    void everyRowCarriesTheSameImage();
 
 private:
     QWidget* open();
     void selectRow(const QString& name);
 
-    std::unique_ptr<TestShop> m_shop;
     QPointer<BookTypesWindow> m_window;
 };
 
-void BookTypesWindowTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void BookTypesWindowTest::init() {
-    Messages::clear();
-    m_shop = std::make_unique<TestShop>();
-    m_shop->ctx().setOperatorName(u"书店老板"_qs);
-}
-
-void BookTypesWindowTest::cleanup() {
-    delete m_window.data();
-    m_shop.reset();
-}
-
 QWidget* BookTypesWindowTest::open() {
-    m_window = BookTypesWindow::open(m_shop->ctx(), nullptr);
-    if (!QTest::qWaitForWindowActive(m_window))
-        qWarning("types window not active");
+    m_window = opened(BookTypesWindow::open(shop().ctx(), nullptr));
     return m_window;
 }
 
@@ -136,7 +110,7 @@ void BookTypesWindowTest::asDesigned() {
     QCOMPARE(list->header()->sectionSize(1), 60);
     QCOMPARE(list->header()->sectionSize(2), 90);
     QCOMPARE(list->header()->sectionResizeMode(1), QHeaderView::Fixed);
-    QCOMPARE(rows(w), tableRows(*m_shop));
+    QCOMPARE(rows(w), tableRows(shop()));
     QCOMPARE(rows(w).first().section(u'|', 2), u"魔幻类"_qs);
     const QList<QLabel*> panels = child<QStatusBar>(w, "状态条1")->findChildren<QLabel*>();
     QVERIFY(std::any_of(panels.begin(), panels.end(), [](QLabel* l) { return l->text() == u"操作员：书店老板"_qs; }));
@@ -158,13 +132,13 @@ void BookTypesWindowTest::currentRowFillsTheBoxes() {
 
 void BookTypesWindowTest::addType() {
     QWidget* w = open();
-    const qint64 before = m_shop->count(u"tslx"_qs);
+    const qint64 before = shop().count(u"tslx"_qs);
     replaceText(child<QLineEdit>(w, "编号框"), u"02"_qs); // a number already used is allowed
     replaceText(child<QLineEdit>(w, "类型框"), u"科'幻%_"_qs);
     click(w, "添加按钮");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{});
-    QCOMPARE(m_shop->count(u"tslx"_qs), before + 1);
-    QCOMPARE(rows(w), tableRows(*m_shop));
+    QCOMPARE(shop().count(u"tslx"_qs), before + 1);
+    QCOMPARE(rows(w), tableRows(shop()));
     const QStringList names = [&] {
         QStringList out;
         for (const QString& row : rows(w))
@@ -193,18 +167,18 @@ void BookTypesWindowTest::addRefused() {
     QFETCH(Notice, notice);
     QFETCH(QString, focus);
     QWidget* w = open();
-    const QStringList before = tableRows(*m_shop);
+    const QStringList before = tableRows(shop());
     replaceText(child<QLineEdit>(w, "编号框"), number);
     replaceText(child<QLineEdit>(w, "类型框"), name);
     click(w, "添加按钮");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{notice});
-    QCOMPARE(tableRows(*m_shop), before);
+    QCOMPARE(tableRows(shop()), before);
     QVERIFY(child<QLineEdit>(w, focus.toUtf8().constData())->hasFocus());
 }
 
 void BookTypesWindowTest::renameAcrossBooks() {
-    QVERIFY(m_shop->db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类'),('1-2','b','魔幻类'),"
-                              "('2-1','c','武侠类')"_qs));
+    QVERIFY(shop().db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类'),('1-2','b','魔幻类'),"
+                             "('2-1','c','武侠类')"_qs));
     QWidget* w = open();
     selectRow(u"魔幻类"_qs);
     replaceText(child<QLineEdit>(w, "类型框"), u"奇幻类"_qs);
@@ -212,29 +186,29 @@ void BookTypesWindowTest::renameAcrossBooks() {
     QCOMPARE(Messages::shownNotices(),
              QList<Notice>{
                  info(u"提示信息："_qs, u"图书类型修改成功！库里所有原为［魔幻类］的图书都改为［奇幻类］了！"_qs)});
-    QCOMPARE(m_shop->scalar(u"select count(*) from tsk where lx='奇幻类'"_qs).toInt(), 2);
-    QCOMPARE(m_shop->scalar(u"select lx from tsk where tsid='2-1'"_qs).toString(), u"武侠类"_qs);
-    QCOMPARE(m_shop->scalar(u"select count(*) from tslx where mc='魔幻类'"_qs).toInt(), 0);
-    QCOMPARE(rows(w), tableRows(*m_shop));
+    QCOMPARE(shop().scalar(u"select count(*) from tsk where lx='奇幻类'"_qs).toInt(), 2);
+    QCOMPARE(shop().scalar(u"select lx from tsk where tsid='2-1'"_qs).toString(), u"武侠类"_qs);
+    QCOMPARE(shop().scalar(u"select count(*) from tslx where mc='魔幻类'"_qs).toInt(), 0);
+    QCOMPARE(rows(w), tableRows(shop()));
 }
 
 void BookTypesWindowTest::failingBookUpdateChangesNothing() {
-    QVERIFY(m_shop->db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
-    QVERIFY(m_shop->db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF lx ON tsk "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    QVERIFY(shop().db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
+    QVERIFY(shop().db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF lx ON tsk "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
     QWidget* w = open();
-    const QStringList before = tableRows(*m_shop);
+    const QStringList before = tableRows(shop());
     selectRow(u"魔幻类"_qs);
     replaceText(child<QLineEdit>(w, "类型框"), u"奇幻类"_qs);
     click(w, "修改按钮");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{info(u"提示信息："_qs, u"修改图书库时出错！"_qs)});
-    QCOMPARE(tableRows(*m_shop), before);
-    QCOMPARE(m_shop->scalar(u"select lx from tsk"_qs).toString(), u"魔幻类"_qs);
+    QCOMPARE(tableRows(shop()), before);
+    QCOMPARE(shop().scalar(u"select lx from tsk"_qs).toString(), u"魔幻类"_qs);
 }
 
 void BookTypesWindowTest::deleteAnsweredNo() {
     QWidget* w = open();
-    const QStringList before = tableRows(*m_shop);
+    const QStringList before = tableRows(shop());
     selectRow(u"都市类"_qs);
     Messages::queueAnswers({false});
     click(w, "删除按钮");
@@ -243,20 +217,20 @@ void BookTypesWindowTest::deleteAnsweredNo() {
     QVERIFY(shown.first().wasQuestion);
     QCOMPARE(shown.first().notice,
              warning(u"提示信息："_qs, u"不推荐使用删除功能，尤其是对已经使过的类型！是否确定要删除此类型！"_qs));
-    QCOMPARE(tableRows(*m_shop), before);
+    QCOMPARE(tableRows(shop()), before);
     QCOMPARE(rows(w), before);
 }
 
 void BookTypesWindowTest::deleteKeepsBooksTheirType() {
-    QVERIFY(m_shop->db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','都市类')"_qs));
+    QVERIFY(shop().db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','都市类')"_qs));
     QWidget* w = open();
     selectRow(u"都市类"_qs);
     Messages::queueAnswers({true});
     click(w, "删除按钮");
     QCOMPARE(Messages::shownNotices().last(), info(u"提示信息："_qs, u"数据已经删除，将不可恢复！"_qs));
-    QCOMPARE(m_shop->scalar(u"select count(*) from tslx where mc='都市类'"_qs).toInt(), 0);
-    QCOMPARE(m_shop->scalar(u"select lx from tsk"_qs).toString(), u"都市类"_qs);
-    QCOMPARE(rows(w), tableRows(*m_shop));
+    QCOMPARE(shop().scalar(u"select count(*) from tslx where mc='都市类'"_qs).toInt(), 0);
+    QCOMPARE(shop().scalar(u"select lx from tsk"_qs).toString(), u"都市类"_qs);
+    QCOMPARE(rows(w), tableRows(shop()));
 }
 
 // Without a current row (at opening and after a refill) change and delete cannot act.
@@ -266,14 +240,14 @@ void BookTypesWindowTest::changeAndDeleteNeedACurrentRow() {
     list->setCurrentItem(nullptr);
     QVERIFY(!child<QPushButton>(w, "修改按钮")->isEnabled());
     QVERIFY(!child<QPushButton>(w, "删除按钮")->isEnabled());
-    const QStringList before = tableRows(*m_shop);
+    const QStringList before = tableRows(shop());
     replaceText(child<QLineEdit>(w, "编号框"), u"01"_qs);
     replaceText(child<QLineEdit>(w, "类型框"), u"奇幻类"_qs);
     Messages::queueAnswers({true});
     click(w, "修改按钮");
     click(w, "删除按钮");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{});
-    QCOMPARE(tableRows(*m_shop), before);
+    QCOMPARE(tableRows(shop()), before);
 
     selectRow(u"修真类"_qs);
     QVERIFY(child<QPushButton>(w, "修改按钮")->isEnabled());
@@ -282,6 +256,16 @@ void BookTypesWindowTest::changeAndDeleteNeedACurrentRow() {
     QVERIFY(!list->currentItem());
     QVERIFY(!child<QPushButton>(w, "修改按钮")->isEnabled());
     QVERIFY(!child<QPushButton>(w, "删除按钮")->isEnabled());
+}
+
+void BookTypesWindowTest::everyRowCarriesTheSameImage() {
+    QWidget* w = open();
+    auto* list = child<QTreeWidget>(w, "超级列表框1");
+    QVERIFY(list->topLevelItemCount() > 1);
+    const QImage first = list->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    QVERIFY(!first.isNull());
+    for (int i = 1; i < list->topLevelItemCount(); ++i)
+        QCOMPARE(list->topLevelItem(i)->icon(0).pixmap(16, 16).toImage(), first);
 }
 
 QTEST_MAIN(BookTypesWindowTest)

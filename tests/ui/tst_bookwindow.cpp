@@ -1,10 +1,10 @@
 #include "WindowDriving.h"
-#include "TestShop.h"
+#include "WindowTest.h"
 
-#include "common/ui/Messages.h"
 #include "books/BookNotices.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"
+#include "common/ui/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,23 +21,14 @@
 #include <QTest>
 
 using WindowDriving::child;
+using WindowDriving::click;
+using WindowDriving::replaceText;
 using WindowDriving::typeText;
 
 namespace {
 
 QLineEdit* box(QWidget* w, const char* name) {
     return child<QLineEdit>(w, name);
-}
-
-void replaceText(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    typeText(e, text);
-}
-
-void click(QWidget* w, const char* name) {
-    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
 }
 
 QStringList bookNumbers(TestShop& shop) {
@@ -58,13 +49,13 @@ void saveShot(QWidget* w, const QString& name) {
 
 } // namespace
 
-class BookWindowTest : public QObject {
+class BookWindowTest : public WindowTest {
     Q_OBJECT
 
+public:
+    BookWindowTest() : WindowTest(u"书店员工"_qs) {}
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
 
     void addWindowAsDesigned();
     void inputLimits();
@@ -99,52 +90,36 @@ private slots:
     void deleteLostBook();
     void openForModifyUnknownBook();
 
+    void typedNumbersReplaceThePrefilledOnes_data();
+    void typedNumbersReplaceThePrefilledOnes();
+    void tabLeavesTheNote();
+
 private:
     BookWindow* openAdd();
     BookWindow* openModify(const QString& number);
     void addOneBook(const QString& number, const QString& state = u"在库"_qs, const QString& type = u"魔幻类"_qs);
 
-    std::unique_ptr<TestShop> m_shop;
     QPointer<BookWindow> m_window;
 };
 
-void BookWindowTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void BookWindowTest::init() {
-    Messages::clear();
-    m_shop = std::make_unique<TestShop>();
-    m_shop->ctx().setOperatorName(u"书店员工"_qs);
-}
-
-void BookWindowTest::cleanup() {
-    delete m_window.data();
-    m_shop.reset();
-}
-
 BookWindow* BookWindowTest::openAdd() {
-    m_window = BookWindow::openForAdd(m_shop->ctx(), nullptr);
-    if (!QTest::qWaitForWindowActive(m_window))
-        qWarning("book window not active");
+    m_window = opened(BookWindow::openForAdd(shop().ctx(), nullptr));
     return m_window;
 }
 
 BookWindow* BookWindowTest::openModify(const QString& number) {
-    m_window = BookWindow::openForModify(m_shop->ctx(), nullptr, number);
-    if (m_window && !QTest::qWaitForWindowActive(m_window))
-        qWarning("book window not active");
+    m_window = opened(BookWindow::openForModify(shop().ctx(), nullptr, number));
     return m_window;
 }
 
 void BookWindowTest::addOneBook(const QString& number, const QString& state, const QString& type) {
-    QVERIFY(m_shop->db().exec(u"insert into tsk (tsid,sm,smpy,lx,zz,dj,wz,bb,bz,zj,rkrq,cjh) "
-                              "values (?,'三国志','SGZ',?,'陈寿',25.5,'A-3','第1版','精装',0.8,'2025-08-01',?)"_qs,
-                              number, type, state));
+    QVERIFY(shop().db().exec(u"insert into tsk (tsid,sm,smpy,lx,zz,dj,wz,bb,bz,zj,rkrq,cjh) "
+                             "values (?,'三国志','SGZ',?,'陈寿',25.5,'A-3','第1版','精装',0.8,'2025-08-01',?)"_qs,
+                             number, type, state));
 }
 
 void BookWindowTest::addWindowAsDesigned() {
-    QVERIFY(m_shop->ctx().config().write(u"编号"_qs, u"图书编号"_qs, u"000123"_qs));
+    QVERIFY(shop().ctx().config().write(u"编号"_qs, u"图书编号"_qs, u"000123"_qs));
     BookWindow* w = openAdd();
     QCOMPARE(w->objectName(), u"图书登记窗口"_qs);
     QCOMPARE(w->windowTitle(), u"图书登记窗口"_qs);
@@ -160,7 +135,7 @@ void BookWindowTest::addWindowAsDesigned() {
     auto* type = child<QComboBox>(w, "组合框1");
     QVERIFY(!type->isEditable());
     QCOMPARE(type->currentText(), u"魔幻类"_qs);
-    QCOMPARE(type->count(), m_shop->count(u"tslx"_qs));
+    QCOMPARE(type->count(), shop().count(u"tslx"_qs));
     QCOMPARE(child<QPushButton>(w, "按钮1")->text(), u"…"_qs);
     QCOMPARE(child<QCheckBox>(w, "清除")->text(), u"清除"_qs);
     QVERIFY(!child<QCheckBox>(w, "清除")->isChecked());
@@ -227,10 +202,10 @@ void BookWindowTest::batchOfThreeCopies() {
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::added()});
     const QStringList numbers{u"000123-1"_qs, u"000123-2"_qs, u"000123-3"_qs};
-    QCOMPARE(bookNumbers(*m_shop), numbers);
-    QCOMPARE(m_shop
-                 ->scalar(u"select count(*) from tsk where sm='三国志' and smpy='SGZ' and lx='武侠类' and "
-                          "zz='陈寿' and dj=25.5 and zj=1 and rkrq='2026-03-15' and cjh='在库'"_qs)
+    QCOMPARE(bookNumbers(shop()), numbers);
+    QCOMPARE(shop()
+                 .scalar(u"select count(*) from tsk where sm='三国志' and smpy='SGZ' and lx='武侠类' and "
+                         "zz='陈寿' and dj=25.5 and zj=1 and rkrq='2026-03-15' and cjh='在库'"_qs)
                  .toInt(),
              3);
     QCOMPARE(box(w, "图书编号框")->text(), u"000124"_qs);
@@ -246,7 +221,7 @@ void BookWindowTest::copiesThreeToFive() {
     replaceText(box(w, "变量框2"), u"5"_qs);
     replaceText(box(w, "书名框"), u"书"_qs);
     click(w, "添加");
-    QCOMPARE(bookNumbers(*m_shop), (QStringList{u"42-3"_qs, u"42-4"_qs, u"42-5"_qs}));
+    QCOMPARE(bookNumbers(shop()), (QStringList{u"42-3"_qs, u"42-4"_qs, u"42-5"_qs}));
 }
 
 void BookWindowTest::takenCopyInTheMiddleWritesNothing() {
@@ -258,21 +233,21 @@ void BookWindowTest::takenCopyInTheMiddleWritesNothing() {
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(),
              QList<Notice>{warning(u"出错信息："_qs, u"图书编号 ［000123-2 ］已经被使用，清换个编号！"_qs)});
-    QCOMPARE(bookNumbers(*m_shop), QStringList{u"000123-2"_qs});
+    QCOMPARE(bookNumbers(shop()), QStringList{u"000123-2"_qs});
     QCOMPARE(box(w, "图书编号框")->text(), u"000123"_qs);
     QCOMPARE(box(w, "书名框")->text(), u"新书"_qs);
 }
 
 void BookWindowTest::failingCopyWritesNothing() {
-    QVERIFY(m_shop->db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON tsk WHEN NEW.tsid='8-2' "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    QVERIFY(shop().db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON tsk WHEN NEW.tsid='8-2' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
     BookWindow* w = openAdd();
     replaceText(box(w, "图书编号框"), u"8"_qs);
     replaceText(box(w, "变量框2"), u"3"_qs);
     replaceText(box(w, "书名框"), u"书"_qs);
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{plain(u"出错信息："_qs, u"图书添加出错，请重新来过！"_qs)});
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
     QCOMPARE(box(w, "图书编号框")->text(), u"8"_qs);
 }
 
@@ -293,7 +268,7 @@ void BookWindowTest::emptyPriceOrRentFails() {
     replaceText(box(w, control.toUtf8().constData()), text);
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::addFailed()});
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
     QCOMPARE(box(w, "图书编号框")->text(), u"000123"_qs);
 }
 
@@ -302,7 +277,7 @@ void BookWindowTest::numberOutgrowsItsWidth() {
     replaceText(box(w, "图书编号框"), u"999"_qs);
     replaceText(box(w, "书名框"), u"书"_qs);
     click(w, "添加");
-    QCOMPARE(bookNumbers(*m_shop), QStringList{u"999-1"_qs});
+    QCOMPARE(bookNumbers(shop()), QStringList{u"999-1"_qs});
     QCOMPARE(box(w, "图书编号框")->text(), u"000"_qs);
 }
 
@@ -322,7 +297,7 @@ void BookWindowTest::requiredFields() {
     replaceText(box(w, "书名框"), title);
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{info(u"提示信息："_qs, u"图书编号和书名是必填的！！"_qs)});
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
 }
 
 void BookWindowTest::copyRangeBoxes() {
@@ -351,7 +326,7 @@ void BookWindowTest::reversedRangeRefusedOnAdd() {
     last->setText(QString()); // never entered: no focus check
     click(w, "添加");
     QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::copyRangeReversed()});
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
     QVERIFY(last->hasFocus());
 }
 
@@ -397,7 +372,7 @@ void BookWindowTest::clearTickedEmptiesTheTitleFields() {
     const QString type = child<QComboBox>(w, "组合框1")->currentText();
     QTest::mouseClick(child<QCheckBox>(w, "清除"), Qt::LeftButton);
     click(w, "添加");
-    QCOMPARE(m_shop->count(u"tsk"_qs), 2);
+    QCOMPARE(shop().count(u"tsk"_qs), 2);
     for (const char* name : {"书名框", "书名拼音框", "作者框", "图书版本框"})
         QCOMPARE(box(w, name)->text(), QString());
     QCOMPARE(child<QPlainTextEdit>(w, "备注框")->toPlainText(), QString());
@@ -422,7 +397,7 @@ void BookWindowTest::clearUntickedKeepsEveryField() {
     QCOMPARE(box(w, "单价框")->text(), u"9.9"_qs);
     // The same title again under the advanced number.
     click(w, "添加");
-    QCOMPARE(bookNumbers(*m_shop), (QStringList{u"5-1"_qs, u"6-1"_qs}));
+    QCOMPARE(bookNumbers(shop()), (QStringList{u"5-1"_qs, u"6-1"_qs}));
 }
 
 void BookWindowTest::numberSavedWhenClosed() {
@@ -430,14 +405,14 @@ void BookWindowTest::numberSavedWhenClosed() {
     replaceText(box(w, "图书编号框"), u"0077"_qs); // typed, never used
     click(w, "退出");
     QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(m_shop->ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"0077"_qs);
+    QCOMPARE(shop().ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"0077"_qs);
 
     // Modify mode leaves the setting alone.
     addOneBook(u"9-1"_qs);
     w = openModify(u"9-1"_qs);
     click(w, "退出");
     QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(m_shop->ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"0077"_qs);
+    QCOMPARE(shop().ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"0077"_qs);
 }
 
 void BookWindowTest::textsRoundTrip() {
@@ -485,13 +460,13 @@ void BookWindowTest::activationReloadsTypesKeepingTheChosenOne() {
     BookWindow* w = openAdd();
     auto* type = child<QComboBox>(w, "组合框1");
     type->setCurrentText(u"言情类"_qs);
-    QVERIFY(m_shop->db().exec(u"insert into tslx (bh, mc) values ('00', '新类型')"_qs));
+    QVERIFY(shop().db().exec(u"insert into tslx (bh, mc) values ('00', '新类型')"_qs));
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(w, &activate);
     QCOMPARE(type->itemText(0), u"新类型"_qs);
     QCOMPARE(type->currentText(), u"言情类"_qs);
 
-    QVERIFY(m_shop->db().exec(u"delete from tslx where mc='言情类'"_qs));
+    QVERIFY(shop().db().exec(u"delete from tslx where mc='言情类'"_qs));
     QApplication::sendEvent(w, &activate);
     QCOMPARE(type->currentIndex(), 0);
     QCOMPARE(type->currentText(), u"新类型"_qs);
@@ -532,7 +507,7 @@ void BookWindowTest::modifyKeepsStoredTypeOnActivation() {
     BookWindow* w = openModify(u"1-1"_qs);
     auto* type = child<QComboBox>(w, "组合框1");
     QCOMPARE(type->currentText(), u"旧类型"_qs);
-    QVERIFY(m_shop->db().exec(u"insert into tslx (bh, mc) values ('00', '新类型')"_qs));
+    QVERIFY(shop().db().exec(u"insert into tslx (bh, mc) values ('00', '新类型')"_qs));
     QWidget other;
     other.show();
     other.activateWindow();
@@ -542,7 +517,7 @@ void BookWindowTest::modifyKeepsStoredTypeOnActivation() {
     QCOMPARE(type->itemText(0), u"新类型"_qs);
     QCOMPARE(type->currentText(), u"旧类型"_qs);
     click(w, "添加");
-    QCOMPARE(m_shop->scalar(u"select lx from tsk where tsid='1-1'"_qs).toString(), u"旧类型"_qs);
+    QCOMPARE(shop().scalar(u"select lx from tsk where tsid='1-1'"_qs).toString(), u"旧类型"_qs);
 }
 
 void BookWindowTest::modifySaves() {
@@ -559,7 +534,7 @@ void BookWindowTest::modifySaves() {
     QCOMPARE(Messages::shownNotices(), QList<Notice>{info(u"提示信息"_qs, u"图书信息修改成功！恭喜！恭喜！"_qs)});
     QTRY_VERIFY(m_window.isNull());
     QCOMPARE(modified.count(), 1);
-    Statement st = m_shop->db().prepare(u"select sm,smpy,dj,zj,lx,rkrq,cjh from tsk where tsid='1-1'"_qs);
+    Statement st = shop().db().prepare(u"select sm,smpy,dj,zj,lx,rkrq,cjh from tsk where tsid='1-1'"_qs);
     QVERIFY(st.next());
     QCOMPARE(st.text(0), u"水浒传"_qs);
     QCOMPARE(st.text(1), u"SHC"_qs); // 传 reads chuan first
@@ -568,7 +543,7 @@ void BookWindowTest::modifySaves() {
     QCOMPARE(st.text(4), u"言情类"_qs);
     QCOMPARE(st.text(5), u"2024-12-25"_qs);
     QCOMPARE(st.text(6), u"在库"_qs); // unticked: the state stays
-    QCOMPARE(m_shop->scalar(u"select sm from tsk where tsid='1-2'"_qs).toString(), u"三国志"_qs);
+    QCOMPARE(shop().scalar(u"select sm from tsk where tsid='1-2'"_qs).toString(), u"三国志"_qs);
 }
 
 void BookWindowTest::modifyMarksLost() {
@@ -577,7 +552,7 @@ void BookWindowTest::modifyMarksLost() {
     QTest::mouseClick(child<QCheckBox>(w, "清除"), Qt::LeftButton);
     click(w, "添加");
     QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(m_shop->scalar(u"select cjh from tsk where tsid='1-1'"_qs).toString(), u"丢失"_qs);
+    QCOMPARE(shop().scalar(u"select cjh from tsk where tsid='1-1'"_qs).toString(), u"丢失"_qs);
 }
 
 void BookWindowTest::modifyWithEmptyPriceFails() {
@@ -590,8 +565,8 @@ void BookWindowTest::modifyWithEmptyPriceFails() {
     QCOMPARE(Messages::shownNotices(),
              QList<Notice>{warning(u"出错信息"_qs, u"图书修改不成功！可能是数据库正在被其它程序占用！"_qs)});
     QVERIFY(w->isVisible());
-    QCOMPARE(m_shop->scalar(u"select sm from tsk where tsid='1-1'"_qs).toString(), u"三国志"_qs);
-    QCOMPARE(m_shop->scalar(u"select cjh from tsk where tsid='1-1'"_qs).toString(), u"在库"_qs);
+    QCOMPARE(shop().scalar(u"select sm from tsk where tsid='1-1'"_qs).toString(), u"三国志"_qs);
+    QCOMPARE(shop().scalar(u"select cjh from tsk where tsid='1-1'"_qs).toString(), u"在库"_qs);
 }
 
 void BookWindowTest::deleteAskedFirst() {
@@ -604,13 +579,13 @@ void BookWindowTest::deleteAskedFirst() {
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().wasQuestion);
     QCOMPARE(shown.first().notice, plain(u"提示信息："_qs, u"图书删除后将不可恢复，是否真的要删除"_qs));
-    QCOMPARE(m_shop->count(u"tsk"_qs), 1);
+    QCOMPARE(shop().count(u"tsk"_qs), 1);
     QVERIFY(w->isVisible());
 
     Messages::queueAnswers({true});
     click(w, "删除");
     QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(deleted.first().first().toString(), u"1-1"_qs);
 }
@@ -622,7 +597,7 @@ void BookWindowTest::deleteRefusedWhileLent() {
     click(w, "删除");
     QCOMPARE(Messages::shownNotices().size(), 2);
     QCOMPARE(Messages::shownNotices().last(), warning(u"提示信息"_qs, u"此书出借还没还呢，不可以删除！"_qs));
-    QCOMPARE(m_shop->count(u"tsk"_qs), 1);
+    QCOMPARE(shop().count(u"tsk"_qs), 1);
     QVERIFY(w->isVisible());
 }
 
@@ -632,11 +607,68 @@ void BookWindowTest::deleteLostBook() {
     Messages::queueAnswers({true});
     click(m_window, "删除");
     QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(m_shop->count(u"tsk"_qs), 0);
+    QCOMPARE(shop().count(u"tsk"_qs), 0);
 }
 
 void BookWindowTest::openForModifyUnknownBook() {
-    QVERIFY(!BookWindow::openForModify(m_shop->ctx(), nullptr, u"nope-1"_qs));
+    QVERIFY(!BookWindow::openForModify(shop().ctx(), nullptr, u"nope-1"_qs));
+}
+
+void BookWindowTest::typedNumbersReplaceThePrefilledOnes_data() {
+    QTest::addColumn<QByteArray>("boxName");
+    QTest::addColumn<QByteArray>("reachedBy"); // "click", or the box a Tab (Shift+Tab) starts from
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("click into the price, type 59.80")
+        << QByteArray("单价框") << QByteArray("click") << false << u"59.80"_qs << u"dj"_qs << 59.8;
+    QTest::newRow("click into the rent, type 0.5")
+        << QByteArray("租金框") << QByteArray("click") << false << u"0.5"_qs << u"zj"_qs << 0.5;
+    QTest::newRow("Tab into the price, type 12")
+        << QByteArray("单价框") << QByteArray("图书版本框") << false << u"12"_qs << u"dj"_qs << 12.0;
+    QTest::newRow("Shift+Tab into the rent, type 2")
+        << QByteArray("租金框") << QByteArray("组合框1") << true << u"2"_qs << u"zj"_qs << 2.0;
+}
+
+// A clerk goes into a box that holds 0.00 or 1.00 and types the number: the
+// number typed is what is stored.
+void BookWindowTest::typedNumbersReplaceThePrefilledOnes() {
+    QFETCH(QByteArray, boxName);
+    QFETCH(QByteArray, reachedBy);
+    QFETCH(bool, backwards);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(double, stored);
+    BookWindow* w = openAdd();
+    replaceText(box(w, "图书编号框"), u"7"_qs);
+    replaceText(box(w, "书名框"), u"书名"_qs);
+    QLineEdit* target = box(w, boxName.constData());
+    if (reachedBy == "click") {
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else {
+        QWidget* from = child(w, reachedBy.constData());
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClicks(target, typed);
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{BookNotices::added()});
+    QCOMPARE(shop().scalar(u"select %1 from tsk"_qs.arg(column)).toDouble(), stored);
+}
+
+// Tab in the note goes on to the next control; the note gets no tab character.
+void BookWindowTest::tabLeavesTheNote() {
+    BookWindow* w = openAdd();
+    auto* note = child<QPlainTextEdit>(w, "备注框");
+    QTest::mouseClick(note->viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, u"ab"_qs);
+    QTest::keyClick(note, Qt::Key_Tab);
+    QCOMPARE(note->toPlainText(), u"ab"_qs);
+    QCOMPARE(QApplication::focusWidget(), child(w, "清除"));
 }
 
 QTEST_MAIN(BookWindowTest)

@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/WindowWiring.h"
@@ -10,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QTest>
 
 namespace {
@@ -50,12 +54,12 @@ QList<QWidget*> visibleWindows() {
 
 } // namespace
 
-class LoginTest : public QObject {
+class LoginTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
+    void passwordsShowStars_data();
+    void passwordsShowStars();
     void controls_data();
     void controls();
     void tabOrder_data();
@@ -81,16 +85,6 @@ private slots:
     void dateCorrection_data();
     void dateCorrection();
 };
-
-void LoginTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void LoginTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void LoginTest::controls_data() {
     QTest::addColumn<int>("mode");
@@ -584,6 +578,42 @@ void LoginTest::awayHidesEveryWindowUntilTheLogin() {
     QVERIFY(h.passwordIs(2, QStringLiteral("new")));
     QTRY_VERIFY(!change);
     account->close();
+}
+
+void LoginTest::passwordsShowStars_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("boxName");
+    QTest::newRow("login password") << int(LoginMode::First) << QByteArray("口令框");
+    QTest::newRow("new password") << int(LoginMode::ChangePassword) << QByteArray("口令框");
+    QTest::newRow("password repeated") << int(LoginMode::ChangePassword) << QByteArray("口令框1");
+}
+
+void LoginTest::passwordsShowStars() {
+    QFETCH(int, mode);
+    QFETCH(QByteArray, boxName);
+    // A desktop whose style masks passwords with a bullet, as most do.
+    class BulletStyle : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override {
+            if (hint == SH_LineEdit_PasswordCharacter)
+                return 0x25CF;
+            return QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new BulletStyle(QStyleFactory::create(styleName)));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(styleName)); });
+    LoginWindow w(shop().ctx(), LoginMode(mode));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(boxName));
+    QVERIFY(box);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QCOMPARE(box->text(), QStringLiteral("abc"));
+    QCOMPARE(box->displayText(), QStringLiteral("***"));
 }
 
 QTEST_MAIN(LoginTest)

@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/RollUpMenu.h"
@@ -70,12 +71,10 @@ QStringList captions(const QMenu* menu) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void controls();
     void menus();
     void toolbar();
@@ -100,16 +99,6 @@ private slots:
     void help();
     void about();
 };
-
-void MainWindowTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void MainWindowTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void MainWindowTest::controls() {
     ShellHarness h;

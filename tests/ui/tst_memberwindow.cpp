@@ -1,9 +1,10 @@
 // The member window driven as the operator drives it: add, modify, delete and account mode.
 #include "WindowDriving.h"
-#include "TestShop.h"
+#include "WindowTest.h"
 
 #include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
+#include "members/TermsNote.h"
 #include "members/ui/MemberWindow.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 using WindowDriving::child;
+using WindowDriving::click;
 
 namespace {
 
@@ -42,10 +44,6 @@ void leave(QWidget* w, const char* box, const char* next) {
     child(w, box)->setFocus(Qt::TabFocusReason);
     QVERIFY(child(w, box)->hasFocus());
     child(w, next)->setFocus(Qt::TabFocusReason);
-}
-
-void click(QWidget* w, const char* button) {
-    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
 }
 
 void chooseType(QWidget* w, int index) {
@@ -75,12 +73,10 @@ void saveShot(QWidget* w, const QString& file) {
 
 } // namespace
 
-class MemberWindowTest : public QObject {
+class MemberWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void addWindowCaptionsAndLimits();
     void addWithClearBoxOffersNextNumber();
     void addSameLetterNumberTwice();
@@ -96,15 +92,14 @@ private slots:
     void deleteConfirmed();
     void deleteAnsweredNo();
     void rentalModeReportsClosing();
+
+    void newMemberGetsTheFirstType();
+    void emptiedTypeIsSavedAsTheFirst();
+    void modifyStartsInTheName();
+    void clearBoxOnlyWhenAdding_data();
+    void clearBoxOnlyWhenAdding();
+    void typedBalanceReplacesTheZero();
 };
-
-void MemberWindowTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void MemberWindowTest::init() {
-    Messages::clear();
-}
 
 void MemberWindowTest::addWindowCaptionsAndLimits() {
     TestShop shop;
@@ -133,7 +128,7 @@ void MemberWindowTest::addWindowCaptionsAndLimits() {
     QCOMPARE(sex->itemText(1), QStringLiteral("女"));
     auto* kind = child<QComboBox>(w, "会员类型组合框");
     QVERIFY(!kind->isEditable());
-    QCOMPARE(kind->currentIndex(), -1);
+    QCOMPARE(kind->currentIndex(), 0); // a new member starts with the first type
     QCOMPARE(kind->count(), 4);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(kind->itemText(i), (QStringList{QStringLiteral("初级会员"), QStringLiteral("中级会员"),
@@ -155,7 +150,9 @@ void MemberWindowTest::addWithClearBoxOffersNextNumber() {
     QCOMPARE(child<QLabel>(w, "操作员面板")->text(), QStringLiteral("操作员：书店老板"));
     QCOMPARE(child<QDateEdit>(w, "登记日期框")->date(), QDate(2026, 3, 15));
     QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("0"));
-    QCOMPARE(child<QLabel>(w, "标签1")->text(), QString()); // no type chosen yet
+    // The note of the first type, which a new member starts with.
+    QCOMPARE(child<QLabel>(w, "标签1")->text(), TermsNote::forType(shop.ctx().config(), MemberTypes::Junior));
+    QVERIFY(!child<QLabel>(w, "标签1")->text().isEmpty());
     QVERIFY(!child(w, "查找会员")->isVisible());
     QVERIFY(!child(w, "充值")->isVisible());
     QVERIFY(!child(w, "退钱")->isVisible());
@@ -478,6 +475,72 @@ void MemberWindowTest::rentalModeReportsClosing() {
     click(w, "退出");
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("0012"));
+}
+
+void MemberWindowTest::newMemberGetsTheFirstType() {
+    MemberWindow* w = opened(MemberWindow::openForAdd(shop().ctx(), nullptr));
+    QCOMPARE(child<QComboBox>(w, "会员类型组合框")->currentText(), MemberTypes::Junior);
+    type(w, "会员编号框", u"0001"_qs);
+    type(w, "姓名框", u"赵六"_qs);
+    click(w, "添加");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::added()});
+    QCOMPARE(shop().scalar(u"SELECT hylx FROM hyk WHERE hyid='0001'"_qs).toString(), MemberTypes::Junior);
+}
+
+void MemberWindowTest::emptiedTypeIsSavedAsTheFirst() {
+    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    MemberWindow* w = opened(MemberWindow::openForModify(shop().ctx(), nullptr, u"0012"_qs));
+    QLineEdit* typeText = child<QComboBox>(w, "会员类型组合框")->lineEdit();
+    QVERIFY(typeText);
+    typeText->setFocus(Qt::TabFocusReason);
+    typeText->selectAll();
+    QTest::keyClick(typeText, Qt::Key_Delete);
+    click(w, "添加");
+    QCOMPARE(shop().scalar(u"SELECT hylx FROM hyk WHERE hyid='0012'"_qs).toString(), MemberTypes::Junior);
+}
+
+void MemberWindowTest::modifyStartsInTheName() {
+    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    MemberWindow* w = opened(MemberWindow::openForModify(shop().ctx(), nullptr, u"0012"_qs));
+    QCOMPARE(QApplication::focusWidget(), child(w, "姓名框"));
+}
+
+void MemberWindowTest::clearBoxOnlyWhenAdding_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("add") << int(MemberWindow::Mode::Add) << true;
+    QTest::newRow("modify") << int(MemberWindow::Mode::Modify) << false;
+    QTest::newRow("account") << int(MemberWindow::Mode::Account) << false;
+}
+
+void MemberWindowTest::clearBoxOnlyWhenAdding() {
+    QFETCH(int, mode);
+    QFETCH(bool, shown);
+    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    MemberWindow* w = nullptr;
+    switch (MemberWindow::Mode(mode)) {
+    case MemberWindow::Mode::Add:
+        w = MemberWindow::openForAdd(shop().ctx(), nullptr);
+        break;
+    case MemberWindow::Mode::Modify:
+        w = MemberWindow::openForModify(shop().ctx(), nullptr, u"0012"_qs);
+        break;
+    default:
+        w = MemberWindow::openForTopUp(shop().ctx(), nullptr);
+        break;
+    }
+    opened(w);
+    QCOMPARE(child(w, "清除选择框")->isVisible(), shown);
+}
+
+void MemberWindowTest::typedBalanceReplacesTheZero() {
+    MemberWindow* w = opened(MemberWindow::openForAdd(shop().ctx(), nullptr));
+    auto* balance = child<QLineEdit>(w, "帐户金额框");
+    QCOMPARE(balance->text(), u"0"_qs);
+    QTest::mouseClick(balance, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), balance);
+    QTest::keyClicks(balance, u"7.5"_qs);
+    QCOMPARE(balance->text(), u"7.5"_qs);
 }
 
 QTEST_MAIN(MemberWindowTest)

@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/BackupFlows.h"
@@ -35,12 +36,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class ShellBackupTest : public QObject {
+class ShellBackupTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void backup();
     void backupCancelledSaysNothing();
     void backupIntoMissingFolderSaysNothing();
@@ -53,16 +52,6 @@ private slots:
     void compaction();
     void compactionWithoutCopyEndsTheProgram();
 };
-
-void ShellBackupTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void ShellBackupTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void ShellBackupTest::backup() {
     ShellHarness h;

@@ -1,3 +1,4 @@
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/SplashWindow.h"
@@ -28,12 +29,10 @@ const Notice kRestored = info(QStringLiteral("提示信息："), QStringLiteral(
 
 } // namespace
 
-class ShellStartTest : public QObject {
+class ShellStartTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void qtOwnTextsAreChinese();
     void goodDatabaseReachesTheLogin();
     void style_data();
@@ -43,16 +42,6 @@ private slots:
     void unreadableDatabase();
     void restoreRepeatsUntilAGoodArchive();
 };
-
-void ShellStartTest::initTestCase() {
-    Messages::setScripted(true);
-    FileDialogs::setScripted(true);
-}
-
-void ShellStartTest::init() {
-    Messages::clear();
-    FileDialogs::clear();
-}
 
 void ShellStartTest::qtOwnTextsAreChinese() {
     // Message-box buttons and the backup file dialogs are Qt's texts, not ours:

@@ -1,5 +1,6 @@
 // The top-up window opened from the member window in account mode.
-#include "TestShop.h"
+#include "WindowDriving.h"
+#include "WindowTest.h"
 
 #include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
@@ -16,18 +17,10 @@
 
 Q_DECLARE_METATYPE(Notice)
 
+using WindowDriving::child;
+using WindowDriving::click;
+
 namespace {
-
-template <typename T = QWidget> T* child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromUtf8(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget* w, const char* button) {
-    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
-}
 
 double balanceOf(TestShop& shop, const QString& number) {
     return shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"), number).toDouble();
@@ -68,12 +61,10 @@ void enterAmount(TopUpWindow* w, const QString& amount) {
 
 } // namespace
 
-class TopUpTest : public QObject {
+class TopUpTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void opensBesideTheMemberWindow();
     void amountNamedAsTyped_data();
     void amountNamedAsTyped();
@@ -81,15 +72,9 @@ private slots:
     void emptyAmountFails_data();
     void emptyAmountFails();
     void closingWithoutBookingReloads();
+    void typedAmountReplacesTheZero_data();
+    void typedAmountReplacesTheZero();
 };
-
-void TopUpTest::initTestCase() {
-    Messages::setScripted(true);
-}
-
-void TopUpTest::init() {
-    Messages::clear();
-}
 
 void TopUpTest::opensBesideTheMemberWindow() {
     Desk desk(10);
@@ -223,6 +208,38 @@ void TopUpTest::closingWithoutBookingReloads() {
     w->close();
     QVERIFY(Messages::shownNotices().isEmpty());
     QCOMPARE(desk.balanceBox(), QStringLiteral("4"));
+}
+
+void TopUpTest::typedAmountReplacesTheZero_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed at once") << "at once";
+    QTest::newRow("back by a click into the box") << "click";
+    QTest::newRow("back by Tab") << "tab";
+}
+
+// The clerk types the amount over the 0 the box holds, however the focus got there.
+void TopUpTest::typedAmountReplacesTheZero() {
+    QFETCH(QString, how);
+    Desk desk(10);
+    QPointer<TopUpWindow> w = desk.open("充值");
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* amount = child<QLineEdit>(w, "编辑框1");
+    QCOMPARE(QApplication::focusWidget(), amount);
+    if (how != u"at once") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child(w, "充值"));
+        if (how == u"click")
+            QTest::mouseClick(amount, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), amount);
+    QTest::keyClicks(QApplication::focusWidget(), u"50"_qs);
+    QCOMPARE(amount->text(), u"50"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::toppedUp(u"0012"_qs, u"50"_qs)});
+    QCOMPARE(balanceOf(desk.shop, QStringLiteral("0012")), 60.0);
 }
 
 QTEST_MAIN(TopUpTest)

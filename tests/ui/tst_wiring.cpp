@@ -1,4 +1,5 @@
 // The main window's commands open the catalogue and member windows in the right mode.
+#include "WindowTest.h"
 #include "tst_shell_harness.h"
 
 #include "app/ui/WindowWiring.h"
@@ -14,12 +15,10 @@
 #include <QTest>
 #include <QToolButton>
 
-class WiringTest : public QObject {
+class WiringTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Messages::setScripted(true); }
-    void init() { Messages::clear(); }
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
     void commandsWithoutWindowAreGreyedOut_data();

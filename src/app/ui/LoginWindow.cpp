@@ -1,47 +1,43 @@
 #include "app/ui/LoginWindow.h"
 
-#include "store/AppContext.h"
 #include "app/OperatorAccounts.h"
 #include "app/ShellMessages.h"
 #include "common/ui/Messages.h"
 #include "common/ui/Pictures.h"
+#include "store/AppContext.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "ui_LoginWindow.h"
+
 #include <QBitmap>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QPushButton>
-
-namespace {
-
-QLabel* transparentLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setAutoFillBackground(false);
-    return label;
-}
-
-} // namespace
+#include <QScreen>
 
 LoginWindow::LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ctx(ctx), m_mode(mode) {
-    setObjectName(QStringLiteral("登录窗口"));
-    setWindowTitle(QStringLiteral("用户登录"));
-    setFixedSize(299, 153);
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ctx(ctx), m_mode(mode),
+      m_ui(std::make_unique<Ui::LoginWindow>()) {
+    m_ui->setupUi(this);
+    // The labels stand on the background picture.
+    for (QLabel* label : {m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3, m_ui->透明标签4})
+        label->setAttribute(Qt::WA_TranslucentBackground);
+    // The title grows with the user's font rather than to a fixed size.
+    QFont titleFont = m_ui->透明标签4->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    m_ui->透明标签4->setFont(titleFont);
     m_background = Pictures::render(QStringLiteral(":/images/login_bg.svg"), size());
     // The outline: opaque parts of the mask picture.
     const QBitmap outline = Pictures::mask(QStringLiteral(":/images/login_mask.svg"), size());
     if (!outline.isNull())
         setMask(outline);
-    build();
+    m_ui->组合框1->addItems(OperatorAccounts::names());
+    m_ui->组合框1->setCurrentIndex(0);
+    m_ui->日期框1->setDate(m_ctx.clock().today());
+    // Lies over the date box and its button in change mode.
+    m_ui->口令框1->hide();
+    connectControls();
     if (m_mode == LoginMode::ChangePassword)
         enterChangeMode();
-    m_password->setFocus();
+    m_ui->口令框->setFocus();
     // While the main window is hidden (first login, back from the tray) the
     // login stands in the middle of the screen rather than over nothing.
     if (!parent || !parent->isVisible()) {
@@ -49,6 +45,8 @@ LoginWindow::LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent)
             move(screen->availableGeometry().center() - rect().center());
     }
 }
+
+LoginWindow::~LoginWindow() = default;
 
 QString LoginWindow::tagOf(LoginMode mode) {
     switch (mode) {
@@ -64,78 +62,26 @@ QString LoginWindow::tagOf(LoginMode mode) {
     return {};
 }
 
-void LoginWindow::build() {
-    m_title = transparentLabel(QStringLiteral("透明标签4"), QStringLiteral("用 户 登 录"), this);
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    m_title->setFont(titleFont);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setGeometry(0, 8, 299, 24);
-
-    transparentLabel(QStringLiteral("透明标签1"), QStringLiteral("用户姓名："), this)->setGeometry(40, 40, 72, 22);
-    m_operator = new QComboBox(this);
-    m_operator->setObjectName(QStringLiteral("组合框1"));
-    m_operator->addItems(OperatorAccounts::names());
-    m_operator->setCurrentIndex(0);
-    m_operator->setGeometry(114, 40, 146, 22);
-
-    m_passwordLabel = transparentLabel(QStringLiteral("透明标签2"), QStringLiteral("用户口令："), this);
-    m_passwordLabel->setGeometry(40, 68, 72, 22);
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("口令框"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setGeometry(114, 68, 146, 22);
-
-    m_dateLabel = transparentLabel(QStringLiteral("透明标签3"), QStringLiteral("请先校时："), this);
-    m_dateLabel->setGeometry(40, 96, 72, 22);
-    m_date = new QDateEdit(m_ctx.clock().today(), this);
-    m_date->setObjectName(QStringLiteral("日期框1"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setGeometry(114, 96, 96, 22);
-    m_adjust = new QPushButton(QStringLiteral("调整"), this);
-    m_adjust->setObjectName(QStringLiteral("按钮1"));
-    m_adjust->setGeometry(212, 96, 48, 22);
-    m_adjust->setFocusPolicy(Qt::NoFocus);
-
-    // Lies over the date box and its button in change mode.
-    m_repeat = new QLineEdit(this);
-    m_repeat->setObjectName(QStringLiteral("口令框1"));
-    m_repeat->setEchoMode(QLineEdit::Password);
-    m_repeat->setGeometry(114, 96, 146, 22);
-    m_repeat->hide();
-
-    m_login = new QPushButton(QStringLiteral("登 录(&I)"), this);
-    m_login->setObjectName(QStringLiteral("登录"));
-    m_login->setDefault(true);
-    m_login->setGeometry(64, 124, 80, 24);
-    m_cancel = new QPushButton(QStringLiteral("取 消(&X)"), this);
-    m_cancel->setObjectName(QStringLiteral("退出"));
-    m_cancel->setGeometry(156, 124, 80, 24);
-
-    setTabOrder(m_password, m_login);
-    setTabOrder(m_login, m_cancel);
-
-    connect(m_login, &QPushButton::clicked, this, &LoginWindow::confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &LoginWindow::reject);
-    connect(m_adjust, &QPushButton::clicked, this, &LoginWindow::adjustClock);
+void LoginWindow::connectControls() {
+    connect(m_ui->登录, &QPushButton::clicked, this, &LoginWindow::confirm);
+    connect(m_ui->退出, &QPushButton::clicked, this, &LoginWindow::reject);
+    connect(m_ui->按钮1, &QPushButton::clicked, this, &LoginWindow::adjustClock);
 }
 
 void LoginWindow::enterChangeMode() {
-    m_title->setText(QStringLiteral("修 改 密 码"));
-    m_repeat->show();
-    m_repeat->raise();
-    m_date->hide();
-    m_adjust->hide();
-    m_login->setText(QStringLiteral("修改"));
-    m_passwordLabel->setText(QStringLiteral("新 口 令："));
-    m_dateLabel->setText(QStringLiteral("验证口令："));
-    setTabOrder(m_password, m_repeat);
-    setTabOrder(m_repeat, m_login);
+    m_ui->透明标签4->setText(QStringLiteral("修 改 密 码"));
+    m_ui->口令框1->show();
+    m_ui->口令框1->raise();
+    m_ui->日期框1->hide();
+    m_ui->按钮1->hide();
+    m_ui->登录->setText(QStringLiteral("修改"));
+    m_ui->透明标签2->setText(QStringLiteral("新 口 令："));
+    m_ui->透明标签3->setText(QStringLiteral("验证口令："));
+    setTabOrder(m_ui->口令框, m_ui->口令框1);
+    setTabOrder(m_ui->口令框1, m_ui->登录);
     if (!OperatorAccounts::mayChooseOperatorForPasswordChange(m_ctx.operatorName())) {
-        m_operator->setCurrentText(OperatorAccounts::employee());
-        m_operator->setEnabled(false);
+        m_ui->组合框1->setCurrentText(OperatorAccounts::employee());
+        m_ui->组合框1->setEnabled(false);
     }
 }
 
@@ -156,27 +102,27 @@ void LoginWindow::confirm() {
 
 void LoginWindow::logIn() {
     const OperatorAccounts accounts(m_ctx);
-    if (!accounts.verify(m_operator->currentIndex() + 1, m_password->text())) {
+    if (!accounts.verify(m_ui->组合框1->currentIndex() + 1, m_ui->口令框->text())) {
         Messages::show(this, ShellMessages::wrongPassword());
-        m_password->clear();
-        m_password->setFocus();
+        m_ui->口令框->clear();
+        m_ui->口令框->setFocus();
         return;
     }
-    const QString name = m_operator->currentText();
+    const QString name = m_ui->组合框1->currentText();
     m_ctx.setOperatorName(name);
     accept();
     emit loggedIn(name);
 }
 
 void LoginWindow::changePassword() {
-    if (m_password->text() != m_repeat->text()) {
+    if (m_ui->口令框->text() != m_ui->口令框1->text()) {
         Messages::show(this, ShellMessages::passwordsDiffer());
-        m_repeat->clear();
-        m_repeat->setFocus();
+        m_ui->口令框1->clear();
+        m_ui->口令框1->setFocus();
         return;
     }
     OperatorAccounts accounts(m_ctx);
-    const Status s = accounts.changePassword(m_operator->currentText(), m_password->text());
+    const Status s = accounts.changePassword(m_ui->组合框1->currentText(), m_ui->口令框->text());
     Messages::show(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged());
     accept();
 }
@@ -188,7 +134,7 @@ void LoginWindow::reject() {
 }
 
 void LoginWindow::adjustClock() {
-    const QDate date = m_date->date();
+    const QDate date = m_ui->日期框1->date();
     if (m_ctx.systemClock().setDate(date))
         Messages::show(this, ShellMessages::clockAdjusted(date));
 }

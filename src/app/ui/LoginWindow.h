@@ -3,12 +3,13 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <memory>
+
 class AppContext;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class LoginWindow;
+}
 
 // What the login window is opened for (its tag).
 enum class LoginMode {
@@ -23,6 +24,7 @@ class LoginWindow : public QDialog {
     Q_OBJECT
 public:
     LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent = nullptr);
+    ~LoginWindow() override;
 
     LoginMode mode() const { return m_mode; }
     static QString tagOf(LoginMode mode);
@@ -38,7 +40,7 @@ protected:
     void reject() override;
 
 private:
-    void build();
+    void connectControls();
     void enterChangeMode();
     void confirm();
     void logIn();
@@ -48,14 +50,5 @@ private:
     AppContext& m_ctx;
     LoginMode m_mode;
     QPixmap m_background;
-    QLabel* m_title = nullptr;
-    QLabel* m_passwordLabel = nullptr;
-    QLabel* m_dateLabel = nullptr;
-    QComboBox* m_operator = nullptr;
-    QLineEdit* m_password = nullptr;
-    QLineEdit* m_repeat = nullptr;
-    QDateEdit* m_date = nullptr;
-    QPushButton* m_adjust = nullptr;
-    QPushButton* m_login = nullptr;
-    QPushButton* m_cancel = nullptr;
+    std::unique_ptr<Ui::LoginWindow> m_ui;
 };

@@ -4,12 +4,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AppContext;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
-class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class BookTypesWindow;
+}
 
 // 图书类型管理窗口: adds, changes and deletes book types; the list is read back
 // after every button.
@@ -19,6 +21,7 @@ class BookTypesWindow : public QWidget {
 public:
     // Modal; the window deletes itself when closed.
     static BookTypesWindow* open(AppContext& ctx, QWidget* parent);
+    ~BookTypesWindow() override;
 
 signals:
     void closed();
@@ -28,7 +31,7 @@ protected:
 
 private:
     BookTypesWindow(AppContext& ctx, QWidget* parent);
-    void buildControls(const QString& operatorName);
+    void setUpControls(const QString& operatorName);
     void fillList();
     void showCurrent(QTreeWidgetItem* item);
     void addType();
@@ -36,12 +39,5 @@ private:
     void deleteType();
 
     BookTypes m_types;
-    QLineEdit* m_number = nullptr;
-    QLineEdit* m_name = nullptr;
-    QTreeWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_change = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_quit = nullptr;
-    QStatusBar* m_statusBar = nullptr;
+    std::unique_ptr<Ui::BookTypesWindow> m_ui;
 };

@@ -5,17 +5,13 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AppContext;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStatusBar;
-namespace FormControls {
 class PinyinBoxValidator;
+
+namespace Ui {
+class BookWindow;
 }
 
 // 图书登记窗口: enters a title as one or more copies (add mode), or shows one
@@ -48,7 +44,7 @@ protected:
 
 private:
     BookWindow(AppContext& ctx, Mode mode, QWidget* parent);
-    void buildControls();
+    void setUpControls();
     void showBook(const StoredBook& book);
     BookFields fields() const;
     void setPinyin(const QString& key);
@@ -65,25 +61,6 @@ private:
     BookCatalog m_catalog;
     BookTypes m_types;
 
-    QLineEdit* m_number = nullptr;
-    QLineEdit* m_firstCopy = nullptr;
-    QLabel* m_dash = nullptr;
-    QLineEdit* m_lastCopy = nullptr;
-    QLineEdit* m_title = nullptr;
-    QLineEdit* m_pinyin = nullptr;
-    FormControls::PinyinBoxValidator* m_pinyinValidator = nullptr;
-    QLineEdit* m_edition = nullptr;
-    QLineEdit* m_price = nullptr;
-    QLineEdit* m_author = nullptr;
-    QDateEdit* m_date = nullptr;
-    QLineEdit* m_rent = nullptr;
-    QLineEdit* m_shelf = nullptr;
-    QComboBox* m_type = nullptr;
-    QPushButton* m_typesButton = nullptr;
-    QPlainTextEdit* m_note = nullptr;
-    QCheckBox* m_clearOrLost = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_quit = nullptr;
-    QStatusBar* m_statusBar = nullptr;
+    PinyinBoxValidator* m_pinyinValidator = nullptr;
+    std::unique_ptr<Ui::BookWindow> m_ui;
 };

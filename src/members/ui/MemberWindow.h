@@ -5,14 +5,13 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AppContext;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
+
+namespace Ui {
+class MemberWindow;
+}
 
 // 会员登记窗口: enters members one after the other (add), changes or deletes one
 // (modify), or finds a member to top up or refund the account (account mode,
@@ -62,7 +61,7 @@ protected:
 
 private:
     MemberWindow(AppContext& ctx, Mode mode, QWidget* parent);
-    void buildControls();
+    void setUpControls();
     void enterAccountMode();
     void showMember(const MemberFields& member);
     MemberFields fields() const;
@@ -79,22 +78,5 @@ private:
     bool m_loading = false;
     bool m_numberKept = false;
 
-    QLineEdit* m_number = nullptr;
-    QPushButton* m_lookup = nullptr;
-    QDateEdit* m_joined = nullptr;
-    QLineEdit* m_name = nullptr;
-    QComboBox* m_sex = nullptr;
-    QLineEdit* m_pinyin = nullptr;
-    QLineEdit* m_phone = nullptr;
-    QLineEdit* m_document = nullptr;
-    QLineEdit* m_address = nullptr;
-    QComboBox* m_type = nullptr;
-    QLineEdit* m_balance = nullptr;
-    QLabel* m_terms = nullptr;
-    QCheckBox* m_clear = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_topUp = nullptr;
-    QPushButton* m_refund = nullptr;
-    QPushButton* m_quit = nullptr;
-    QStatusBar* m_statusBar = nullptr;
+    std::unique_ptr<Ui::MemberWindow> m_ui;
 };

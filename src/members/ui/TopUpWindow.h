@@ -4,9 +4,13 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AppContext;
-class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class TopUpWindow;
+}
 
 // 会员充值: books one top-up or refund of a member's account, then closes.
 // Not modal: the member window stays usable beside it.
@@ -16,6 +20,7 @@ class TopUpWindow : public QWidget {
 public:
     // The window deletes itself when closed; it is owned by parent meanwhile.
     static TopUpWindow* open(AppContext& ctx, QWidget* parent, const QString& memberNumber, AccountDirection direction);
+    ~TopUpWindow() override;
 
     QString memberNumber() const { return m_number; }
     AccountDirection direction() const { return m_direction; }
@@ -34,6 +39,5 @@ private:
     AppContext& m_ctx;
     QString m_number;
     AccountDirection m_direction;
-    QLineEdit* m_amount = nullptr;
-    QPushButton* m_book = nullptr;
+    std::unique_ptr<Ui::TopUpWindow> m_ui;
 };

@@ -1,0 +1,27 @@
+#include "common/ui/Validators.h"
+
+#include <QRegularExpressionValidator>
+
+namespace Validators {
+
+namespace {
+
+QValidator* pattern(const QString& expression, QObject* parent) {
+    return new QRegularExpressionValidator(QRegularExpression(expression), parent);
+}
+
+} // namespace
+
+QValidator* digits(QObject* parent) {
+    return pattern(QStringLiteral("[0-9]*"), parent);
+}
+
+QValidator* amount(QObject* parent) {
+    return pattern(QStringLiteral("[0-9]*\\.?[0-9]*"), parent);
+}
+
+QValidator* signedAmount(QObject* parent) {
+    return pattern(QStringLiteral("-?[0-9]*\\.?[0-9]*"), parent);
+}
+
+} // namespace Validators

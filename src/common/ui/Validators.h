@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QValidator>
+
+#include <algorithm>
+
+// What the boxes of the windows accept as typed.
+namespace Validators {
+
+// Digits only: book and type numbers, copy numbers.
+QValidator* digits(QObject* parent);
+// An amount as typed: digits with at most one point.
+QValidator* amount(QObject* parent);
+// An amount that may start with a minus: balances, top-ups.
+QValidator* signedAmount(QObject* parent);
+
+} // namespace Validators
+
+// A pinyin box: typed letters become upper case and typing stops at 10
+// characters, while a longer key set from a title is kept whole.
+class PinyinBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    void allowLength(qsizetype length) { m_limit = std::max<qsizetype>(kTypedLimit, length); }
+    State validate(QString& input, int& /*pos*/) const override {
+        for (QChar& c : input) {
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - u'a' + u'A');
+        }
+        return input.size() > m_limit ? Invalid : Acceptable;
+    }
+
+private:
+    static constexpr qsizetype kTypedLimit = 10;
+    qsizetype m_limit = kTypedLimit;
+};
