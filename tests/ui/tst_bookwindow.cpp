@@ -4,6 +4,7 @@
 #include "books/BookNotices.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"
+#include "common/ConfigNotices.h"
 #include "common/ui/Messages.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ private slots:
     void clearTickedEmptiesTheTitleFields();
     void clearUntickedKeepsEveryField();
     void numberSavedWhenClosed();
+    void numberNotKeptIsReported();
     void textsRoundTrip();
     void typesButtonOpensTypesWindowAndListReloads();
     void activationReloadsTypesKeepingTheChosenOne();
@@ -413,6 +415,16 @@ void BookWindowTest::numberSavedWhenClosed() {
     click(w, "退出");
     QTRY_VERIFY(m_window.isNull());
     QCOMPARE(shop().ctx().config().read(u"编号"_qs, u"图书编号"_qs), u"0077"_qs);
+}
+
+// A settings file that cannot be written is said, not passed over in silence.
+void BookWindowTest::numberNotKeptIsReported() {
+    QVERIFY(QDir(shop().folder()).mkdir(u"配置.ini"_qs)); // a folder where the file belongs
+    BookWindow* w = openAdd();
+    replaceText(box(w, "图书编号框"), u"0077"_qs);
+    click(w, "退出");
+    QTRY_VERIFY(m_window.isNull());
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{ConfigNotices::numberNotKept()});
 }
 
 void BookWindowTest::textsRoundTrip() {

@@ -2,6 +2,7 @@
 #include "WindowDriving.h"
 #include "WindowTest.h"
 
+#include "common/ConfigNotices.h"
 #include "common/ui/Messages.h"
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"
@@ -78,6 +79,8 @@ class MemberWindowTest : public WindowTest {
 
 private slots:
     void addWindowCaptionsAndLimits();
+    void numberBoxTakesLettersAndDigits();
+    void numberNotKeptIsReported();
     void addWithClearBoxOffersNextNumber();
     void addSameLetterNumberTwice();
     void emptiedBalanceBoxStoresZero();
@@ -244,6 +247,29 @@ void MemberWindowTest::emptiedBalanceBoxStoresZero() {
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0001'")).toDouble(), 0.0);
     QVERIFY(!shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0001'")).isNull());
     w->close();
+}
+
+// Member numbers are letters and digits: wildcards and quotes never reach a lookup.
+void MemberWindowTest::numberBoxTakesLettersAndDigits() {
+    TestShop shop;
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+    type(w, "会员编号框", QStringLiteral("1_0%'1ab"));
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("101ab"));
+    type(w, "会员编号框", QStringLiteral("0123456789AB"));
+    QCOMPARE(child<QLineEdit>(w, "会员编号框")->text(), QStringLiteral("0123456789"));
+    w->close();
+}
+
+// A settings file that cannot be written is said when the next number is not kept.
+void MemberWindowTest::numberNotKeptIsReported() {
+    TestShop shop;
+    QVERIFY(QDir(shop.folder()).mkdir(QStringLiteral("配置.ini")));
+    MemberWindow* w = MemberWindow::openForAdd(shop.ctx(), nullptr);
+    show(w);
+    type(w, "会员编号框", QStringLiteral("0009"));
+    w->close();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{ConfigNotices::numberNotKept()});
 }
 
 void MemberWindowTest::addWithoutName() {

@@ -2,6 +2,7 @@
 
 #include "books/BookNotices.h"
 #include "books/ui/BookTypesWindow.h"
+#include "common/ConfigNotices.h"
 #include "common/Pinyin.h"
 #include "common/ui/Messages.h"
 #include "common/ui/SelectOnFocus.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
@@ -58,10 +60,13 @@ BookWindow::BookWindow(AppContext& ctx, Mode mode, QWidget* parent)
     m_ui->退出->move(238, m_ui->退出->y());
 }
 
-BookWindow::~BookWindow() {
+BookWindow::~BookWindow() = default;
+
+void BookWindow::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
     // Whatever the box holds is what the next add offers, used or not.
-    if (m_mode == Mode::Add)
-        m_catalog.keepBaseNumber(m_ui->图书编号框->text());
+    if (m_mode == Mode::Add && !m_catalog.keepBaseNumber(m_ui->图书编号框->text()))
+        Messages::show(parentWidget(), ConfigNotices::numberNotKept());
 }
 
 void BookWindow::setUpControls() {

@@ -39,6 +39,7 @@ signals:
     void bookDeleted(const QString& number);
 
 protected:
+    void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -16,6 +16,10 @@ QValidator* digits(QObject* parent) {
     return pattern(QStringLiteral("[0-9]*"), parent);
 }
 
+QValidator* lettersAndDigits(QObject* parent) {
+    return pattern(QStringLiteral("[0-9A-Za-z]*"), parent);
+}
+
 QValidator* amount(QObject* parent) {
     return pattern(QStringLiteral("[0-9]*\\.?[0-9]*"), parent);
 }

@@ -9,6 +9,8 @@ namespace Validators {
 
 // Digits only: book and type numbers, copy numbers.
 QValidator* digits(QObject* parent);
+// Letters and digits only: member numbers, so no wildcard or quote gets in.
+QValidator* lettersAndDigits(QObject* parent);
 // An amount as typed: digits with at most one point.
 QValidator* amount(QObject* parent);
 // An amount that may start with a minus: balances, top-ups.

@@ -1,5 +1,6 @@
 #include "members/ui/MemberWindow.h"
 
+#include "common/ConfigNotices.h"
 #include "common/Pinyin.h"
 #include "common/ui/Messages.h"
 #include "common/ui/SelectOnFocus.h"
@@ -122,6 +123,7 @@ void MemberWindow::setUpControls() {
     // A new member starts with the first type; a member is never without one.
     m_ui->会员类型组合框->setCurrentIndex(m_mode == Mode::Add ? 0 : -1);
     m_ui->帐户金额框->setValidator(Validators::signedAmount(m_ui->帐户金额框));
+    m_ui->会员编号框->setValidator(Validators::lettersAndDigits(m_ui->会员编号框));
     SelectOnFocus::install(m_ui->帐户金额框);
 
     auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), m_ui->状态条1);
@@ -274,7 +276,8 @@ void MemberWindow::keepOfferedNumber() {
     if (m_mode != Mode::Add || m_numberKept)
         return;
     m_numberKept = true;
-    m_registry.keepOfferedNumber(m_ui->会员编号框->text());
+    if (!m_registry.keepOfferedNumber(m_ui->会员编号框->text()))
+        Messages::show(parentWidget(), ConfigNotices::numberNotKept());
 }
 
 void MemberWindow::closeEvent(QCloseEvent* e) {
