@@ -534,7 +534,7 @@ void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
     QCOMPARE(member->member.balanceText, QStringLiteral("1"));
     // Another window tops the account up while the rental window shows 1.
     MemberAccounts accounts(shop.ctx());
-    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok);
+    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok());
     const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
     QVERIFY(out && !out->topUpNeeded);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 49.8);

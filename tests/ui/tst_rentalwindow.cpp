@@ -433,7 +433,7 @@ void RentalWindowTest::accountShortOpensTopUpAndReloads() {
     QCOMPARE(account->windowTitle(), QStringLiteral("会员充值窗口"));
     QCOMPARE(child<QLineEdit>(account, "帐户金额框")->text(), QStringLiteral("1.19"));
     // The top-up itself is the member window's; book it and close that window.
-    QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("5")).ok);
+    QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("5")).ok());
     click(account, "退出");
     QTRY_VERIFY(!account);
     QCOMPARE(text(w, "帐户金额框"), QStringLiteral("6.19")); // reloaded
@@ -456,7 +456,8 @@ void RentalWindowTest::topUpInAnotherWindowIsKept() {
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Settle, "A001");
     show(w);
     QCOMPARE(text(w, "帐户金额框"), QStringLiteral("2"));
-    QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok);
+    QVERIFY(
+        MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok());
     click(w, "全选");
     click(w, "帐户单选框");
     click(w, "归还按钮");
