@@ -16,6 +16,8 @@
 #include "common/ui/VisualStyle.h"
 #include "members/ui/MemberWindow.h"
 #include "members/ui/TopUpWindow.h"
+#include "rental/ui/LookupWindow.h"
+#include "rental/ui/RentalWindow.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
 
@@ -143,6 +145,17 @@ int main(int argc, char* argv[]) {
                   QStringLiteral("A001"), QStringLiteral("张三丰"), QStringLiteral("ZSF"), QStringLiteral("男"),
                   QStringLiteral("高级会员"), 120.0, QDate(2026, 1, 8), QStringLiteral("13800000000"),
                   QStringLiteral("身份证"), QStringLiteral("北京路1号"));
+    // Two outstanding rentals of the member for the rental window: one out, one returned on credit.
+    ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, cjh) VALUES (?,?,?,?,?,?,?,?)"),
+                  QStringLiteral("000124-1"), QStringLiteral("水浒传"), QStringLiteral("SHZ"), QDate(2026, 1, 2),
+                  QStringLiteral("武侠类"), 0.5, 30.0, QStringLiteral("出借"));
+    ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,?,?,?,?)"),
+                  QStringLiteral("A001"), QStringLiteral("000124-1"), 0.4, ctx.clock().today().addDays(-3), 0.0,
+                  QStringLiteral("旧"));
+    ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj) "
+                                 "VALUES (?,?,?,?,?,?,'已还',?,?,?)"),
+                  QStringLiteral("A001"), QStringLiteral("000123-1"), 0.4, ctx.clock().today().addDays(-9), 0.0,
+                  QStringLiteral("新"), ctx.clock().today().addDays(-6), 3, 1.2);
     const std::pair<std::function<QWidget*()>, const char*> windows[] = {
         {[&] { return BookWindow::openForAdd(ctx, nullptr); }, "book-add"},
         {[&] { return BookWindow::openForModify(ctx, nullptr, QStringLiteral("000123-1")); }, "book-modify"},
@@ -151,6 +164,11 @@ int main(int argc, char* argv[]) {
         {[&] { return MemberWindow::openForModify(ctx, nullptr, QStringLiteral("A001")); }, "member-modify"},
         {[&] { return MemberWindow::openForTopUp(ctx, nullptr); }, "member-topup-mode"},
         {[&] { return TopUpWindow::open(ctx, nullptr, QStringLiteral("A001"), AccountDirection::TopUp); }, "topup"},
+        {[&] { return RentalWindow::open(ctx, nullptr, RentalWindow::Mode::Rent, QStringLiteral("A001")); },
+         "rental-rent"},
+        {[&] { return RentalWindow::open(ctx, nullptr, RentalWindow::Mode::Settle, QStringLiteral("A001")); },
+         "rental-settle"},
+        {[&] { return LookupWindow::open(ctx, nullptr, LookupWindow::Mode::RentalMember); }, "lookup"},
     };
     for (const auto& [open, name] : windows) {
         QWidget* w = open();

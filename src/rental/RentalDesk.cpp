@@ -1,0 +1,236 @@
+#include "rental/RentalDesk.h"
+
+#include "common/Numbers.h"
+#include "members/MemberNotices.h"
+#include "rental/RentalNotices.h"
+#include "store/AppContext.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kLent = QStringLiteral("出借");
+const QString kOnShelf = QStringLiteral("在库");
+
+Outcome<Settlement> databaseFailure(const QString& why) {
+    return Outcome<Settlement>::failure(RentalNotices::databaseFailed(), why);
+}
+
+} // namespace
+
+Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
+    if (number.isEmpty())
+        return Outcome<LoadedMember>::failure(std::nullopt);
+    Database& db = m_ctx.db();
+
+    Statement member = db.prepare(QStringLiteral(
+        "SELECT hyid,djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? ORDER BY id LIMIT 1"));
+    member.bindAll(number);
+    if (!member.next() || member.text(2).isEmpty())
+        return Outcome<LoadedMember>::failure(MemberNotices::notFound(number), member.error());
+
+    LoadedMember loaded;
+    MemberFields& m = loaded.member;
+    m.number = member.text(0);
+    m.joined = member.date(1);
+    m.name = member.text(2);
+    m.pinyin = member.text(3);
+    m.sex = member.text(4);
+    m.phone = member.text(5);
+    m.document = member.text(6);
+    m.address = member.text(7);
+    m.type = member.text(8);
+    m.balanceText = Numbers::general(member.number(9));
+
+    // How many rentals of one marker the member made on each day, every rental
+    // still in the table counted (returned, settled or not): one grouped query
+    // for the whole list instead of one count per row.
+    Statement sameDay = db.prepare(QStringLiteral("SELECT xjs,jsrq,COUNT(*) FROM zjk WHERE hyid=? GROUP BY xjs,jsrq"));
+    sameDay.bindAll(m.number);
+    QHash<QString, int> counts;
+    while (sameDay.next())
+        counts.insert(sameDay.text(0) + u'|' + sameDay.text(1), static_cast<int>(sameDay.integer(2)));
+
+    const Charges::Rules rules = Charges::Rules::read(m_ctx.config());
+    const QDate today = m_ctx.clock().today();
+
+    Statement rentals = db.prepare(
+        QStringLiteral("SELECT zjk.id,zjk.tsid,tsk.sm,zjk.jsrq,zjk.rzj,zjk.bsyj,zjk.xjs,zjk.hf,zjk.zjts,zjk.hjzj "
+                       "FROM zjk CROSS JOIN tsk WHERE zjk.hyid=? AND zjk.qf=? AND zjk.tsid=tsk.tsid "
+                       "ORDER BY zjk.hf,zjk.jsrq,zjk.xjs DESC,zjk.id"));
+    rentals.bindAll(m.number, RentalFlags::Unpaid);
+    while (rentals.next()) {
+        RentalRow row;
+        row.id = rentals.integer(0);
+        row.book = rentals.text(1);
+        row.title = rentals.text(2);
+        row.rented = rentals.date(3);
+        row.dailyRent = rentals.number(4);
+        row.deposit = rentals.number(5);
+        row.marker = rentals.text(6);
+        row.returned = rentals.text(7) == RentalFlags::Returned;
+        if (row.returned) {
+            row.days = static_cast<int>(rentals.integer(8));
+            row.charge = static_cast<float>(rentals.number(9));
+        } else {
+            const int count = counts.value(row.marker + u'|' + rentals.text(3), 1);
+            const Charges::Running running =
+                Charges::running(row.dailyRent, row.rented, rules.period(row.marker, count), today);
+            row.days = running.days;
+            row.charge = running.charge;
+        }
+        loaded.rentals.append(row);
+    }
+    return Outcome<LoadedMember>::success(loaded);
+}
+
+Outcome<CounterBook> RentalDesk::loadBook(const QString& typedNumber, const QString& memberType) {
+    if (typedNumber.isEmpty())
+        return Outcome<CounterBook>::failure(std::nullopt);
+    Statement st = m_ctx.db().prepare(
+        QStringLiteral("SELECT tsid,rkrq,sm,smpy,bb,zj,dj,wz,zz,lx,cjh FROM tsk WHERE tsid=? ORDER BY id LIMIT 1"));
+    st.bindAll(typedNumber.trimmed());
+    if (!st.next() || st.text(2).isEmpty())
+        return Outcome<CounterBook>::failure(RentalNotices::bookNotFound(typedNumber), st.error());
+
+    CounterBook book;
+    book.number = st.text(0);
+    if (st.text(10) == kLent) {
+        book.lentOut = true;
+        return Outcome<CounterBook>::success(book, RentalNotices::bookLentOut());
+    }
+    book.stocked = st.date(1);
+    book.title = st.text(2);
+    book.pinyin = st.text(3);
+    book.edition = st.text(4);
+    book.rent = Numbers::general(st.number(5));
+    book.price = Numbers::general(st.number(6));
+    book.shelf = st.text(7);
+    book.author = st.text(8);
+    book.type = st.text(9);
+    book.proposed = Charges::propose(m_ctx.config(), memberType, st.number(5));
+    return Outcome<CounterBook>::success(book);
+}
+
+Outcome<qint64> RentalDesk::rent(const RentRequest& request) {
+    const QString book = request.book.trimmed();
+    if (book.isEmpty())
+        return Outcome<qint64>::failure(RentalNotices::bookNumberMissing());
+    if (request.member.isEmpty())
+        return Outcome<qint64>::failure(RentalNotices::memberNumberMissing());
+
+    const QDate today = m_ctx.clock().today();
+    const QString marker = Charges::Rules::read(m_ctx.config()).marker(request.stocked, today);
+    // A rent or deposit box that holds no number cannot be stored.
+    const std::optional<double> dailyRent = Numbers::parseAmount(request.dailyRent);
+    const std::optional<double> deposit = Numbers::parseAmount(request.deposit);
+    if (!dailyRent || !deposit)
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(),
+                                        QStringLiteral("rent or deposit not a number"));
+
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    const Status inserted =
+        db.exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs) VALUES (?,?,?,?,?,?)"), request.member,
+                book, Numbers::toFen(*dailyRent), today, Numbers::toFen(*deposit), marker);
+    if (!tx.isActive() || !inserted)
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), inserted.error());
+    const qint64 id = db.lastInsertId();
+
+    // Only a book still on the shelf is lent: another window may have lent it
+    // since it was loaded here, or it may be gone.
+    const Status lent =
+        db.exec(QStringLiteral("UPDATE tsk SET bjcs=bjcs+1, cjh=? WHERE tsid=? AND cjh IS NOT ?"), kLent, book, kLent);
+    if (!lent || db.changes() != 1)
+        return Outcome<qint64>::failure(RentalNotices::lendMarkFailed(),
+                                        lent ? QStringLiteral("book %1 not on the shelf").arg(book) : lent.error());
+    const Status counted = db.exec(QStringLiteral("UPDATE hyk SET jsbs=jsbs+1 WHERE hyid=?"), request.member);
+    if (!counted || db.changes() != 1)
+        return Outcome<qint64>::failure(RentalNotices::lendMarkFailed(),
+                                        counted ? QStringLiteral("no member %1").arg(request.member) : counted.error());
+    if (const Status committed = tx.commit(); !committed)
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), committed.error());
+    return Outcome<qint64>::success(id);
+}
+
+Totals RentalDesk::totals(const QList<RentalRow>& rentals, const QSet<qint64>& ticked,
+                          const QString& memberType) const {
+    Totals t = Totals::compute(rentals, ticked);
+    t.proposed = Charges::defaultPayment(m_ctx.config(), memberType);
+    return t;
+}
+
+Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
+    const Totals totals = Totals::compute(request.rentals, request.ticked);
+    if (totals.empty())
+        return Outcome<Settlement>::failure(RentalNotices::nothingTicked());
+    if (request.mode == PaymentMode::Credit && !totals.creditAllowed)
+        return Outcome<Settlement>::failure(std::nullopt, QStringLiteral("a debt cannot go on credit again"));
+
+    Settlement done;
+    done.deposits = totals.deposits;
+    done.rent = totals.rent;
+    const QString settledFlag = request.mode == PaymentMode::Credit ? RentalFlags::Unpaid : RentalFlags::Paid;
+
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    if (!tx.isActive())
+        return databaseFailure(db.lastError());
+
+    if (request.mode == PaymentMode::Account) {
+        // The balance stored now: a top-up booked in another window since the
+        // member was loaded here is not lost.
+        Statement read = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"));
+        read.bindAll(request.member);
+        if (!read.next())
+            return databaseFailure(read.error().isEmpty() ? QStringLiteral("no member %1").arg(request.member)
+                                                          : read.error());
+        const double balance = read.number(0);
+        const double rent = static_cast<double>(totals.rent);
+        if (Numbers::clearlyLess(balance, rent)) {
+            // The shortfall is money: to the fen, not the float's 0.010000048.
+            done.topUpNeeded = true;
+            return Outcome<Settlement>::success(
+                done, RentalNotices::accountShort(Numbers::general(balance), Numbers::general(totals.rent),
+                                                  Numbers::general(Numbers::toFen(rent - balance))));
+        }
+        const Status paid = db.exec(QStringLiteral("UPDATE hyk SET zfje=? WHERE hyid=?"),
+                                    Numbers::toFen(balance - rent), request.member);
+        if (!paid)
+            return databaseFailure(paid.error());
+    }
+
+    QHash<qint64, const RentalRow*> byId;
+    for (const RentalRow& row : request.rentals)
+        byId.insert(row.id, &row);
+    const QDate today = m_ctx.clock().today();
+
+    // Each update names a rental in the state it was listed in; one settled or
+    // deleted meanwhile changes no row and stops the whole settling.
+    Statement giveBack = db.prepare(QStringLiteral("UPDATE zjk SET hf=?, hsrq=?, hjzj=?, zjts=?, qf=?, bsyj=0 "
+                                                   "WHERE id=? AND hf=? AND qf=?"));
+    Statement shelve = db.prepare(QStringLiteral("UPDATE tsk SET cjh=? WHERE tsid=?"));
+    for (const qint64 id : totals.toReturn) {
+        const RentalRow& row = *byId.value(id);
+        giveBack.reset();
+        giveBack.bindAll(RentalFlags::Returned, today, Numbers::toFen(static_cast<double>(row.charge)), row.days,
+                         settledFlag, row.id, RentalFlags::Out, RentalFlags::Unpaid);
+        if (const Status s = giveBack.exec(); !s || db.changes() != 1)
+            return databaseFailure(s ? QStringLiteral("rental %1 no longer out").arg(id) : s.error());
+        shelve.reset();
+        shelve.bindAll(kOnShelf, row.book);
+        if (const Status s = shelve.exec(); !s)
+            return databaseFailure(s.error());
+    }
+    Statement settleDebt = db.prepare(QStringLiteral("UPDATE zjk SET qf=?, bsyj=0 WHERE id=? AND hf=? AND qf=?"));
+    for (const qint64 id : totals.toSettle) {
+        settleDebt.reset();
+        settleDebt.bindAll(settledFlag, id, RentalFlags::Returned, RentalFlags::Unpaid);
+        if (const Status s = settleDebt.exec(); !s || db.changes() != 1)
+            return databaseFailure(s ? QStringLiteral("rental %1 no longer owed").arg(id) : s.error());
+    }
+    if (const Status committed = tx.commit(); !committed)
+        return databaseFailure(committed.error());
+    return Outcome<Settlement>::success(
+        done, RentalNotices::settled(Numbers::twoDecimals(totals.deposits), Numbers::twoDecimals(totals.rent)));
+}

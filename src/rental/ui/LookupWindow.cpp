@@ -1,0 +1,118 @@
+#include "rental/ui/LookupWindow.h"
+
+#include "common/Numbers.h"
+#include "common/ui/ListViews.h"
+#include "members/ui/MemberWindow.h"
+#include "store/AppContext.h"
+#include "ui_LookupWindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int kClientWidth = 512; // designed outer size 520 x 368
+constexpr int kClientHeight = 336;
+
+void setWidths(QTreeWidget* list, std::initializer_list<int> widths) {
+    ListViews::makeReportList(list);
+    list->header()->setStretchLastSection(false);
+    int column = 0;
+    for (const int w : widths)
+        list->setColumnWidth(column++, w);
+}
+
+QTreeWidgetItem* row(QTreeWidget* list, qint64 id, const QStringList& rest) {
+    auto* item = new QTreeWidgetItem(list, QStringList{QStringLiteral("  ") + QString::number(id)} + rest);
+    return item;
+}
+
+} // namespace
+
+LookupWindow* LookupWindow::open(AppContext& ctx, QWidget* parent, Mode mode) {
+    auto* w = new LookupWindow(ctx, mode, parent);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    w->m_ui->编辑框1->setFocus();
+    return w;
+}
+
+void LookupWindow::serve(AppContext& ctx, MemberWindow* memberWindow) {
+    QObject::connect(memberWindow, &MemberWindow::memberLookupRequested, memberWindow, [&ctx, memberWindow] {
+        LookupWindow* lookup = open(ctx, memberWindow, Mode::MemberAccount);
+        QObject::connect(lookup, &LookupWindow::picked, memberWindow, &MemberWindow::loadMemberNumber);
+    });
+}
+
+QString LookupWindow::tagOf(Mode mode) {
+    switch (mode) {
+    case Mode::RentalBook:
+        return QStringLiteral("租借图书");
+    case Mode::RentalMember:
+        return QStringLiteral("租借会员");
+    case Mode::MemberAccount:
+        return QStringLiteral("会员充值");
+    }
+    return QString();
+}
+
+LookupWindow::LookupWindow(AppContext& ctx, Mode mode, QWidget* parent)
+    : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_lookup(ctx.db()),
+      m_ui(std::make_unique<Ui::LookupWindow>()) {
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("查找窗口"));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    setWidths(m_ui->图书列表框, {22, 80, 220, 90, 80});
+    setWidths(m_ui->会员列表框, {22, 80, 100, 90, 80, 120});
+    m_ui->图书列表框->setVisible(booksShown());
+    m_ui->会员列表框->setVisible(!booksShown());
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("状态条1"));
+    bar->setSizeGripEnabled(false);
+    bar->setGeometry(0, kClientHeight - 22, kClientWidth, 22);
+    auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), bar);
+    operatorPanel->setObjectName(QStringLiteral("操作员面板"));
+    operatorPanel->setFixedWidth(130);
+    bar->addWidget(operatorPanel);
+    bar->addWidget(new QLabel(QStringLiteral("双击找到的一行即可选定"), bar), 1);
+
+    connect(m_ui->查找, &QPushButton::clicked, this, &LookupWindow::search);
+    // Enter in the search box searches, as the 查找 button does.
+    connect(m_ui->编辑框1, &QLineEdit::returnPressed, this, &LookupWindow::search);
+    connect(m_ui->退出, &QPushButton::clicked, this, &QWidget::close);
+    const auto pick = [this](QTreeWidgetItem* item) {
+        // The number goes back after the lookup has closed, so the caller's
+        // message boxes do not stand over a window about to vanish.
+        const QString number = item->text(1);
+        close();
+        emit picked(number);
+    };
+    connect(m_ui->图书列表框, &QTreeWidget::itemDoubleClicked, this, pick);
+    connect(m_ui->会员列表框, &QTreeWidget::itemDoubleClicked, this, pick);
+}
+
+LookupWindow::~LookupWindow() = default;
+
+void LookupWindow::search() {
+    const QString text = m_ui->编辑框1->text();
+    const Lookup::By by = m_ui->组合框1->currentIndex() == 0 ? Lookup::By::Pinyin : Lookup::By::Name;
+    if (booksShown()) {
+        const Outcome<QList<Lookup::Book>> found = m_lookup.books(by, text);
+        if (!found)
+            return;
+        m_ui->图书列表框->clear();
+        for (const Lookup::Book& b : *found)
+            row(m_ui->图书列表框, b.id, {b.number, b.title, b.type, b.shelf});
+    } else {
+        const Outcome<QList<Lookup::Member>> found = m_lookup.members(by, text);
+        if (!found)
+            return;
+        m_ui->会员列表框->clear();
+        for (const Lookup::Member& m : *found)
+            row(m_ui->会员列表框, m.id, {m.number, m.name, m.type, Numbers::general(m.balance), m.phone});
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "rental/Lookup.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AppContext;
+class MemberWindow;
+namespace Ui {
+class LookupWindow;
+}
+
+// 查找窗口: finds a book on the shelf or a member by pinyin initials or part of
+// the name; a double-click hands the number to the window that asked and closes.
+class LookupWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Who asked: the rental window for a book or a member, or the member window
+    // in account mode.
+    enum class Mode { RentalBook, RentalMember, MemberAccount };
+
+    // Modal over the opener; connect picked() to take the number.
+    static LookupWindow* open(AppContext& ctx, QWidget* parent, Mode mode);
+    // The member window's 查找 button opens the lookup for it and loads the pick.
+    static void serve(AppContext& ctx, MemberWindow* memberWindow);
+    // "租借图书", "租借会员", "会员充值".
+    static QString tagOf(Mode mode);
+
+    ~LookupWindow() override;
+
+    Mode mode() const { return m_mode; }
+    void search();
+
+signals:
+    void picked(const QString& number);
+
+private:
+    LookupWindow(AppContext& ctx, Mode mode, QWidget* parent);
+    bool booksShown() const { return m_mode == Mode::RentalBook; }
+
+    AppContext& m_ctx;
+    Mode m_mode;
+    Lookup m_lookup;
+    std::unique_ptr<Ui::LookupWindow> m_ui;
+};

@@ -1,0 +1,382 @@
+#include "rental/ui/RentalWindow.h"
+
+#include "common/DateText.h"
+#include "common/Numbers.h"
+#include "common/ui/ListViews.h"
+#include "common/ui/Messages.h"
+#include "common/ui/Pictures.h"
+#include "members/ui/MemberWindow.h"
+#include "rental/ui/LookupWindow.h"
+#include "store/AppContext.h"
+#include "ui_RentalWindow.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kClientWidth = 740; // designed outer size 748 x 530
+constexpr int kClientHeight = 498;
+const int kColumnWidths[] = {40, 70, 200, 100, 60, 60, 70, 60, 48};
+constexpr int kIdRole = Qt::UserRole;
+
+// A stored text stands in the box even when it is not one of the items.
+void setComboText(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    else
+        box->setEditText(text);
+}
+
+void decimalOnly(QLineEdit* box) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), box));
+}
+
+} // namespace
+
+RentalWindow* RentalWindow::open(AppContext& ctx, QWidget* parent, Mode mode, const QString& memberNumber) {
+    auto* w = new RentalWindow(ctx, mode, parent);
+    if (mode == Mode::Rent)
+        w->setWindowModality(Qt::ApplicationModal);
+    if (!memberNumber.isEmpty())
+        w->loadMemberNumber(memberNumber);
+    w->show();
+    return w;
+}
+
+QString RentalWindow::tagOf(Mode mode) {
+    return mode == Mode::Rent ? QStringLiteral("租") : QString();
+}
+
+RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
+    : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_desk(ctx), m_ui(std::make_unique<Ui::RentalWindow>()) {
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("图书租借管理窗口"));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    const QDate today = m_ctx.clock().today();
+    for (QDateEdit* box : {m_ui->登记日期框, m_ui->入库日期框, m_ui->租书日期框})
+        box->setDate(today);
+    for (QLineEdit* box : {m_ui->帐户金额框, m_ui->租金框, m_ui->单价框, m_ui->押金框, m_ui->日租金框})
+        decimalOnly(box);
+    m_ui->可变标签1->hide();
+
+    QTreeWidget* list = m_ui->超级列表框1;
+    ListViews::makeReportList(list);
+    list->header()->setStretchLastSection(false);
+    for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
+        list->setColumnWidth(c, kColumnWidths[c]);
+    buildStatusBar();
+    setMode(mode);
+
+    connect(m_ui->退出按钮, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->租借按钮, &QPushButton::clicked, this, &RentalWindow::rentBook);
+    connect(m_ui->归还按钮, &QPushButton::clicked, this, &RentalWindow::settle);
+    connect(m_ui->查找会员, &QPushButton::clicked, this, &RentalWindow::openMemberLookup);
+    connect(m_ui->查找图书, &QPushButton::clicked, this, &RentalWindow::openBookLookup);
+    connect(list, &QTreeWidget::itemChanged, this, &RentalWindow::tickChanged);
+    connect(m_ui->全选, &QRadioButton::clicked, this, [this] {
+        setMode(Mode::Settle);
+        setAllTicks(true);
+    });
+    connect(m_ui->全清, &QRadioButton::clicked, this, [this] { setAllTicks(false); });
+
+    // A scanner ends its code with Enter: it leaves the box as Tab would, the
+    // member number on to the book number, the book number on to 租借确认.
+    connect(m_ui->会员编号, &QLineEdit::returnPressed, this,
+            [this] { m_ui->图书编号框->setFocus(Qt::TabFocusReason); });
+    connect(m_ui->图书编号框, &QLineEdit::returnPressed, this,
+            [this] { m_ui->租借按钮->setFocus(Qt::TabFocusReason); });
+    m_ui->会员编号->installEventFilter(this);
+    m_ui->图书编号框->installEventFilter(this);
+}
+
+RentalWindow::~RentalWindow() = default;
+
+void RentalWindow::buildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("状态条1"));
+    bar->setSizeGripEnabled(false);
+    bar->setGeometry(0, kClientHeight - 22, kClientWidth, 22);
+    auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), bar);
+    operatorPanel->setObjectName(QStringLiteral("操作员面板"));
+    operatorPanel->setFixedWidth(130);
+    m_clock = new QLabel(bar);
+    m_clock->setObjectName(QStringLiteral("时间面板"));
+    m_clock->setFixedWidth(180);
+    bar->addWidget(operatorPanel);
+    bar->addWidget(m_clock);
+    bar->addWidget(new QLabel(QStringLiteral("墨禾书店管理系统 V1.0　租书还书，一台搞定！"), bar), 1);
+    tickClock();
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &RentalWindow::tickClock);
+    timer->start();
+}
+
+void RentalWindow::tickClock() {
+    m_clock->setText(m_ctx.clock().now().toString(QStringLiteral("yyyy-M-d H:mm:ss")));
+}
+
+void RentalWindow::setMode(Mode mode) {
+    m_mode = mode;
+    const bool settling = mode == Mode::Settle;
+    m_ui->分组框租借信息->setVisible(settling);
+    m_ui->分组框图书信息->setVisible(!settling);
+    m_ui->提示标签->setVisible(settling);
+    // The captions say what a click does: act in its own mode, switch otherwise.
+    m_ui->归还按钮->setText(settling ? QStringLiteral("结帐归还") : QStringLiteral("转结帐操作"));
+    m_ui->租借按钮->setText(settling ? QStringLiteral("转租借操作") : QStringLiteral("租借确认"));
+}
+
+void RentalWindow::loadMemberNumber(const QString& memberNumber) {
+    m_ui->会员编号->setText(memberNumber);
+    loadMember();
+}
+
+void RentalWindow::loadBookNumber(const QString& bookNumber) {
+    m_ui->图书编号框->setText(bookNumber);
+    loadBook();
+}
+
+void RentalWindow::loadMember() {
+    if (m_loadingMember)
+        return;
+    m_loadingMember = true;
+    m_ticked.clear();
+    // Neither 全选 nor 全清 stands selected: exclusive buttons only let go together.
+    for (QRadioButton* b : {m_ui->全选, m_ui->全清})
+        b->setAutoExclusive(false);
+    for (QRadioButton* b : {m_ui->全选, m_ui->全清}) {
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+    const QString number = m_ui->会员编号->text();
+    if (number.isEmpty()) {
+        m_loadingMember = false;
+        return;
+    }
+    const Outcome<LoadedMember> out = m_desk.loadMember(number);
+    if (out) {
+        showMember(out->member);
+        m_rentals = out->rentals;
+        showRentals();
+    } else {
+        // The number stands in the box while the clerk reads the message.
+        if (out.notice())
+            Messages::show(this, *out.notice());
+        m_ui->会员编号->clear();
+        // The list stays, unticked like the emptied selection; the totals stay too.
+        m_filling = true;
+        for (int i = 0; i < m_ui->超级列表框1->topLevelItemCount(); ++i)
+            m_ui->超级列表框1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        m_filling = false;
+    }
+    m_loadingMember = false;
+    loadBook();
+}
+
+void RentalWindow::showMember(const MemberFields& m) {
+    if (m.joined.isValid())
+        m_ui->登记日期框->setDate(m.joined);
+    m_ui->姓名框->setText(m.name);
+    setComboText(m_ui->姓别组合框, m.sex);
+    m_ui->姓名拼音框->setText(m.pinyin);
+    m_ui->联系号码框->setText(m.phone);
+    m_ui->有效证件框->setText(m.document);
+    m_ui->联系地址框->setText(m.address);
+    setComboText(m_ui->会员类型组合框, m.type);
+    m_ui->帐户金额框->setText(m.balanceText);
+}
+
+void RentalWindow::showRentals() {
+    m_filling = true;
+    QTreeWidget* list = m_ui->超级列表框1;
+    list->clear();
+    const QIcon newBook = Pictures::icon(QStringLiteral(":/icons/rental/new.svg"));
+    const QIcon oldBook = Pictures::icon(QStringLiteral(":/icons/rental/old.svg"));
+    for (const RentalRow& r : m_rentals) {
+        auto* item = new QTreeWidgetItem(list, {QStringLiteral("  ") + QString::number(r.id), r.book, r.title,
+                                                DateText::display(r.rented), QString::number(r.days),
+                                                Numbers::general(r.dailyRent), Numbers::general(r.charge),
+                                                Numbers::general(r.deposit), r.returnedFlag()});
+        item->setData(0, kIdRole, r.id);
+        item->setIcon(0, r.marker == Charges::OldMarker ? oldBook : newBook);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+void RentalWindow::loadBook() {
+    const QString typed = m_ui->图书编号框->text();
+    if (typed.isEmpty() || m_loadingBook)
+        return;
+    m_loadingBook = true;
+    const Outcome<CounterBook> out = m_desk.loadBook(typed, m_ui->会员类型组合框->currentText());
+    if (out.notice())
+        Messages::show(this, *out.notice());
+    if (!out) {
+        if (out.notice())
+            m_ui->图书编号框->clear();
+    } else if (out->lentOut) {
+        clearBookBoxes();
+        m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
+    } else {
+        const CounterBook& b = *out;
+        m_ui->日租金框->setText(b.proposed.dailyRent);
+        if (b.proposed.deposit)
+            m_ui->押金框->setText(*b.proposed.deposit);
+        if (b.stocked.isValid())
+            m_ui->入库日期框->setDate(b.stocked);
+        m_ui->书名框->setText(b.title);
+        m_ui->书名拼音框->setText(b.pinyin);
+        m_ui->单价框->setText(b.price);
+        m_ui->书架位置框->setText(b.shelf);
+        m_ui->作者框->setText(b.author);
+        setComboText(m_ui->组合框1, b.type);
+        m_ui->图书版本框->setText(b.edition);
+        m_ui->租金框->setText(b.rent);
+    }
+    m_loadingBook = false;
+}
+
+void RentalWindow::clearBookBoxes() {
+    for (QLineEdit* box :
+         {m_ui->图书编号框, m_ui->书名框, m_ui->书名拼音框, m_ui->作者框, m_ui->图书版本框, m_ui->书架位置框})
+        box->clear();
+    m_ui->组合框1->setEditText(QString());
+    m_ui->单价框->setText(QStringLiteral("0.00"));
+}
+
+void RentalWindow::rentBook() {
+    if (m_mode != Mode::Rent) {
+        setMode(Mode::Rent);
+        return;
+    }
+    const Outcome<qint64> out = m_desk.rent({m_ui->会员编号->text(), m_ui->图书编号框->text(), m_ui->入库日期框->date(),
+                                             m_ui->日租金框->text(), m_ui->押金框->text()});
+    if (!out) {
+        if (out.notice())
+            Messages::show(this, *out.notice());
+        if (m_ui->图书编号框->text().trimmed().isEmpty())
+            m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
+        else if (m_ui->会员编号->text().isEmpty())
+            m_ui->会员编号->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    clearBookBoxes();
+    loadMember();
+    m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
+}
+
+void RentalWindow::setAllTicks(bool ticked) {
+    m_filling = true;
+    QTreeWidget* list = m_ui->超级列表框1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
+    recomputeTotals();
+}
+
+void RentalWindow::tickChanged(QTreeWidgetItem* /*item*/, int column) {
+    if (m_filling || column != 0)
+        return;
+    setMode(Mode::Settle);
+    recomputeTotals();
+}
+
+void RentalWindow::recomputeTotals() {
+    m_ticked.clear();
+    QTreeWidget* list = m_ui->超级列表框1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            m_ticked.insert(item->data(0, kIdRole).toLongLong());
+    }
+    const Totals t = m_desk.totals(m_rentals, m_ticked, m_ui->会员类型组合框->currentText());
+    m_ui->共未还书标签->setText(QString::number(t.outstanding));
+    m_ui->归还数标签->setText(QString::number(t.returningNow));
+    m_ui->以前欠标签->setText(Numbers::twoDecimals(t.owed));
+    m_ui->此次收标签->setText(Numbers::twoDecimals(t.payingNow));
+    m_ui->押金标签->setText(Numbers::twoDecimals(t.deposits));
+    m_ui->租金标签->setText(Numbers::twoDecimals(t.rent));
+    if (t.proposed) {
+        switch (*t.proposed) {
+        case PaymentMode::Cash:
+            m_ui->现金单选框->setChecked(true);
+            break;
+        case PaymentMode::Account:
+            m_ui->帐户单选框->setChecked(true);
+            break;
+        case PaymentMode::Credit:
+            m_ui->欠帐单选框->setChecked(true);
+            break;
+        }
+    }
+    m_ui->欠帐单选框->setEnabled(t.creditAllowed);
+    if (!t.creditAllowed)
+        m_ui->现金单选框->setChecked(true);
+}
+
+PaymentMode RentalWindow::chosenPayment() const {
+    if (m_ui->帐户单选框->isChecked())
+        return PaymentMode::Account;
+    if (m_ui->欠帐单选框->isChecked())
+        return PaymentMode::Credit;
+    return PaymentMode::Cash;
+}
+
+void RentalWindow::settle() {
+    if (m_mode != Mode::Settle) {
+        setMode(Mode::Settle);
+        return;
+    }
+    const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), m_rentals, m_ticked, chosenPayment()});
+    if (out.notice())
+        Messages::show(this, *out.notice());
+    if (!out)
+        return; // ticks and totals stay for another try
+    if (out->topUpNeeded) {
+        openTopUp();
+        return;
+    }
+    loadMember();
+}
+
+void RentalWindow::openTopUp() {
+    MemberWindow* account = MemberWindow::openForRental(m_ctx, this, m_ui->会员编号->text());
+    LookupWindow::serve(m_ctx, account);
+    // Closing it shows the new balance here; the clerk then settles again.
+    connect(account, &MemberWindow::closedForRental, this, [this] { loadMember(); });
+}
+
+void RentalWindow::openMemberLookup() {
+    LookupWindow* lookup = LookupWindow::open(m_ctx, this, LookupWindow::Mode::RentalMember);
+    connect(lookup, &LookupWindow::picked, this, &RentalWindow::loadMemberNumber);
+}
+
+void RentalWindow::openBookLookup() {
+    LookupWindow* lookup = LookupWindow::open(m_ctx, this, LookupWindow::Mode::RentalBook);
+    connect(lookup, &LookupWindow::picked, this, &RentalWindow::loadBookNumber);
+}
+
+bool RentalWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusOut) {
+        // Only a move of the focus inside the window counts as leaving the box,
+        // not a message box or another window taking the focus.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == m_ui->会员编号)
+                loadMember();
+            else if (watched == m_ui->图书编号框)
+                loadBook();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}

@@ -1,0 +1,691 @@
+// The counter: loading members and books, renting, totals, returning and
+// settling in the three payment modes, and the lookup.
+#include "TestShop.h"
+
+#include "members/MemberAccounts.h"
+#include "members/MemberNotices.h"
+#include "rental/Lookup.h"
+#include "rental/RentalDesk.h"
+#include "rental/RentalNotices.h"
+
+#include <QTest>
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+
+void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
+             const QString& state = QStringLiteral("在库"), const QDate& stocked = QDate(2026, 1, 1)) {
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,wz,zz,bb,cjh) "
+                                          "VALUES (?,?,?,?,'武侠类',?,20,'A1','金庸','一版',?)"),
+                           number, title, pinyin, stocked, rent, state));
+}
+
+void addMember(TestShop& shop, const QString& number, const QString& type, double balance = 0,
+               const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq,lxhm) "
+                                          "VALUES (?,?,?,'男',?,?,'2026-01-01','13800000000')"),
+                           number, name, pinyin, type, balance));
+}
+
+qint64 addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
+                 const QString& marker = QStringLiteral("旧"), double deposit = 0,
+                 const QString& hf = QStringLiteral("未还"), const QString& qf = QStringLiteral("未清"), int days = 0,
+                 double charge = 0) {
+    const bool returned = hf == QStringLiteral("已还");
+    Statement st = shop.db().prepare(QStringLiteral(
+        "INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf,zjts,hjzj,hsrq) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    st.bindAll(member, book, rent, rented, deposit, marker, hf, qf, days, charge, returned ? rented : QDate());
+    if (!st.exec())
+        return -1;
+    if (!returned)
+        shop.db().exec(QStringLiteral("UPDATE tsk SET cjh='出借' WHERE tsid=?"), book);
+    return shop.db().lastInsertId();
+}
+
+// Every row of the three tables the desk writes, to show that a failed
+// operation left them as they were.
+QStringList snapshot(TestShop& shop) {
+    QStringList rows;
+    for (const char* sql :
+         {"SELECT * FROM zjk ORDER BY id", "SELECT * FROM tsk ORDER BY id", "SELECT * FROM hyk ORDER BY id"}) {
+        Statement st = shop.db().prepare(QString::fromUtf8(sql));
+        while (st.next()) {
+            QStringList cells;
+            for (int c = 0; c < st.columnCount(); ++c)
+                cells << st.value(c).toString();
+            rows << cells.join(u'|');
+        }
+    }
+    return rows;
+}
+
+QSet<qint64> idsOf(const QList<RentalRow>& rows) {
+    QSet<qint64> ids;
+    for (const RentalRow& r : rows)
+        ids.insert(r.id);
+    return ids;
+}
+
+} // namespace
+
+class RentalDeskTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadMemberRefuses_data();
+    void loadMemberRefuses();
+    void loadMemberFillsTheMember();
+    void loadMemberListsRentalsWithRunningCharges();
+    void sameDayCountCoversEveryRentalOfTheDay();
+    void rentalDatedAfterTodayChargesOneDay();
+    void loadBook_data();
+    void loadBook();
+    void loadBookRefusesALentBook();
+    void rentWritesRentalBookAndMember();
+    void rentedBookIsListedAndRefused();
+    void rentRefuses_data();
+    void rentRefuses();
+    void totalsOverTicks();
+    void settle_data();
+    void settle();
+    void settleAccountShortByOneCentWritesNothing();
+    void settleAccountExactBalanceUsesItUp();
+    void settleAccountKeepsTopUpMadeAfterLoading();
+    void settleDebtLaterInCash();
+    void settleVanishedRentalRollsBack_data();
+    void settleVanishedRentalRollsBack();
+    void settleNothingTicked();
+    void lookupMembers_data();
+    void lookupMembers();
+    void lookupBooks_data();
+    void lookupBooks();
+};
+
+void RentalDeskTest::loadMemberRefuses_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("empty number: silent") << QString() << false;
+    QTest::newRow("unknown number") << QStringLiteral("B002") << true;
+    QTest::newRow("a LIKE wildcard names nobody") << QStringLiteral("A0%") << true;
+    QTest::newRow("an underscore names nobody") << QStringLiteral("A_01") << true;
+    QTest::newRow("a prefix names nobody") << QStringLiteral("A0") << true;
+}
+
+void RentalDeskTest::loadMemberRefuses() {
+    QFETCH(QString, number);
+    QFETCH(bool, notice);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> out = desk.loadMember(number);
+    QVERIFY(!out);
+    if (notice)
+        QCOMPARE(out.notice(), std::optional(MemberNotices::notFound(number)));
+    else
+        QVERIFY(!out.notice());
+}
+
+void RentalDeskTest::loadMemberFillsTheMember() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("高级会员"), 12.5);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> out = desk.loadMember(QStringLiteral("a001")); // case does not matter
+    QVERIFY(out);
+    const MemberFields& m = out->member;
+    QCOMPARE(m.number, QStringLiteral("A001"));
+    QCOMPARE(m.name, QStringLiteral("张三"));
+    QCOMPARE(m.type, QStringLiteral("高级会员"));
+    QCOMPARE(m.balanceText, QStringLiteral("12.5"));
+    QCOMPARE(m.joined, QDate(2026, 1, 1));
+    QVERIFY(out->rentals.isEmpty());
+}
+
+void RentalDeskTest::loadMemberListsRentalsWithRunningCharges() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"));
+    addMember(shop, QStringLiteral("B001"), QStringLiteral("中级会员"));
+    for (const char* n : {"1-1", "1-2", "1-3", "2-1", "2-2", "3-1"})
+        addBook(shop, QString::fromLatin1(n), QStringLiteral("书") + QString::fromLatin1(n), QStringLiteral("S"), 0.5);
+    const QDate mar9(2026, 3, 9);
+    // Two old books the same day: charged every two days; 6 days is 3 units.
+    const qint64 a = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), mar9, 0.5);
+    const qint64 b = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), mar9, 0.5);
+    // A new book alone: daily; 5 days.
+    const qint64 c = addRental(shop, QStringLiteral("A001"), QStringLiteral("2-1"), QDate(2026, 3, 10), 0.4,
+                               QStringLiteral("新"), 5);
+    // Returned on credit: stored days and charge, not a running one.
+    const qint64 d = addRental(shop, QStringLiteral("A001"), QStringLiteral("2-2"), QDate(2026, 3, 1), 0.5,
+                               QStringLiteral("旧"), 0, QStringLiteral("已还"), QStringLiteral("未清"), 3, 1.2);
+    // Settled: not listed.
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("3-1"), QDate(2026, 3, 2), 0.5, QStringLiteral("旧"), 0,
+              QStringLiteral("已还"), QStringLiteral("已清"), 1, 0.5);
+    // Another member's rental the same day does not raise A001's count.
+    addRental(shop, QStringLiteral("B001"), QStringLiteral("1-3"), QDate(2026, 3, 10), 0.5, QStringLiteral("新"));
+
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> out = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY(out);
+    const QList<RentalRow>& rows = out->rentals;
+    QCOMPARE(rows.size(), 4);
+    // Returned ones first (已 sorts before 未), then by date, old before new.
+    QCOMPARE(rows[0].id, d);
+    QVERIFY(rows[0].returned);
+    QCOMPARE(rows[0].days, 3);
+    QCOMPARE(rows[0].charge, 1.2F);
+    QCOMPARE(rows[1].id, a);
+    QCOMPARE(rows[2].id, b);
+    for (int i : {1, 2}) {
+        QCOMPARE(rows[i].days, 6);
+        QCOMPARE(rows[i].charge, 1.5F);
+        QCOMPARE(rows[i].marker, QStringLiteral("旧"));
+        QVERIFY(!rows[i].returned);
+    }
+    QCOMPARE(rows[3].id, c);
+    QCOMPARE(rows[3].days, 5);
+    QCOMPARE(rows[3].charge, 2.0F);
+    QCOMPARE(rows[3].deposit, 5.0);
+    QCOMPARE(rows[3].title, QStringLiteral("书2-1"));
+    QCOMPARE(rows[3].rented, QDate(2026, 3, 10));
+}
+
+void RentalDeskTest::sameDayCountCoversEveryRentalOfTheDay() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.5);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("二"), QStringLiteral("E"), 0.5);
+    const QDate mar10(2026, 3, 10);
+    // The other rental of the day is returned and paid, but still in the table:
+    // it counts until the ledger is cleared.
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), mar10, 0.5, QStringLiteral("旧"), 0,
+              QStringLiteral("已还"), QStringLiteral("已清"), 1, 0.5);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), mar10, 0.5);
+    RentalDesk desk(shop.ctx());
+    Outcome<LoadedMember> out = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY(out);
+    QCOMPARE(out->rentals.size(), 1);
+    QCOMPARE(out->rentals[0].days, 5);
+    QCOMPARE(out->rentals[0].charge, 1.5F); // period 2: 3 units
+
+    QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk WHERE qf='已清'")));
+    out = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(out->rentals[0].charge, 2.5F); // alone now: daily
+}
+
+void RentalDeskTest::rentalDatedAfterTodayChargesOneDay() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.5);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), kToday.addDays(4), 0.5);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> out = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY(out);
+    QCOMPARE(out->rentals[0].days, 1);
+    QCOMPARE(out->rentals[0].charge, 0.5F);
+}
+
+void RentalDeskTest::loadBook_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("memberType");
+    QTest::addColumn<QString>("dailyRent");
+    QTest::addColumn<QString>("deposit"); // null: the deposit box keeps its text
+    QTest::newRow("junior") << "1-1"
+                            << "初级会员"
+                            << "0.50"
+                            << "5.00";
+    QTest::newRow("blanks around the number are dropped") << "  1-1 "
+                                                          << "高级会员"
+                                                          << "0.40"
+                                                          << "0.00";
+    QTest::newRow("vip flat rent") << "1-1"
+                                   << "VIP会员"
+                                   << "0.5"
+                                   << "0.00";
+    QTest::newRow("no member loaded") << "1-1" << QString() << "0.00" << QString();
+    QTest::newRow("a lost book loads too") << "9-9"
+                                           << "中级会员"
+                                           << "0.50"
+                                           << "0.00";
+}
+
+void RentalDeskTest::loadBook() {
+    QFETCH(QString, typed);
+    QFETCH(QString, memberType);
+    QFETCH(QString, dailyRent);
+    QFETCH(QString, deposit);
+    TestShop shop;
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    addBook(shop, QStringLiteral("9-9"), QStringLiteral("笑傲江湖"), QStringLiteral("XAJH"), 0.5,
+            QStringLiteral("丢失"));
+    RentalDesk desk(shop.ctx());
+    const Outcome<CounterBook> out = desk.loadBook(typed, memberType);
+    QVERIFY(out);
+    QVERIFY(!out.notice());
+    QVERIFY(!out->lentOut);
+    QCOMPARE(out->number, typed.trimmed());
+    QCOMPARE(out->rent, QStringLiteral("0.5"));
+    QCOMPARE(out->price, QStringLiteral("20"));
+    QCOMPARE(out->author, QStringLiteral("金庸"));
+    QCOMPARE(out->stocked, QDate(2026, 1, 1));
+    QCOMPARE(out->proposed.dailyRent, dailyRent);
+    QCOMPARE(out->proposed.deposit, deposit.isNull() ? std::optional<QString>() : std::optional(deposit));
+}
+
+void RentalDeskTest::loadBookRefusesALentBook() {
+    TestShop shop;
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5,
+            QStringLiteral("出借"));
+    RentalDesk desk(shop.ctx());
+    const Outcome<CounterBook> lent = desk.loadBook(QStringLiteral("1-1"), QStringLiteral("初级会员"));
+    QVERIFY(lent);
+    QVERIFY(lent->lentOut);
+    QCOMPARE(lent.notice(), std::optional(RentalNotices::bookLentOut()));
+
+    const Outcome<CounterBook> missing = desk.loadBook(QStringLiteral(" 7-7 "), QStringLiteral("初级会员"));
+    QVERIFY(!missing);
+    QCOMPARE(missing.notice(), std::optional(RentalNotices::bookNotFound(QStringLiteral(" 7-7 "))));
+    // A pattern is no number.
+    QVERIFY(!desk.loadBook(QStringLiteral("1-%"), QString()));
+    QVERIFY(!desk.loadBook(QString(), QString()).notice());
+}
+
+void RentalDeskTest::rentWritesRentalBookAndMember() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    RentalDesk desk(shop.ctx());
+    // Stocked exactly 新旧书 (7) days ago: still new. Boxes typed over by hand.
+    const Outcome<qint64> out = desk.rent({QStringLiteral("A001"), QStringLiteral(" 1-1  "), kToday.addDays(-7),
+                                           QStringLiteral("0.45"), QStringLiteral("3")});
+    QVERIFY2(out, qPrintable(out.diagnostic()));
+    QVERIFY(!out.notice()); // no success message
+
+    Statement st =
+        shop.db().prepare(QStringLiteral("SELECT id,hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf,hsrq,zjts,hjzj FROM zjk"));
+    QVERIFY(st.next());
+    QCOMPARE(st.integer(0), *out);
+    QCOMPARE(st.text(1), QStringLiteral("A001"));
+    QCOMPARE(st.text(2), QStringLiteral("1-1")); // the trimmed number, as in the update
+    QCOMPARE(st.number(3), 0.45);
+    QCOMPARE(st.text(4), QStringLiteral("2026-03-15"));
+    QCOMPARE(st.number(5), 3.0);
+    QCOMPARE(st.text(6), QStringLiteral("新"));
+    QCOMPARE(st.text(7), QStringLiteral("未还"));
+    QCOMPARE(st.text(8), QStringLiteral("未清"));
+    QVERIFY(st.isNull(9) && st.isNull(10) && st.isNull(11));
+    QVERIFY(!st.next());
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk WHERE tsid='1-1'")).toString(), QStringLiteral("出借"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT bjcs FROM tsk WHERE tsid='1-1'")).toInt(), 1);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT jsbs FROM hyk WHERE hyid='A001'")).toInt(), 1);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble(), 0.0);
+
+    // One day more than 新旧书: old.
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    QVERIFY(desk.rent({QStringLiteral("A001"), QStringLiteral("1-2"), kToday.addDays(-8), QStringLiteral("0.5"),
+                       QStringLiteral("0")}));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT xjs FROM zjk WHERE tsid='1-2'")).toString(), QStringLiteral("旧"));
+}
+
+void RentalDeskTest::rentedBookIsListedAndRefused() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    RentalDesk desk(shop.ctx());
+    for (const char* n : {"1-1", "1-2"}) {
+        const Outcome<CounterBook> book = desk.loadBook(QString::fromLatin1(n), QStringLiteral("初级会员"));
+        QVERIFY(book && !book->lentOut);
+        QVERIFY(desk.rent(
+            {QStringLiteral("A001"), book->number, book->stocked, book->proposed.dailyRent, *book->proposed.deposit}));
+    }
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->rentals.size(), 2);
+    for (const RentalRow& r : member->rentals) {
+        QCOMPARE(r.days, 1);
+        QCOMPARE(r.charge, 0.5F);
+        QCOMPARE(r.deposit, 5.0);
+    }
+    QVERIFY(desk.loadBook(QStringLiteral("1-1"), QStringLiteral("初级会员"))->lentOut);
+}
+
+void RentalDeskTest::rentRefuses_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("deposit");
+    QTest::addColumn<Notice>("notice");
+    const Notice dbFailed = RentalNotices::databaseFailed();
+    const Notice markFailed = RentalNotices::lendMarkFailed();
+    QTest::newRow("both numbers empty: the book is asked first") << QString() << QString() << "0.5"
+                                                                 << "0" << RentalNotices::bookNumberMissing();
+    QTest::newRow("blanks only are no book number") << "A001"
+                                                    << "   "
+                                                    << "0.5"
+                                                    << "0" << RentalNotices::bookNumberMissing();
+    QTest::newRow("member number empty") << QString() << "1-1"
+                                         << "0.5"
+                                         << "0" << RentalNotices::memberNumberMissing();
+    QTest::newRow("rent box empty") << "A001"
+                                    << "1-1" << QString() << "0" << dbFailed;
+    QTest::newRow("deposit box not a number") << "A001"
+                                              << "1-1"
+                                              << "0.5"
+                                              << "." << dbFailed;
+    QTest::newRow("book already lent") << "A001"
+                                       << "2-1"
+                                       << "0.5"
+                                       << "0" << markFailed;
+    QTest::newRow("no such book") << "A001"
+                                  << "7-7"
+                                  << "0.5"
+                                  << "0" << markFailed;
+    QTest::newRow("no such member: the whole rental rolls back") << "Z999"
+                                                                 << "1-1"
+                                                                 << "0.5"
+                                                                 << "0" << markFailed;
+}
+
+void RentalDeskTest::rentRefuses() {
+    QFETCH(QString, member);
+    QFETCH(QString, book);
+    QFETCH(QString, rent);
+    QFETCH(QString, deposit);
+    QFETCH(Notice, notice);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    addBook(shop, QStringLiteral("2-1"), QStringLiteral("射雕"), QStringLiteral("SD"), 0.5, QStringLiteral("出借"));
+    const QStringList before = snapshot(shop);
+    RentalDesk desk(shop.ctx());
+    const Outcome<qint64> out = desk.rent({member, book, kToday, rent, deposit});
+    QVERIFY(!out);
+    QCOMPARE(out.notice(), std::optional(notice));
+    QCOMPARE(snapshot(shop), before);
+}
+
+void RentalDeskTest::totalsOverTicks() {
+    TestShop shop;
+    QVERIFY(shop.ctx().config().write(QStringLiteral("收费方式"), QStringLiteral("中级会员"), QStringLiteral("1")));
+    RentalDesk desk(shop.ctx());
+    QList<RentalRow> rows(4);
+    rows[0] = {1, QStringLiteral("1-1"), {}, {}, 3, 0.5, 1.5F, 5, QStringLiteral("旧"), false};
+    rows[1] = {2, QStringLiteral("1-2"), {}, {}, 1, 0.1, 0.1F, 0.2, QStringLiteral("旧"), false};
+    rows[2] = {3, QStringLiteral("1-3"), {}, {}, 3, 0.4, 1.2F, 0, QStringLiteral("旧"), true};
+    rows[3] = {4, QStringLiteral("1-4"), {}, {}, 1, 0.5, 0.5F, 0, QStringLiteral("旧"), true};
+
+    Totals t = desk.totals(rows, {1, 2}, QStringLiteral("中级会员"));
+    QCOMPARE(t.toReturn, (QList<qint64>{1, 2}));
+    QVERIFY(t.toSettle.isEmpty());
+    QCOMPARE(t.outstanding, 2);
+    QCOMPARE(t.returningNow, 2);
+    QCOMPARE(t.owed, 1.7F); // 1.2 and 0.5 left on credit, ticked or not
+    QCOMPARE(t.payingNow, 0.0F);
+    QCOMPARE(t.deposits, 5.2F);
+    QCOMPARE(t.rent, 1.6F);
+    QCOMPARE(t.proposed, std::optional(PaymentMode::Account));
+    QVERIFY(t.creditAllowed);
+
+    t = desk.totals(rows, {2, 4}, QStringLiteral("初级会员"));
+    QCOMPARE(t.toReturn, QList<qint64>{2});
+    QCOMPARE(t.toSettle, QList<qint64>{4});
+    QCOMPARE(t.payingNow, 0.5F);
+    QCOMPARE(t.rent, 0.6F);
+    QCOMPARE(t.proposed, std::optional(PaymentMode::Cash));
+    QVERIFY(!t.creditAllowed); // a debt is not put on credit again
+
+    t = desk.totals(rows, {}, QStringLiteral("初级会员"));
+    QVERIFY(t.empty());
+    QCOMPARE(t.outstanding, 2);
+    QCOMPARE(t.owed, 1.7F);
+}
+
+void RentalDeskTest::settle_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("qf");
+    QTest::addColumn<double>("balance");
+    QTest::newRow("cash") << int(PaymentMode::Cash) << "已清" << 10.0;
+    QTest::newRow("account: the rent comes off the balance") << int(PaymentMode::Account) << "已清" << 5.2;
+    QTest::newRow("credit: left owing") << int(PaymentMode::Credit) << "未清" << 10.0;
+}
+
+// Two books rented on 3 March, one kept: on 15 March (12 days) the ticked one
+// costs 0.4 × 12 = 4.8 at a daily period, its 5.00 deposit comes back.
+void RentalDeskTest::settle() {
+    QFETCH(int, mode);
+    QFETCH(QString, qf);
+    QFETCH(double, balance);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("二"), QStringLiteral("E"), 0.4);
+    const qint64 ticked =
+        addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 3), 0.4, QStringLiteral("新"), 5);
+    const qint64 kept =
+        addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 3, 3), 0.4, QStringLiteral("新"), 5);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    const Outcome<Settlement> out =
+        desk.settle({QStringLiteral("A001"), member->rentals, {ticked}, static_cast<PaymentMode>(mode)});
+    QVERIFY2(out, qPrintable(out.diagnostic()));
+    QVERIFY(!out->topUpNeeded);
+    QCOMPARE(out->deposits, 5.0F);
+    QCOMPARE(out->rent, 4.8F);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::settled(QStringLiteral("5.00"), QStringLiteral("4.80"))));
+
+    Statement st = shop.db().prepare(QStringLiteral("SELECT hf,hsrq,hjzj,zjts,qf,bsyj FROM zjk WHERE id=?"));
+    st.bindAll(ticked);
+    QVERIFY(st.next());
+    QCOMPARE(st.text(0), QStringLiteral("已还"));
+    QCOMPARE(st.text(1), QStringLiteral("2026-03-15"));
+    QCOMPARE(st.number(2), 4.8); // to the fen, not the float's 4.800000190734863
+    QCOMPARE(st.integer(3), 12);
+    QCOMPARE(st.text(4), qf);
+    QCOMPARE(st.number(5), 0.0); // deposit refunded in every mode
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk WHERE tsid='1-1'")).toString(), QStringLiteral("在库"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble(), balance);
+    // The other rental is untouched.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hf||qf||bsyj FROM zjk WHERE id=?"), kept).toString(),
+             QStringLiteral("未还未清5.0"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk WHERE tsid='1-2'")).toString(), QStringLiteral("出借"));
+
+    // What stays listed: a credit return with its stored charge, and the kept one.
+    const Outcome<LoadedMember> after = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(after->rentals.size(), qf == QStringLiteral("未清") ? 2 : 1);
+}
+
+void RentalDeskTest::settleAccountShortByOneCentWritesNothing() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 1.19);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    const qint64 id = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->rentals[0].charge, 1.2F);
+    const QStringList before = snapshot(shop);
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
+    QVERIFY(out);
+    QVERIFY(out->topUpNeeded);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::accountShort(QStringLiteral("1.19"), QStringLiteral("1.2"),
+                                                                     QStringLiteral("0.01"))));
+    QCOMPARE(snapshot(shop), before);
+}
+
+void RentalDeskTest::settleAccountExactBalanceUsesItUp() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 1.2);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    const qint64 id = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
+    QVERIFY(out && !out->topUpNeeded);
+    // The float sum 1.2000000476837158 is a little more than the balance, within
+    // the tolerance; what is stored is exactly nothing, not -4.8e-08.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
+}
+
+void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 1.0);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    const qint64 id = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->member.balanceText, QStringLiteral("1"));
+    // Another window tops the account up while the rental window shows 1.
+    MemberAccounts accounts(shop.ctx());
+    QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok());
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
+    QVERIFY(out && !out->topUpNeeded);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 49.8);
+}
+
+void RentalDeskTest::settleDebtLaterInCash() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    const qint64 id = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4,
+                                QStringLiteral("旧"), 5);
+    RentalDesk desk(shop.ctx());
+    Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY(desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Credit}));
+
+    // Two days later the debt is still 1.2 for 3 days: it no longer runs.
+    shop.clock().set(QDateTime(QDate(2026, 3, 17), QTime(9, 0)));
+    member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->rentals.size(), 1);
+    QVERIFY(member->rentals[0].returned);
+    QCOMPARE(member->rentals[0].days, 3);
+    QCOMPARE(member->rentals[0].charge, 1.2F);
+    const Totals t = desk.totals(member->rentals, {id}, member->member.type);
+    QVERIFY(!t.creditAllowed);
+    QCOMPARE(t.deposits, 0.0F); // refunded at the return
+
+    const QStringList before = snapshot(shop);
+    QVERIFY(!desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Credit}));
+    QCOMPARE(snapshot(shop), before);
+
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
+    QVERIFY(out && !out->topUpNeeded);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT qf FROM zjk")).toString(), QStringLiteral("已清"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hsrq FROM zjk")).toString(), QStringLiteral("2026-03-15"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hjzj FROM zjk")).toDouble(), 1.2);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 8.8);
+    QVERIFY(desk.loadMember(QStringLiteral("A001"))->rentals.isEmpty());
+}
+
+void RentalDeskTest::settleVanishedRentalRollsBack_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("deleted") << "DELETE FROM zjk WHERE tsid='1-2'";
+    QTest::newRow("settled in another window") << "UPDATE zjk SET hf='已还', qf='已清' WHERE tsid='1-2'";
+    QTest::newRow("returned on credit in another window") << "UPDATE zjk SET hf='已还' WHERE tsid='1-2'";
+}
+
+void RentalDeskTest::settleVanishedRentalRollsBack() {
+    QFETCH(QString, meanwhile);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("二"), QStringLiteral("E"), 0.4);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, QStringLiteral("旧"), 5);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 3, 12), 0.4, QStringLiteral("旧"), 5);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY(shop.db().exec(meanwhile));
+    const QStringList before = snapshot(shop);
+    const Outcome<Settlement> out =
+        desk.settle({QStringLiteral("A001"), member->rentals, idsOf(member->rentals), PaymentMode::Account});
+    QVERIFY(!out);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::databaseFailed()));
+    QCOMPARE(snapshot(shop), before); // the balance included
+}
+
+void RentalDeskTest::settleNothingTicked() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    const QStringList before = snapshot(shop);
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {}, PaymentMode::Cash});
+    QVERIFY(!out);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::nothingTicked()));
+    QCOMPARE(snapshot(shop), before);
+}
+
+void RentalDeskTest::lookupMembers_data() {
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("numbers");
+    const int pinyin = int(Lookup::By::Pinyin);
+    const int name = int(Lookup::By::Name);
+    QTest::newRow("pinyin, part, any case") << pinyin << "zs" << QStringList{"A001", "A003"};
+    QTest::newRow("name, part") << name << "三" << QStringList{"A001", "A003"};
+    QTest::newRow("name with a quote") << name << "O'B" << QStringList{"A002"};
+    QTest::newRow("% is a plain character") << name << "%" << QStringList{"A004"};
+    QTest::newRow("_ is a plain character") << name << "_" << QStringList{"A005"};
+    QTest::newRow("nothing found") << name << "李" << QStringList{};
+}
+
+void RentalDeskTest::lookupMembers() {
+    QFETCH(int, by);
+    QFETCH(QString, text);
+    QFETCH(QStringList, numbers);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A003"), QStringLiteral("VIP会员"), 3, QStringLiteral("张三丰"),
+              QStringLiteral("ZSF"));
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 0, QStringLiteral("张三"),
+              QStringLiteral("ZS"));
+    addMember(shop, QStringLiteral("A002"), QStringLiteral("初级会员"), 0, QStringLiteral("O'Brien"),
+              QStringLiteral("OB"));
+    addMember(shop, QStringLiteral("A004"), QStringLiteral("初级会员"), 0, QStringLiteral("百分%百"),
+              QStringLiteral("BFB"));
+    addMember(shop, QStringLiteral("A005"), QStringLiteral("初级会员"), 0, QStringLiteral("下_划"),
+              QStringLiteral("XH"));
+    Lookup lookup(shop.db());
+    const Outcome<QList<Lookup::Member>> out = lookup.members(static_cast<Lookup::By>(by), text);
+    QVERIFY(out);
+    QStringList found;
+    for (const Lookup::Member& m : *out)
+        found << m.number;
+    QCOMPARE(found, numbers);
+    QVERIFY(!lookup.members(Lookup::By::Name, QString())); // the list stays as it was
+}
+
+void RentalDeskTest::lookupBooks_data() {
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("pinyin, on the shelf only") << int(Lookup::By::Pinyin) << "tl" << QStringList{"1-1", "1-3"};
+    QTest::newRow("name, lent and lost left out") << int(Lookup::By::Name) << "天龙" << QStringList{"1-1", "1-3"};
+    QTest::newRow("a quote") << int(Lookup::By::Name) << "'" << QStringList{"5-1"};
+}
+
+void RentalDeskTest::lookupBooks() {
+    QFETCH(int, by);
+    QFETCH(QString, text);
+    QFETCH(QStringList, numbers);
+    TestShop shop;
+    addBook(shop, QStringLiteral("1-3"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5,
+            QStringLiteral("出借"));
+    addBook(shop, QStringLiteral("1-4"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5,
+            QStringLiteral("丢失"));
+    addBook(shop, QStringLiteral("5-1"), QStringLiteral("Rock 'n' Roll"), QStringLiteral("RNR"), 0.5);
+    Lookup lookup(shop.db());
+    const Outcome<QList<Lookup::Book>> out = lookup.books(static_cast<Lookup::By>(by), text);
+    QVERIFY(out);
+    QStringList found;
+    for (const Lookup::Book& b : *out)
+        found << b.number;
+    QCOMPARE(found, numbers);
+    if (!out->isEmpty()) {
+        QCOMPARE(out->first().type, QStringLiteral("武侠类"));
+        QCOMPARE(out->first().shelf, QStringLiteral("A1"));
+    }
+}
+
+QTEST_GUILESS_MAIN(RentalDeskTest)
+#include "tst_rentaldesk.moc"
