@@ -6,11 +6,13 @@
 #include "books/ui/BookWindow.h"
 #include "common/ui/Messages.h"
 #include "members/ui/MemberWindow.h"
+#include "reports/ui/ReminderWindow.h"
 
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +23,8 @@ class WiringTest : public WindowTest {
 private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
+    void reminderAtLoginOnlyWhenOverdue();
+    void reminderDoubleClickSettlesWithTheMember();
     void commandsWithoutWindowAreGreyedOut_data();
     void commandsWithoutWindowAreGreyedOut();
 };
@@ -35,6 +39,10 @@ void WiringTest::commandsOpenTheirWindows_data() {
                               << "会员登记窗口";
     QTest::newRow("会员充值") << int(MainCommand::TopUp) << "会员登记窗口"
                               << "会员充值窗口";
+    QTest::newRow("租借管理") << int(MainCommand::RentalDesk) << "图书租借管理窗口"
+                              << "图书租借管理窗口";
+    QTest::newRow("提醒器, even with nothing overdue") << int(MainCommand::Reminder) << "提醒器"
+                                                       << "提醒器！";
 }
 
 void WiringTest::commandsOpenTheirWindows() {
@@ -57,17 +65,74 @@ void WiringTest::commandsOpenTheirWindows() {
     QCOMPARE(Messages::shownNotices(), QList<Notice>());
 }
 
+namespace {
+
+QWidget* visibleWindow(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+void lendOverdue(TestShop& shop) {
+    QVERIFY(shop.db().exec(u"INSERT INTO hyk (hyid, hyxm, hylx) VALUES ('0007', '王五', '初级会员')"_qs));
+    QVERIFY(shop.db().exec(u"INSERT INTO tsk (tsid, sm, cjh) VALUES ('9-1', '西游记', '出借')"_qs));
+    QVERIFY(shop.db().exec(u"INSERT INTO zjk (hyid, tsid, jsrq, hf, qf, xjs, rzj, bsyj) "
+                           "VALUES ('0007', '9-1', ?, '未还', '未清', '旧', 1, 0)"_qs,
+                           shop.ctx().clock().today().addDays(-16)));
+}
+
+} // namespace
+
+void WiringTest::reminderAtLoginOnlyWhenOverdue() {
+    ShellHarness h;
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->completeLogin(u"书店老板"_qs);
+    QVERIFY(!visibleWindow(u"提醒器"_qs)); // nothing overdue: not opened
+    QVERIFY(main->isVisible());
+    main->hide();
+
+    lendOverdue(h.shop);
+    main->completeLogin(u"书店老板"_qs);
+    QWidget* reminder = visibleWindow(u"提醒器"_qs);
+    QVERIFY(reminder);
+    QVERIFY(h.sounds.contains(Sounds::Reminder));
+    main->hide();
+    QTest::keyClick(reminder, Qt::Key_Escape); // however it closes, the main window comes
+    QTRY_VERIFY(main->isVisible());
+}
+
+void WiringTest::reminderDoubleClickSettlesWithTheMember() {
+    ShellHarness h;
+    lendOverdue(h.shop);
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->runCommand(MainCommand::Reminder);
+    auto* reminder = qobject_cast<ReminderWindow*>(visibleWindow(u"提醒器"_qs));
+    QVERIFY(reminder);
+    emit reminder->settleRequested(u"0007"_qs);
+    QWidget* rental = visibleWindow(u"图书租借管理窗口"_qs);
+    QVERIFY(rental);
+    QCOMPARE(rental->findChild<QLineEdit*>(u"会员编号"_qs)->text(), u"0007"_qs);
+    QVERIFY(!rental->isModal()); // the reminder stays open behind it
+    QVERIFY(reminder->isVisible());
+    rental->close();
+    reminder->close();
+}
+
 void WiringTest::commandsWithoutWindowAreGreyedOut_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("新书入库") << int(MainCommand::AddBook) << true;
     QTest::newRow("会员登记") << int(MainCommand::AddMember) << true;
     QTest::newRow("会员充值") << int(MainCommand::TopUp) << true;
-    QTest::newRow("租借管理") << int(MainCommand::RentalDesk) << false;
+    QTest::newRow("租借管理") << int(MainCommand::RentalDesk) << true;
     QTest::newRow("图书管理") << int(MainCommand::ListBooks) << false;
     QTest::newRow("会员管理") << int(MainCommand::ListMembers) << false;
     QTest::newRow("租借列表") << int(MainCommand::ListRentals) << false;
-    QTest::newRow("提醒器") << int(MainCommand::Reminder) << false;
+    QTest::newRow("提醒器") << int(MainCommand::Reminder) << true;
     QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << false;
     QTest::newRow("帐簿清算") << int(MainCommand::LedgerClearing) << false;
     QTest::newRow("系统设置") << int(MainCommand::Settings) << false;
