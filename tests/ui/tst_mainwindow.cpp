@@ -349,33 +349,50 @@ void MainWindowTest::commandsWithoutHandlerAreGreyedOut() {
     QCOMPARE(ran, 3);
 }
 
+// The designed figures: a client area of W x H places the frame at W-18 by
+// H-57, the list 136 pixels narrower and 12 lower than the frame, the pager at
+// the frame's right edge; 18 pixels a row.
 void MainWindowTest::resizing_data() {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("design size") << QSize(700, 508);
-    QTest::newRow("large") << QSize(1280, 900);
-    QTest::newRow("odd") << QSize(813, 611);
+    QTest::addColumn<QSize>("client"); // outer window width, height below the menu bar
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("list");
+    QTest::addColumn<int>("rollUpHeight");
+    QTest::addColumn<int>("pagerX");
+    QTest::addColumn<int>("pagerHeight");
+    QTest::addColumn<int>("rowsPerPage");
+    QTest::newRow("design size 700 x 454")
+        << QSize(700, 454) << QSize(682, 397) << QSize(546, 385) << 385 << 666 << 369 << 21;
+    QTest::newRow("large 1280 x 800") << QSize(1280, 800) << QSize(1262, 743) << QSize(1126, 731) << 731 << 1246 << 715
+                                      << 40;
+    QTest::newRow("odd 813 x 555") << QSize(813, 555) << QSize(795, 498) << QSize(659, 486) << 486 << 779 << 470 << 27;
 }
 
 void MainWindowTest::resizing() {
-    QFETCH(QSize, size);
+    QFETCH(QSize, client);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, list);
+    QFETCH(int, rollUpHeight);
+    QFETCH(int, pagerX);
+    QFETCH(int, pagerHeight);
+    QFETCH(int, rowsPerPage);
     ShellHarness h;
     auto main = h.makeMain();
     main->show();
-    main->resize(size);
+    // The width is the window's outer width, frame included.
+    const int frameMargin = main->frameGeometry().width() - main->width();
+    main->resize(client.width() - frameMargin, client.height() + main->menuBar()->sizeHint().height());
     QApplication::processEvents();
-    const int client = main->height() - main->menuBar()->sizeHint().height();
-    const int h0 = client - 57;
-    const int w0 = main->frameGeometry().width() - 18;
-    QCOMPARE(main->rollUp()->height(), h0 - 12);
-    auto* frame = main->findChild<QGroupBox*>(QStringLiteral("分组框1"));
-    QCOMPARE(frame->size(), QSize(w0, h0));
-    QCOMPARE(main->mainList()->size(), QSize(w0 - 136, h0 - 12));
+    QCOMPARE(main->frameGeometry().width(), client.width());
+    auto* frameBox = main->findChild<QGroupBox*>(QStringLiteral("分组框1"));
+    QCOMPARE(frameBox->size(), frame);
+    QCOMPARE(main->rollUp()->height(), rollUpHeight);
+    QCOMPARE(main->mainList()->size(), list);
     QCOMPARE(main->cover()->geometry(), main->mainList()->geometry());
-    QCOMPARE(main->pager()->x(), w0 - 16);
-    QCOMPARE(main->pager()->height(), h0 - 28);
-    QCOMPARE(main->rowsPerPage(), (h0 - 12) / 18);
+    QCOMPARE(main->pager()->x(), pagerX);
+    QCOMPARE(main->pager()->height(), pagerHeight);
+    QCOMPARE(main->rowsPerPage(), rowsPerPage);
     // Nothing of the frame disappears under the status bar.
-    QVERIFY(frame->mapTo(main.get(), QPoint(0, frame->height())).y() <= main->statusBar()->y());
+    QVERIFY(frameBox->mapTo(main.get(), QPoint(0, frameBox->height())).y() <= main->statusBar()->y());
 }
 
 void MainWindowTest::geometryNeverNegative() {
