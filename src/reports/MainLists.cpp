@@ -40,6 +40,51 @@ QString s(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
+// Rentals whose book or member row is gone: the joined lists leave them out.
+// Found per distinct book and member number (an index seek each), not per
+// rental, so that the key map can walk zjk alone.
+Outcome<QSet<qint64>> rentalsWithoutBookOrMember(Database& db) {
+    QSet<qint64> gone;
+    const struct {
+        const char* column;
+        const char* table;
+    } refs[] = {{"tsid", "tsk"}, {"hyid", "hyk"}};
+    for (const auto& ref : refs) {
+        const QString column = QString::fromLatin1(ref.column);
+        Statement nulls = db.prepare(QStringLiteral("SELECT id FROM zjk WHERE %1 IS NULL").arg(column));
+        while (nulls.next())
+            gone.insert(nulls.integer(0));
+        Statement first = db.prepare(QStringLiteral("SELECT min(%1) FROM zjk").arg(column));
+        if (!first.next())
+            return Outcome<QSet<qint64>>::failure(std::nullopt, first.error());
+        if (first.isNull(0))
+            continue;
+        Statement next = db.prepare(QStringLiteral("SELECT %1 FROM zjk WHERE %1>? ORDER BY %1 LIMIT 1").arg(column));
+        Statement exists = db.prepare(
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(QString::fromLatin1(ref.table), column));
+        Statement users = db.prepare(QStringLiteral("SELECT id FROM zjk WHERE %1=?").arg(column));
+        QString value = first.text(0);
+        for (;;) {
+            exists.reset();
+            exists.bind(1, value);
+            if (!exists.next()) {
+                users.reset();
+                users.bind(1, value);
+                while (users.next())
+                    gone.insert(users.integer(0));
+            }
+            next.reset();
+            next.bind(1, value);
+            if (!next.next())
+                break;
+            value = next.text(0);
+        }
+        if (!next.error().isEmpty() || !exists.error().isEmpty() || !users.error().isEmpty())
+            return Outcome<QSet<qint64>>::failure(std::nullopt, next.error() + exists.error() + users.error());
+    }
+    return Outcome<QSet<qint64>>::success(gone);
+}
+
 RowImages imagesFor(const MainList& list) {
     const int c = list.isSearch() ? 0 : list.counter;
     switch (list.kind) {
@@ -145,6 +190,14 @@ ListQuery queryFor(const MainList& list) {
         } else if (c == 5) {
             where << QStringLiteral("zjk.qf=?") << QStringLiteral("zjk.hf=?");
             q.args << s(u"未清") << s(u"已还");
+        }
+        if (!list.isSearch()) {
+            // The key map walks the rental numbers alone (an index of its
+            // own, or the flag's) instead of joining every rental.
+            q.mapFrom = QStringLiteral("zjk");
+            q.mapWhere = QStringList(where.mid(1)).join(QStringLiteral(" AND "));
+            q.mapArgs = q.args;
+            q.excluded = rentalsWithoutBookOrMember;
         }
         break;
     case ListKind::None:

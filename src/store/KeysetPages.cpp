@@ -58,14 +58,26 @@ QString KeysetPages::keyCondition() const {
 Status KeysetPages::mapKeys() {
     if (m_mapped)
         return Status::success();
-    const QString where = m_query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_query.where;
+    const bool narrow = !m_query.mapFrom.isEmpty();
+    QSet<qint64> excluded;
+    if (narrow && m_query.excluded) {
+        Outcome<QSet<qint64>> gone = m_query.excluded(m_db);
+        if (!gone)
+            return Status::failure(gone.diagnostic());
+        excluded = *gone;
+    }
+    const QString& from = narrow ? m_query.mapFrom : m_query.from;
+    const QString& condition = narrow ? m_query.mapWhere : m_query.where;
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
     const QString order = m_query.keys.join(QLatin1Char(','));
-    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(order, m_query.from, where));
-    bindAll(st, m_query.args);
+    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(order, from, where));
+    bindAll(st, narrow ? m_query.mapArgs : m_query.args);
     m_anchors.clear();
     qint64 rows = 0;
     const int keyCount = static_cast<int>(m_query.keys.size());
     while (st.next()) {
+        if (!excluded.isEmpty() && excluded.contains(st.integer(0)))
+            continue;
         if (rows % kStride == 0)
             m_anchors.append(readRow(st, keyCount));
         ++rows;

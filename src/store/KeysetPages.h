@@ -4,6 +4,7 @@
 #include "common/Result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,14 @@ struct ListQuery {
     QString where;     // conditions with ? for each value; may be empty
     QVariantList args; // the values of where's placeholders, in order
     QStringList keys;  // the ascending order; together unique (the last is the row id)
+
+    // Optional, for a single integer key: the key map walks these tables and
+    // conditions instead (fewer joins, a narrower index) and leaves out the
+    // keys excluded() names, which must give exactly the keys of the full query.
+    QString mapFrom;
+    QString mapWhere;
+    QVariantList mapArgs;
+    std::function<Outcome<QSet<qint64>>(Database&)> excluded;
 };
 
 using ListRows = QList<QVariantList>;

@@ -97,8 +97,10 @@ CREATE INDEX IF NOT EXISTS layout_kind ON [窗口设置]([类型], [位置]);
 )SQL";
 
 // Rental lists and counters filter on the flags and page by id: with an index
-// per flag (or pair) the rows of one flag come in id order.
+// per flag (or pair) the rows of one flag come in id order. zjk_id is the
+// narrow walk over all rental numbers that the list's key map takes.
 const char* const kVersion2 = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_id ON zjk(id);
 CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
 CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
 )SQL";

@@ -176,6 +176,10 @@ void MainListsTest::wholeOrdersAreDocumented() {
     const QList<QStringList> lentRows = everyRow(lent);
     for (int i = 1; i < lentRows.size(); ++i)
         QVERIFY(lentRows[i - 1][0].toInt() < lentRows[i][0].toInt());
+    // The fixture has rentals whose book or member is gone: the scroll bar
+    // counts them, the rows do not show them.
+    MainListSource rentals(shop.db(), MainList::whole(ListKind::Rentals));
+    QVERIFY(*rentals.pagerCount() > everyRow(rentals).size());
     QCOMPARE(lentRows.size(), shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tsk WHERE cjh=?"), s(u"出借")).toInt());
 }
 
