@@ -333,3 +333,18 @@ Outcome<QList<ListRow>> MainListSource::page(qint64 first, int count) {
 Status MainListSource::forEachRow(const std::function<bool(const ListRow&)>& take) {
     return m_pages->forEachRow([&](const QVariantList& values) { return take(makeRow(values)); });
 }
+
+Outcome<QList<ListRow>> MainListSource::searchStep(qint64 after, int limit) {
+    Outcome<ListRows> values = m_pages->keyRange(after, after + kSearchStep, limit);
+    if (!values)
+        return Outcome<QList<ListRow>>::failure(values.notice(), values.diagnostic());
+    QList<ListRow> rows;
+    rows.reserve(values->size());
+    for (const QVariantList& v : *values)
+        rows.append(makeRow(v));
+    return Outcome<QList<ListRow>>::success(rows);
+}
+
+Outcome<qint64> MainListSource::lastId() {
+    return m_pages->largestKey();
+}

@@ -91,6 +91,14 @@ public:
     // Every row, in order; the callback returns false to stop.
     Status forEachRow(const std::function<bool(const ListRow&)>& take);
 
+    // A search walks its table in steps of kSearchStep ids so that the window
+    // can stay alive between steps and a new search can replace it.
+    static constexpr qint64 kSearchStep = 20000;
+    // The matches with an id in (after, after + kSearchStep], at most limit.
+    Outcome<QList<ListRow>> searchStep(qint64 after, int limit);
+    // Where the steps end.
+    Outcome<qint64> lastId();
+
 private:
     ListRow makeRow(const QVariantList& values) const;
 

@@ -154,6 +154,35 @@ Status KeysetPages::forEachRow(const std::function<bool(const QVariantList&)>& t
     return Status::success();
 }
 
+Outcome<ListRows> KeysetPages::keyRange(qint64 after, qint64 upTo, int limit) {
+    const QString& key = m_query.keys.constFirst();
+    QString where = QStringLiteral(" WHERE %1 > ? AND %1 <= ?").arg(key);
+    if (!m_query.where.isEmpty())
+        where += QStringLiteral(" AND (%1)").arg(m_query.where);
+    Statement st = m_db.prepare(
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?").arg(m_query.columns, m_query.from, where, key));
+    st.bind(1, after);
+    st.bind(2, upTo);
+    const int pos = bindAll(st, m_query.args, 3);
+    st.bind(pos, static_cast<qint64>(limit));
+    ListRows rows;
+    const int columns = st.columnCount();
+    while (st.next())
+        rows.append(readRow(st, columns));
+    if (!st.error().isEmpty())
+        return Outcome<ListRows>::failure(std::nullopt, st.error());
+    return Outcome<ListRows>::success(rows);
+}
+
+Outcome<qint64> KeysetPages::largestKey() {
+    // The key's table is the first of the FROM list.
+    const QString table = m_query.from.section(QLatin1Char(' '), 0, 0);
+    Statement st = m_db.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(m_query.keys.constFirst(), table));
+    if (!st.next())
+        return Outcome<qint64>::failure(std::nullopt, st.error());
+    return Outcome<qint64>::success(st.integer(0));
+}
+
 QString ListSql::containsPattern(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 2);

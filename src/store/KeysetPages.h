@@ -49,6 +49,12 @@ public:
     Outcome<qint64> rowCount();
     // Every row in order, streamed; the callback returns false to stop.
     Status forEachRow(const std::function<bool(const QVariantList& row)>& take);
+    // For a single integer key: the rows whose key is in (after, upTo], in
+    // order, at most limit of them. A scan in such steps leaves the caller
+    // free between them.
+    Outcome<ListRows> keyRange(qint64 after, qint64 upTo, int limit);
+    // The largest key of the query's first table (0 when empty).
+    Outcome<qint64> largestKey();
 
 private:
     Status mapKeys();

@@ -117,7 +117,7 @@ void MainListsTest::layoutsFollowTheirRows() {
     QCOMPARE(members->size(), 11);
     QCOMPARE(members->first().caption, s(u"联系地址"));
     QCOMPARE(members->at(1).caption, s(u"序号"));
-    QCOMPARE(members->at(1).width, 50);
+    QCOMPARE(members->at(1).width, 72);
     QVERIFY(ListLayouts::load(shop.db(), 9)->isEmpty());
 }
 

@@ -119,6 +119,14 @@ void replaceText(QLineEdit* box, const QString& text) {
     WindowDriving::typeText(box, text);
 }
 
+// Types the text over what the box holds, presses Enter and waits for the
+// search's last step.
+void search(ListHost& host, const QString& text) {
+    replaceText(host.w.searchText, text);
+    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    QTRY_VERIFY(!host.controller->isSearching());
+}
+
 } // namespace
 
 class MainListsUiTest : public QObject {
@@ -134,6 +142,7 @@ private slots:
     void scrollingBooks();
     void scrollBarRule();
     void searching();
+    void newSearchReplacesARunningOne();
     void countersFilterAndPage();
     void doubleClicksOpenTheRow();
     void exportOfTheShownList();
@@ -202,16 +211,14 @@ void MainListsUiTest::searching() {
     host.controller->showList(ListKind::Books);
     QCOMPARE(host.w.searchChoice->count(), 3);
     host.w.searchChoice->setCurrentIndex(2); // 按图书名称查
-    replaceText(host.w.searchText, s(u"书1"));
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    search(host, s(u"书1"));
     QVERIFY(!host.w.pager->isVisible());
     // Every match of a book search is listed, not just a page.
     const int matches = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tsk WHERE sm LIKE ?"), s(u"%书1%")).toInt();
     QVERIFY(matches > 20);
     QCOMPARE(host.w.list->topLevelItemCount(), matches);
     // % is a character like any other.
-    replaceText(host.w.searchText, "0%");
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    search(host, "0%");
     QCOMPARE(host.w.list->topLevelItemCount(), 1);
     QCOMPARE(host.w.list->topLevelItem(0)->text(2), s(u"百分之100%"));
     // Paging brings back the whole list.
@@ -220,17 +227,40 @@ void MainListsUiTest::searching() {
 
     host.controller->showList(ListKind::Members);
     host.w.searchChoice->setCurrentIndex(2); // 按会员姓名查
-    replaceText(host.w.searchText, s(u"会员"));
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    search(host, s(u"会员"));
     QCOMPARE(host.w.list->topLevelItemCount(), 20); // one page of members
-    replaceText(host.w.searchText, "O'N");
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    search(host, "O'N");
     QCOMPARE(labels(host.w.list), QStringList{"  6"});
     // An empty text does nothing at all.
     host.w.pager->show();
     replaceText(host.w.searchText, QString());
     QTest::keyClick(host.w.searchText, Qt::Key_Return);
     QVERIFY(host.w.pager->isVisible());
+}
+
+void MainListsUiTest::newSearchReplacesARunningOne() {
+    TestShop shop;
+    generate(shop.db(), 300, 40, 300);
+    // A rental far out in the ids: the search reads several steps to reach it.
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, jsrq, hf, qf) VALUES (?,?,?,?,?,?)"),
+                           qint64(5 * MainListSource::kSearchStep), "H7", "00003-1", QDate(2026, 3, 1), s(u"未还"),
+                           s(u"未清")));
+    ListHost host(shop.ctx());
+    host.show();
+    host.controller->showList(ListKind::Rentals);
+    host.w.searchChoice->setCurrentIndex(0); // 按会员编号查
+    replaceText(host.w.searchText, "H7");
+    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    QVERIFY(host.controller->isSearching());
+    QSignalSpy finished(host.controller, &MainListController::searchFinished);
+    search(host, "H39");
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(host.w.list->topLevelItemCount() > 0);
+    for (int i = 0; i < host.w.list->topLevelItemCount(); ++i)
+        QCOMPARE(host.w.list->topLevelItem(i)->text(0), QStringLiteral("  H39"));
+    // Left to run, the first search finds the far rental too.
+    search(host, "H7");
+    QCOMPARE(host.w.list->topLevelItem(host.w.list->topLevelItemCount() - 1)->text(3), QStringLiteral("00003-1"));
 }
 
 void MainListsUiTest::countersFilterAndPage() {

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -23,9 +24,10 @@ Qt::Alignment alignmentFor(int code) {
     }
 }
 
-void addRows(QTreeWidget* list, const QList<ListRow>& rows) {
+void addRows(QTreeWidget* list, const QList<ListRow>& rows, bool replace = true) {
     list->setUpdatesEnabled(false);
-    list->clear();
+    if (replace)
+        list->clear();
     const int columns = list->columnCount();
     QList<Qt::Alignment> alignments;
     for (int c = 0; c < columns; ++c)
@@ -62,6 +64,10 @@ void ListFillers::applyLayout(QTreeWidget* list, const QList<ListColumn>& column
 
 void ListFillers::fillPage(QTreeWidget* list, const QList<ListRow>& rows) {
     addRows(list, rows);
+}
+
+void ListFillers::appendRows(QTreeWidget* list, const QList<ListRow>& rows) {
+    addRows(list, rows, false);
 }
 
 void ListFillers::fillWholeList(QTreeWidget* list, const QList<QStringList>& rows) {

@@ -19,6 +19,8 @@ void applyLayout(QTreeWidget* list, const QList<ListColumn>& columns);
 // Replaces the rows: the label is two spaces and field 0, then one field per
 // further column; each cell takes its column's alignment.
 void fillPage(QTreeWidget* list, const QList<ListRow>& rows);
+// Adds rows after those shown, filled as fillPage fills them.
+void appendRows(QTreeWidget* list, const QList<ListRow>& rows);
 // The same for small lists read whole (book types, lookup, reminder): field 0
 // is the id, every row has picture 0.
 void fillWholeList(QTreeWidget* list, const QList<QStringList>& rows);

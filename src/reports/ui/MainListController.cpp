@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QTimer>
+
 #include <QTreeWidget>
+#include <limits>
 
 MainListController::MainListController(AppContext& ctx, MainListWidgets widgets, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_w(widgets) {
@@ -55,6 +58,7 @@ void MainListController::setUpPagerFor(MainListSource& source) {
 }
 
 void MainListController::showList(ListKind kind) {
+    stopSearch();
     m_list = MainList::whole(kind);
     m_shown = m_list;
     m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
@@ -76,10 +80,17 @@ void MainListController::showPage() {
     if (m_list.kind == ListKind::None)
         return;
     // Paging always shows the current list, even after a search.
+    stopSearch();
     m_shown = m_list;
     if (!m_source)
         m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
     fillFrom(*m_source, m_w.pager->value(), ListFillers::rowsPerPage(m_w.list));
+}
+
+void MainListController::stopSearch() {
+    ++m_searchRun;
+    m_searching = false;
+    m_search.reset();
 }
 
 void MainListController::search() {
@@ -89,25 +100,43 @@ void MainListController::search() {
     m_w.pager->hide();
     if (m_list.kind == ListKind::None)
         return;
+    stopSearch();
     m_shown = MainList::search(m_list.kind, m_w.searchChoice->currentData().toInt(), text);
-    MainListSource matches(m_ctx.db(), m_shown);
-    if (m_shown.searchShowsAll()) {
-        QList<ListRow> rows;
-        const Status s = matches.forEachRow([&rows](const ListRow& row) {
-            rows.append(row);
-            return true;
-        });
-        if (!s)
-            report(std::nullopt, s.error());
-        ListFillers::fillPage(m_w.list, rows);
-    } else {
-        fillFrom(matches, 1, ListFillers::rowsPerPage(m_w.list));
+    m_search = std::make_unique<MainListSource>(m_ctx.db(), m_shown);
+    Outcome<qint64> end = m_search->lastId();
+    if (!end)
+        report(end.notice(), end.diagnostic());
+    m_searchEnd = end ? *end : 0;
+    m_searchAfter = 0;
+    m_searchLimit = m_shown.searchShowsAll() ? std::numeric_limits<int>::max() : ListFillers::rowsPerPage(m_w.list);
+    ListFillers::fillPage(m_w.list, {});
+    m_searching = true;
+    continueSearch(m_searchRun);
+}
+
+void MainListController::continueSearch(int run) {
+    if (run != m_searchRun || !m_search)
+        return;
+    const int shown = m_w.list->topLevelItemCount();
+    Outcome<QList<ListRow>> rows = m_search->searchStep(m_searchAfter, m_searchLimit - shown);
+    if (rows)
+        ListFillers::appendRows(m_w.list, *rows);
+    else
+        report(rows.notice(), rows.diagnostic());
+    m_searchAfter += MainListSource::kSearchStep;
+    if (!rows || m_w.list->topLevelItemCount() >= m_searchLimit || m_searchAfter >= m_searchEnd) {
+        m_searching = false;
+        m_search.reset();
+        emit searchFinished();
+        return;
     }
+    QTimer::singleShot(0, this, [this, run] { continueSearch(run); });
 }
 
 void MainListController::showCounter(int counter) {
     if (m_list.kind == ListKind::None || counter < 1 || counter > 5)
         return;
+    stopSearch();
     m_list = MainList::counterList(m_list.kind, counter, newBookCutoff(m_ctx));
     m_shown = m_list;
     m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);

@@ -54,8 +54,11 @@ public:
     // The page at the pager's position of the current list (also after a
     // resize or after a book or member was deleted).
     void showPage();
-    // The search of the side panel with its choice and text.
+    // The search of the side panel with its choice and text. It reads its
+    // table in steps between which the window stays alive; a new search, a
+    // list command, a page or a counter click ends it.
     void search();
+    bool isSearching() const { return m_searching; }
     // A counter click: the current list becomes that counter's records.
     void showCounter(int counter);
     // Reads the counters and the ranking of the kind shown again.
@@ -77,11 +80,14 @@ signals:
     void openRentals(const QString& memberNumber);
     // A failure the operator should see; the window shows it through Messages.
     void failed(const Notice& notice);
+    void searchFinished();
 
 private:
     void fillFrom(MainListSource& source, qint64 first, int rows);
     void setUpPagerFor(MainListSource& source);
     void report(const std::optional<Notice>& notice, const QString& diagnostic);
+    void continueSearch(int run);
+    void stopSearch();
 
     AppContext& m_ctx;
     MainListWidgets m_w;
@@ -89,4 +95,10 @@ private:
     MainList m_shown;
     std::unique_ptr<MainListSource> m_source; // pages of m_list, its key map kept between pages
     QAction* m_export = nullptr;
+    std::unique_ptr<MainListSource> m_search; // the running search
+    int m_searchRun = 0;                      // which search the queued step belongs to
+    bool m_searching = false;
+    qint64 m_searchAfter = 0;
+    qint64 m_searchEnd = 0;
+    int m_searchLimit = 0;
 };
