@@ -96,6 +96,15 @@ CREATE INDEX IF NOT EXISTS tslx_bh ON tslx(bh);
 CREATE INDEX IF NOT EXISTS layout_kind ON [窗口设置]([类型], [位置]);
 )SQL";
 
+// Rental lists and counters filter on the flags and page by id: with an index
+// per flag (or pair) the rows of one flag come in id order. zjk_id is the
+// narrow walk over all rental numbers that the list's key map takes.
+const char* const kVersion2 = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_id ON zjk(id);
+CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
+CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
+)SQL";
+
 struct Column {
     const char* caption;
     int width;
@@ -104,12 +113,12 @@ struct Column {
 
 // Column 0 of every layout is the row label.
 const Column kBookLayout[] = {
-    {"序号", 50, 0},     {"图书编号", 90, 0}, {"书名", 150, 0},    {"拼音", 70, 0},    {"入库日期", 100, 0},
+    {"序号", 72, 0},     {"图书编号", 90, 0}, {"书名", 150, 0},    {"拼音", 70, 0},    {"入库日期", 100, 0},
     {"版本", 60, 0},     {"类型", 70, 0},     {"日租金", 60, 1},   {"单价", 60, 1},    {"借出次数", 70, 1},
     {"作者", 80, 0},     {"位置", 70, 0},     {"备注", 120, 0},    {"状态", 50, 2},
 };
 const Column kMemberLayout[] = {
-    {"序号", 50, 0},     {"会员编号", 80, 0}, {"姓名", 80, 0},     {"拼音", 60, 0},    {"性别", 40, 2},
+    {"序号", 72, 0},     {"会员编号", 80, 0}, {"姓名", 80, 0},     {"拼音", 60, 0},    {"性别", 40, 2},
     {"会员类型", 80, 0}, {"帐户金额", 70, 1}, {"借书本数", 70, 1}, {"登记日期", 100, 0}, {"联系号码", 100, 0},
     {"有效证件", 140, 0}, {"联系地址", 160, 0},
 };
@@ -173,6 +182,10 @@ Status Schema::migrate(Database& db) {
     Transaction tx(db);
     if (from < 1) {
         if (Status s = db.execScript(QString::fromUtf8(kVersion1)); !s)
+            return s;
+    }
+    if (from < 2) {
+        if (Status s = db.execScript(QString::fromUtf8(kVersion2)); !s)
             return s;
     }
     // Later versions add their steps here, each guarded by its number.

@@ -35,14 +35,18 @@ QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose
 } // namespace
 
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
-    const bool save = purpose == Purpose::SaveBackup;
-    auto dialog = std::make_unique<QFileDialog>(parent, save ? QStringLiteral("数据备份") : QStringLiteral("还原数据"),
-                                                folder, QStringLiteral("备份文件 (*.bf)"));
+    const bool csv = purpose == Purpose::SaveCsv;
+    const bool save = purpose == Purpose::SaveBackup || csv;
+    const QString title = csv    ? QStringLiteral("导出列表")
+                          : save ? QStringLiteral("数据备份")
+                                 : QStringLiteral("还原数据");
+    auto dialog = std::make_unique<QFileDialog>(parent, title, folder,
+                                                csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("备份文件 (*.bf)"));
     // A desktop's own dialog would ignore the translation loaded at start.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix(QStringLiteral("bf"));
+    dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("bf"));
     dialog->setViewMode(QFileDialog::Detail);
     // Wide enough for the name, size, type and date columns to read whole.
     dialog->resize(kWidth, kHeight);
@@ -59,6 +63,10 @@ QString FileDialogs::saveBackup(QWidget* parent, const QString& folder) {
 
 QString FileDialogs::openBackup(QWidget* parent, const QString& folder) {
     return run(parent, folder, Purpose::OpenBackup);
+}
+
+QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::SaveCsv);
 }
 
 void FileDialogs::setScripted(bool scripted) {

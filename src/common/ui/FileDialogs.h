@@ -16,9 +16,12 @@ namespace FileDialogs {
 QString saveBackup(QWidget* parent, const QString& folder);
 QString openBackup(QWidget* parent, const QString& folder);
 
-// The dialog those two put up, built but not shown (for pictures and tests):
+// Filter "CSV 文件 (*.csv)", default extension "csv": where a list is exported.
+QString saveCsv(QWidget* parent, const QString& folder);
+
+// The dialog those put up, built but not shown (for pictures and tests):
 // Qt's own dialog, so that its texts follow the program's Chinese translation.
-enum class Purpose { SaveBackup, OpenBackup };
+enum class Purpose { SaveBackup, OpenBackup, SaveCsv };
 std::unique_ptr<QFileDialog> build(QWidget* parent, const QString& folder, Purpose purpose);
 
 void setScripted(bool scripted);

@@ -1,0 +1,127 @@
+#include "reports/StatusFigures.h"
+
+#include "common/DateText.h"
+#include "store/Database.h"
+
+namespace {
+
+QString s(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+struct Counting {
+    QString error;
+    qint64 one(Database& db, const QString& sql, const QVariantList& args = {}) {
+        Statement st = db.prepare(sql);
+        int pos = 1;
+        for (const QVariant& a : args)
+            st.bind(pos++, a.toString());
+        if (st.next())
+            return st.integer(0);
+        if (error.isEmpty())
+            error = st.error().isEmpty() ? QStringLiteral("no count from: ") + sql : st.error();
+        return 0;
+    }
+    // value -> count of "SELECT col, COUNT(*) ... GROUP BY col".
+    QList<std::pair<QString, qint64>> groups(Database& db, const QString& sql) {
+        Statement st = db.prepare(sql);
+        QList<std::pair<QString, qint64>> out;
+        while (st.next())
+            out.append({st.text(0), st.integer(1)});
+        if (!st.error().isEmpty() && error.isEmpty())
+            error = st.error();
+        return out;
+    }
+};
+
+} // namespace
+
+Outcome<QList<RankingRow>> StatusPanelQueries::ranking(Database& db, ListKind kind) {
+    QString sql;
+    switch (kind) {
+    case ListKind::Books:
+        sql = QStringLiteral("SELECT id, sm FROM tsk ORDER BY bjcs DESC, id DESC LIMIT 10");
+        break;
+    case ListKind::Members:
+        sql = QStringLiteral("SELECT id, hyxm FROM hyk ORDER BY jsbs DESC, id DESC LIMIT 10");
+        break;
+    case ListKind::Rentals:
+        sql = QStringLiteral("SELECT zjk.id, tsk.sm FROM zjk CROSS JOIN tsk WHERE zjk.tsid=tsk.tsid AND zjk.hf=? "
+                             "ORDER BY zjk.jsrq, zjk.id LIMIT 10");
+        break;
+    case ListKind::None:
+        return Outcome<QList<RankingRow>>::success({});
+    }
+    Statement st = db.prepare(sql);
+    if (kind == ListKind::Rentals)
+        st.bind(1, s(u"未还"));
+    QList<RankingRow> rows;
+    while (st.next())
+        rows.append({st.text(0), st.text(1)});
+    if (!st.error().isEmpty())
+        return Outcome<QList<RankingRow>>::failure(std::nullopt, st.error());
+    return Outcome<QList<RankingRow>>::success(rows);
+}
+
+Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, const QDate& newBookCutoff) {
+    StatusFigures f;
+    Counting count;
+    switch (kind) {
+    case ListKind::Books: {
+        f.title = s(u"图书信息：");
+        f.captions = {s(u"共有图书：      本"), s(u"出租图书：      本"), s(u"在库图书：      本"),
+                      s(u"丢失图书：      本"), s(u"新    书：      本")};
+        const QString byState = QStringLiteral("SELECT COUNT(*) FROM tsk WHERE cjh=?");
+        const qint64 lent = count.one(db, byState, {s(u"出借")});
+        const qint64 shelf = count.one(db, byState, {s(u"在库")});
+        const qint64 lost = count.one(db, byState, {s(u"丢失")});
+        // A book in any other state is counted nowhere.
+        f.numbers = {
+            lent + shelf + lost, lent, shelf, lost,
+            count.one(db, QStringLiteral("SELECT COUNT(*) FROM tsk WHERE rkrq>?"), {DateText::toStore(newBookCutoff)})};
+        break;
+    }
+    case ListKind::Members: {
+        f.title = s(u"会员信息：");
+        f.captions = {s(u"共有会员：      名"), s(u"初级会员：      名"), s(u"中级会员：      名"),
+                      s(u"高级会员：      名"), s(u"VIP 会员：      名")};
+        const QStringList types = {s(u"初级会员"), s(u"中级会员"), s(u"高级会员"), s(u"VIP会员")};
+        // A member of any other type counts in the total only.
+        for (const auto& [type, n] : count.groups(db, QStringLiteral("SELECT hylx, COUNT(*) FROM hyk GROUP BY hylx"))) {
+            f.numbers[0] += n;
+            if (const qsizetype i = types.indexOf(type); i >= 0)
+                f.numbers[i + 1] = n;
+        }
+        break;
+    }
+    case ListKind::Rentals: {
+        f.title = s(u"租借信息");
+        f.captions = {s(u"已还图书：      本"), s(u"未还图书：      本"), s(u"帐已结清：      本"),
+                      s(u"帐未结清：      本"), s(u"还而未清：      本")};
+        for (const auto& [flag, n] : count.groups(db, QStringLiteral("SELECT hf, COUNT(*) FROM zjk GROUP BY hf"))) {
+            if (flag == s(u"已还"))
+                f.numbers[0] = n;
+            else if (flag == s(u"未还"))
+                f.numbers[1] = n;
+        }
+        for (const auto& [flag, n] : count.groups(db, QStringLiteral("SELECT qf, COUNT(*) FROM zjk GROUP BY qf"))) {
+            if (flag == s(u"已清"))
+                f.numbers[2] = n;
+            else if (flag == s(u"未清"))
+                f.numbers[3] = n;
+        }
+        f.numbers[4] =
+            count.one(db, QStringLiteral("SELECT COUNT(*) FROM zjk WHERE qf=? AND hf=?"), {s(u"未清"), s(u"已还")});
+        break;
+    }
+    case ListKind::None:
+        return Outcome<StatusFigures>::success(f);
+    }
+    if (!count.error.isEmpty())
+        return Outcome<StatusFigures>::failure(std::nullopt, count.error);
+    Outcome<QList<RankingRow>> top = ranking(db, kind);
+    if (!top)
+        return Outcome<StatusFigures>::failure(top.notice(), top.diagnostic());
+    f.ranking = *top;
+    return Outcome<StatusFigures>::success(f);
+}

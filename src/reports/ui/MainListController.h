@@ -1,0 +1,104 @@
+#pragma once
+
+#include "common/Outcome.h"
+#include "reports/ListExport.h"
+#include "reports/MainLists.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class AppContext;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The main window's controls the lists work on; the window owns them.
+struct MainListWidgets {
+    QTreeWidget* list = nullptr;              // 超级列表框1
+    QScrollBar* pager = nullptr;              // 纵向滚动条1
+    QComboBox* searchChoice = nullptr;        // 组合框1
+    QLineEdit* searchText = nullptr;          // 查找内容框
+    QGroupBox* counterBox = nullptr;          // 分组框3
+    std::array<QLabel*, 5> counterCaptions{}; // 提示框1..5
+    std::array<QLabel*, 5> counterNumbers{};  // 标签1..5
+    QTreeWidget* ranking = nullptr;           // 超级列表框2
+};
+
+// Owns what the main list shows: the list commands, paging, the search, the
+// counters of the status panel, opening a row and the export. The list shown
+// is a value (MainList) held here and nowhere else.
+class MainListController : public QObject {
+    Q_OBJECT
+public:
+    MainListController(AppContext& ctx, MainListWidgets widgets, QObject* parent = nullptr);
+    ~MainListController() override;
+
+    ListKind kind() const { return m_list.kind; }
+    // The list paging runs through (a search does not change it).
+    const MainList& currentList() const { return m_list; }
+    // What the rows show now: the current list, or the last search.
+    const MainList& shownList() const { return m_shown; }
+    // The export entry of the list's context menu.
+    QAction* exportAction() const { return m_export; }
+
+    // A list command: columns, first page, pager, search choices and panel.
+    void showList(ListKind kind);
+    // The page at the pager's position of the current list (also after a
+    // resize or after a book or member was deleted).
+    void showPage();
+    // The search of the side panel with its choice and text. It reads its
+    // table in steps between which the window stays alive; a new search, a
+    // list command, a page or a counter click ends it.
+    void search();
+    bool isSearching() const { return m_searching; }
+    // A counter click: the current list becomes that counter's records.
+    void showCounter(int counter);
+    // Reads the counters and the ranking of the kind shown again.
+    void refreshPanel();
+    // What a double-click on the row does.
+    void openRow(QTreeWidgetItem* item);
+
+    // Every row of the list shown into a CSV file with the columns' captions.
+    Outcome<qint64> exportTo(const QString& path, const ListExport::Progress& progress = {});
+    // Asks for the file through the file-dialog seam and exports with a progress window.
+    void exportWithDialog(QWidget* parent);
+
+signals:
+    // A list command ran: the window hides its cover and opens the panel's group.
+    void listShown(ListKind kind);
+    void openBook(const QString& bookNumber);
+    void openMember(const QString& memberNumber);
+    // The rental window in settle mode, for this member.
+    void openRentals(const QString& memberNumber);
+    // A failure the operator should see; the window shows it through Messages.
+    void failed(const Notice& notice);
+    void searchFinished();
+
+private:
+    void fillFrom(MainListSource& source, qint64 first, int rows);
+    void setUpPagerFor(MainListSource& source);
+    void report(const std::optional<Notice>& notice, const QString& diagnostic);
+    void continueSearch(int run);
+    void stopSearch();
+
+    AppContext& m_ctx;
+    MainListWidgets m_w;
+    MainList m_list;
+    MainList m_shown;
+    std::unique_ptr<MainListSource> m_source; // pages of m_list, its key map kept between pages
+    QAction* m_export = nullptr;
+    std::unique_ptr<MainListSource> m_search; // the running search
+    int m_searchRun = 0;                      // which search the queued step belongs to
+    bool m_searching = false;
+    qint64 m_searchAfter = 0;
+    qint64 m_searchEnd = 0;
+    int m_searchLimit = 0;
+};
