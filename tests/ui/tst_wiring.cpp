@@ -8,6 +8,7 @@
 #include "members/ui/MemberWindow.h"
 #include "reports/ui/ReminderWindow.h"
 
+#include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 class WiringTest : public WindowTest {
     Q_OBJECT
@@ -24,6 +26,7 @@ private slots:
     void commandsOpenTheirWindows_data();
     void commandsOpenTheirWindows();
     void reminderAtLoginOnlyWhenOverdue();
+    void listCommandsFillTheMainList();
     void reminderDoubleClickSettlesWithTheMember();
     void commandsWithoutWindowAreGreyedOut_data();
     void commandsWithoutWindowAreGreyedOut();
@@ -85,6 +88,35 @@ void lendOverdue(TestShop& shop) {
 
 } // namespace
 
+// 会员管理 lists the members, hides the cover and opens the panel; a double-click
+// opens the member for changing, and a delete there refreshes the list and counters.
+void WiringTest::listCommandsFillTheMainList() {
+    ShellHarness h;
+    QVERIFY(h.shop.db().exec(u"INSERT INTO hyk (hyid, hyxm, hylx, zfje) VALUES ('0001', '张三', '初级会员', 5), "
+                             "('0002', '李四', '高级会员', 0)"_qs));
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->show();
+    main->runCommand(MainCommand::ListMembers);
+    QTreeWidget* list = main->mainList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QVERIFY(!main->cover()->isVisible());
+    QCOMPARE(main->rollUp()->currentIndex(), 2);
+    QCOMPARE(main->sidePanel()->counterNumber(1)->text().trimmed(), u"2"_qs);
+
+    QTreeWidgetItem* row = list->topLevelItem(1);
+    const QString number = row->text(1);
+    emit list->itemDoubleClicked(row, 1);
+    auto* member = qobject_cast<MemberWindow*>(visibleWindow(u"会员登记窗口"_qs));
+    QVERIFY(member);
+    QCOMPARE(member->windowTitle(), u"修改会员信息"_qs);
+    QCOMPARE(member->findChild<QLineEdit*>(u"会员编号框"_qs)->text(), number);
+    Messages::queueAnswers({true});
+    QTest::mouseClick(member->findChild<QPushButton*>(u"退钱"_qs), Qt::LeftButton); // captioned 删 除 here
+    QTRY_COMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(main->sidePanel()->counterNumber(1)->text().trimmed(), u"1"_qs);
+}
+
 void WiringTest::reminderAtLoginOnlyWhenOverdue() {
     ShellHarness h;
     auto main = h.makeMain();
@@ -129,9 +161,9 @@ void WiringTest::commandsWithoutWindowAreGreyedOut_data() {
     QTest::newRow("会员登记") << int(MainCommand::AddMember) << true;
     QTest::newRow("会员充值") << int(MainCommand::TopUp) << true;
     QTest::newRow("租借管理") << int(MainCommand::RentalDesk) << true;
-    QTest::newRow("图书管理") << int(MainCommand::ListBooks) << false;
-    QTest::newRow("会员管理") << int(MainCommand::ListMembers) << false;
-    QTest::newRow("租借列表") << int(MainCommand::ListRentals) << false;
+    QTest::newRow("图书管理") << int(MainCommand::ListBooks) << true;
+    QTest::newRow("会员管理") << int(MainCommand::ListMembers) << true;
+    QTest::newRow("租借列表") << int(MainCommand::ListRentals) << true;
     QTest::newRow("提醒器") << int(MainCommand::Reminder) << true;
     QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << false;
     QTest::newRow("帐簿清算") << int(MainCommand::LedgerClearing) << false;
@@ -157,8 +189,8 @@ void WiringTest::commandsWithoutWindowAreGreyedOut() {
                 QCOMPARE(main->rollUp()->itemButton(group, item)->isEnabled(), enabled);
         }
     }
-    // So is the side search, until the lists come.
-    QVERIFY(!main->sidePanel()->searchButton()->isEnabled());
+    // The side search belongs to the lists.
+    QVERIFY(main->sidePanel()->searchButton()->isEnabled());
 }
 
 QTEST_MAIN(WiringTest)

@@ -1,12 +1,18 @@
 #include "app/ui/WindowWiring.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
+#include "app/ui/SidePanel.h"
 #include "books/ui/BookWindow.h"
+#include "common/ui/Messages.h"
 #include "members/ui/MemberWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/RentalWindow.h"
+#include "reports/ui/MainListController.h"
 #include "reports/ui/ReminderWindow.h"
+
+#include <QGroupBox>
 
 namespace {
 
@@ -27,6 +33,58 @@ void openReminder(MainWindow& main, bool onlyWhenOverdue) {
     });
 }
 
+// The main list and the status panel: one controller owns the list shown.
+void wireLists(MainWindow& main) {
+    SidePanel* side = main.sidePanel();
+    MainListWidgets w;
+    w.list = main.mainList();
+    w.pager = main.pager();
+    w.searchChoice = side->searchChoice();
+    w.searchText = side->searchText();
+    w.counterBox = side->findChild<QGroupBox*>(QStringLiteral("分组框3"));
+    for (int n = 1; n <= 5; ++n) {
+        w.counterCaptions[n - 1] = side->counterCaption(n);
+        w.counterNumbers[n - 1] = side->counterNumber(n);
+    }
+    w.ranking = side->ranking();
+    auto* lists = new MainListController(main.context(), w, &main);
+    lists->setObjectName(QStringLiteral("mainLists"));
+
+    main.setCommandHandler(MainCommand::ListBooks, [lists] { lists->showList(ListKind::Books); });
+    main.setCommandHandler(MainCommand::ListMembers, [lists] { lists->showList(ListKind::Members); });
+    main.setCommandHandler(MainCommand::ListRentals, [lists] { lists->showList(ListKind::Rentals); });
+    main.setSearchHandler([lists] { lists->search(); });
+    QObject::connect(side, &SidePanel::counterClicked, lists, &MainListController::showCounter);
+    QObject::connect(&main, &MainWindow::listAreaResized, lists, &MainListController::showPage);
+    QObject::connect(lists, &MainListController::listShown, &main, [&main] {
+        main.setCoverVisible(false);
+        main.rollUp()->setCurrentIndex(2);
+    });
+    QObject::connect(lists, &MainListController::failed, &main,
+                     [&main](const Notice& notice) { Messages::show(&main, notice); });
+    QObject::connect(lists, &MainListController::openBook, &main, [&main, lists](const QString& number) {
+        if (BookWindow* book = BookWindow::openForModify(main.context(), &main, number)) {
+            QObject::connect(book, &BookWindow::bookModified, lists, &MainListController::showPage);
+            QObject::connect(book, &BookWindow::bookDeleted, lists, [lists] {
+                lists->showPage();
+                lists->refreshPanel();
+            });
+        }
+    });
+    QObject::connect(lists, &MainListController::openMember, &main, [&main, lists](const QString& number) {
+        if (MemberWindow* member = MemberWindow::openForModify(main.context(), &main, number)) {
+            QObject::connect(member, &MemberWindow::memberModified, lists, &MainListController::showPage);
+            QObject::connect(member, &MemberWindow::memberDeleted, lists, [lists] {
+                lists->showPage();
+                lists->refreshPanel();
+            });
+        }
+    });
+    QObject::connect(lists, &MainListController::openRentals, &main, [&main](const QString& number) {
+        RentalWindow::open(main.context(), &main, RentalWindow::Mode::Settle, number);
+    });
+}
+
 } // namespace
 
 // One line per window: main.setCommandHandler(MainCommand::..., [&main] { ... });
@@ -40,4 +98,5 @@ void wireWindows(MainWindow& main) {
                            [&main] { RentalWindow::open(main.context(), &main, RentalWindow::Mode::Rent); });
     main.setCommandHandler(MainCommand::Reminder, [&main] { openReminder(main, false); });
     main.setOverdueCheck([&main] { openReminder(main, true); });
+    wireLists(main);
 }
