@@ -437,8 +437,20 @@ void MainWindowTest::rollupGroupsFitAtDesignSize() {
         QVERIFY2(room.contains(at), qPrintable(w->objectName()));
     }
     for (int n = 1; n <= 5; ++n) {
-        ClickableLabel* caption = main->sidePanel()->counterCaption(n);
-        QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+        CounterCaption* caption = main->sidePanel()->counterCaption(n);
+        QVERIFY(caption->width() >= caption->sizeHint().width());
+        // A count too wide for the caption's gap is drawn smaller, never cut.
+        CountLabel* number = main->sidePanel()->counterNumber(n);
+        QApplication::processEvents();
+        QVERIFY(caption->rect().contains(number->geometry()));
+        number->setText(QStringLiteral("12"));
+        QCOMPARE(number->fittedFont(), number->font());
+        for (const char* count : {"1234", "123456", "1234567"}) {
+            number->setText(QString::fromLatin1(count));
+            QVERIFY2(QFontMetrics(number->fittedFont()).horizontalAdvance(number->text()) <=
+                         number->contentsRect().width(),
+                     count);
+        }
     }
     VisualStyle::apply(1);
 }

@@ -1,5 +1,7 @@
 #include "app/ui/SidePanel.h"
 
+#include <QPainter>
+
 #include "common/ui/ListViews.h"
 #include "common/ui/Pictures.h"
 
@@ -17,6 +19,62 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+QFont CountLabel::fittedFont() const {
+    QFont f = font();
+    const int room = contentsRect().width();
+    while (QFontMetrics(f).horizontalAdvance(text()) > room && f.pointSizeF() > 4.0)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
+}
+
+void CountLabel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setFont(fittedFont());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()), text());
+}
+
+CounterCaption::CounterCaption(const QString& caption, QWidget* parent) : ClickableLabel(caption, parent) {}
+
+CounterCaption::Parts CounterCaption::parts() const {
+    const QString t = text();
+    const qsizetype colon = t.indexOf(QChar(u'：')) + 1;
+    qsizetype end = colon;
+    while (end < t.size() && t[end] == u' ')
+        ++end;
+    const QFontMetrics fm(font());
+    // The gap takes whatever width the panel leaves beside the words.
+    const int blanks = fm.horizontalAdvance(t.mid(colon, end - colon));
+    const int room = contentsRect().width() - fm.horizontalAdvance(t.left(colon)) - fm.horizontalAdvance(t.mid(end));
+    return {t.left(colon), t.mid(end), std::max(blanks, room)};
+}
+
+QRect CounterCaption::gapRect() const {
+    const Parts p = parts();
+    const QRect r = contentsRect();
+    return {r.left() + fontMetrics().horizontalAdvance(p.before), r.top(), p.gapWidth, r.height()};
+}
+
+QSize CounterCaption::sizeHint() const {
+    const QFontMetrics fm(font());
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(text()) + m.left() + m.right(), std::max(16, fm.height() + 1)};
+}
+
+void CounterCaption::paintEvent(QPaintEvent* /*event*/) {
+    const Parts p = parts();
+    const QRect gap = gapRect();
+    // The caption's words change with the list kind: keep the number on the gap.
+    if (m_number && m_number->geometry() != gap)
+        m_number->setGeometry(gap);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect();
+    painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, p.before);
+    painter.drawText(QRect(gap.right() + 1, r.top(), r.right() - gap.right(), r.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, p.after);
 }
 
 void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -75,24 +133,22 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
     counterLayout->setSpacing(0);
     for (int i = 0; i < 5; ++i) {
         const QString caption = QString::fromUtf16(kCounterCaptions[i]);
-        auto* label = new ClickableLabel(caption, counters);
+        auto* label = new CounterCaption(caption, counters);
         label->setObjectName(QStringLiteral("提示框%1").arg(i + 1));
         label->setCursor(Qt::PointingHandCursor);
         const QFontMetrics fm(label->font());
         label->setFixedHeight(std::max(16, fm.height() + 1));
-        label->setMinimumWidth(fm.horizontalAdvance(caption));
         connect(label, &ClickableLabel::clicked, this, [this, i] { emit counterClicked(i + 1); });
         counterLayout->addWidget(label);
         m_captions[i] = label;
         // The number sits in the blank between the caption's colon and "本";
         // it lies on the caption and lets the clicks through to it.
-        const int colon = caption.indexOf(QChar(u'：')) + 1;
-        auto* number = new QLabel(label);
+        auto* number = new CountLabel(label);
         number->setObjectName(QStringLiteral("标签%1").arg(i + 1));
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         number->setAttribute(Qt::WA_TransparentForMouseEvents);
-        number->setGeometry(fm.horizontalAdvance(caption.left(colon)), 0, fm.horizontalAdvance(caption.mid(colon, 6)),
-                            label->height());
+        number->setGeometry(label->gapRect());
+        label->setNumberLabel(number);
         m_numbers[i] = number;
     }
     layout->addWidget(counters);
@@ -129,11 +185,11 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
     connect(m_picture, &ClickableLabel::doubleClicked, this, &SidePanel::pictureDoubleClicked);
 }
 
-ClickableLabel* SidePanel::counterCaption(int n) const {
+CounterCaption* SidePanel::counterCaption(int n) const {
     return n >= 1 && n <= 5 ? m_captions[n - 1] : nullptr;
 }
 
-QLabel* SidePanel::counterNumber(int n) const {
+CountLabel* SidePanel::counterNumber(int n) const {
     return n >= 1 && n <= 5 ? m_numbers[n - 1] : nullptr;
 }
 
