@@ -1,4 +1,4 @@
-// The settings window's rules: its own defaults, the 22 values it saves, the
+// The settings window's rules: its own defaults, the values it saves, the
 // owner's right and a save that cannot reach the file.
 #include "TestShop.h"
 
