@@ -25,7 +25,7 @@ SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
     auto* w = new SettingsWindow(ctx, parent, *loaded);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    w->QDialog::show();
+    w->show();
     return w;
 }
 
@@ -43,7 +43,7 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
     for (QLineEdit* box : {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金, m_ui->押金1, m_ui->押金2, m_ui->押金3})
         restrict(box, decimal);
 
-    show(values);
+    fill(values);
     watchTips();
     connect(m_ui->确定, &QPushButton::clicked, this, &SettingsWindow::save);
     connect(m_ui->取消, &QPushButton::clicked, this, &QDialog::close);
@@ -51,7 +51,7 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
 
 SettingsWindow::~SettingsWindow() = default;
 
-void SettingsWindow::show(const SettingsValues& v) {
+void SettingsWindow::fill(const SettingsValues& v) {
     m_ui->界面组合框->setCurrentIndex(v.style);
     m_ui->选择框1->setChecked(v.autoBackup);
     m_ui->新旧书框->setText(v.newBookDays);
@@ -61,15 +61,15 @@ void SettingsWindow::show(const SettingsValues& v) {
     m_ui->旧书计费本数->setText(v.oldBookCount);
     m_ui->新书计费天数->setText(v.newBookPeriod);
     m_ui->旧书计费天数->setText(v.oldBookPeriod);
-    const QLineEdit* const discounts[] = {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金};
-    const QLineEdit* const deposits[] = {m_ui->押金1, m_ui->押金2, m_ui->押金3};
-    const QComboBox* const payments[] = {m_ui->组合框1, m_ui->组合框2, m_ui->组合框3, m_ui->组合框4};
+    QLineEdit* const discounts[] = {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金};
+    QLineEdit* const deposits[] = {m_ui->押金1, m_ui->押金2, m_ui->押金3};
+    QComboBox* const payments[] = {m_ui->组合框1, m_ui->组合框2, m_ui->组合框3, m_ui->组合框4};
     for (int i = 0; i < SettingsValues::kMemberTypes; ++i) {
-        const_cast<QLineEdit*>(discounts[i])->setText(v.discounts[i]);
-        const_cast<QComboBox*>(payments[i])->setCurrentIndex(v.payments[i]);
+        discounts[i]->setText(v.discounts[i]);
+        payments[i]->setCurrentIndex(v.payments[i]);
     }
     for (int i = 0; i < SettingsValues::kMemberTypes - 1; ++i)
-        const_cast<QLineEdit*>(deposits[i])->setText(v.deposits[i]);
+        deposits[i]->setText(v.deposits[i]);
 }
 
 SettingsValues SettingsWindow::values() const {

@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show(const SettingsValues& values);
+    void fill(const SettingsValues& values);
     void save();
     void watchTips();
 
