@@ -31,6 +31,16 @@ private:
     qint64 m_saved = -2000; // SQLite's default
 };
 
+// The indexes of zjk, as (name, statement that creates it).
+QList<std::pair<QString, QString>> rentalIndexes(Database& db) {
+    QList<std::pair<QString, QString>> indexes;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name='zjk' AND sql IS NOT NULL ORDER BY name"));
+    while (st.next())
+        indexes.append({st.text(0), st.text(1)});
+    return indexes;
+}
+
 Outcome<ClearingResult> failed(const QString& diagnostic) {
     return Outcome<ClearingResult>::failure(ReportNotices::clearingFailed(), diagnostic);
 }
@@ -72,6 +82,23 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     }
     const double amount = Numbers::toFen(static_cast<double>(result.amountFen) / 100.0);
 
+    // When most of zjk goes, taking every row out of each index one by one (in
+    // member, book and date order, all over the file) costs far more than
+    // building the indexes afresh over the rentals that stay. Dropping and
+    // creating them again is part of the transaction, undone with it.
+    QList<std::pair<QString, QString>> rebuilt;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM zjk"));
+        const qint64 all = st.next() ? st.integer(0) : 0;
+        if (result.rentals >= kRebuildAtLeast && result.rentals * 2 >= all)
+            rebuilt = rentalIndexes(db);
+    }
+    for (const auto& [name, sql] : rebuilt) {
+        // Our own index names, read from the schema; identifiers take no parameters.
+        if (Status s = db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(name)); !s)
+            return failed(s.error());
+    }
+
     if (Status s = db.exec(QStringLiteral("INSERT INTO ledger_clearing (cleared_at, operator, amount, rentals) "
                                           "VALUES (?,?,?,?)"),
                            m_ctx.clock().now().toString(Qt::ISODate), m_ctx.operatorName(), amount, result.rentals);
@@ -106,6 +133,10 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     }
     if (done != result.rentals)
         return failed(QStringLiteral("moved %1 of %2 rentals").arg(done).arg(result.rentals));
+    for (const auto& [name, sql] : rebuilt) {
+        if (Status s = db.execScript(sql); !s)
+            return failed(s.error());
+    }
 
     if (Status s = tx.commit(); !s)
         return failed(s.error());

@@ -32,6 +32,9 @@ public:
 
     // Rentals moved per statement, so progress can be shown between them.
     static constexpr qint64 kBatchIds = 20000;
+    // From this many settled rentals, making up at least half of zjk, the
+    // indexes of zjk are built afresh instead of being updated row by row.
+    static constexpr qint64 kRebuildAtLeast = 10000;
 
 private:
     AppContext& m_ctx;

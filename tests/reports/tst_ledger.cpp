@@ -35,6 +35,15 @@ void addSettledRentals(TestShop& shop, qint64 count) {
         qFatal("cannot add rentals");
 }
 
+QStringList rentalIndexes(TestShop& shop) {
+    Statement st = shop.db().prepare(QStringLiteral(
+        "SELECT name || ':' || sql FROM sqlite_master WHERE type='index' AND tbl_name='zjk' ORDER BY name"));
+    QStringList indexes;
+    while (st.next())
+        indexes << st.text(0);
+    return indexes;
+}
+
 double ye(TestShop& shop) {
     return shop.scalar(QStringLiteral("SELECT ye FROM kbt WHERE id=1")).toDouble();
 }
@@ -224,6 +233,7 @@ void LedgerTest::failingStatementChangesNothing() {
     addRental(shop, QStringLiteral("A2"), 3, "已还", "未清");
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=5 WHERE id=1")));
     QVERIFY(shop.db().execScript(trigger));
+    const QStringList indexes = rentalIndexes(shop);
 
     const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear();
     QVERIFY(!out.ok());
@@ -233,6 +243,7 @@ void LedgerTest::failingStatementChangesNothing() {
     QCOMPARE(shop.count(QStringLiteral("zjk")), rentals + 1);
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 0);
     QCOMPARE(shop.count(QStringLiteral("ledger_clearing")), 0);
+    QCOMPARE(rentalIndexes(shop), indexes);
 
     // With the fault gone the same clearing goes through.
     QVERIFY(shop.db().execScript(QStringLiteral("DROP TRIGGER t")));
@@ -247,6 +258,8 @@ void LedgerTest::progressIsReported() {
     shop.ctx().setOperatorName(kOwner);
     const qint64 rentals = 2 * LedgerClearing::kBatchIds + 7;
     addSettledRentals(shop, rentals);
+    addRental(shop, QStringLiteral("A2"), 3, "已还", "未清");
+    const QStringList indexes = rentalIndexes(shop);
     QList<QPair<qint64, qint64>> reports;
     const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear([&](qint64 done, qint64 total) {
         reports.append({done, total});
@@ -260,7 +273,10 @@ void LedgerTest::progressIsReported() {
                                                    {rentals, rentals}};
     QCOMPARE(reports, expected);
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), rentals);
-    QCOMPARE(shop.count(QStringLiteral("zjk")), 0);
+    QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
+    // Most of zjk went: its indexes were built afresh, every one of them.
+    QCOMPARE(rentalIndexes(shop), indexes);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk INDEXED BY zjk_hyid WHERE hyid='A2'")).toInt(), 1);
 }
 
 void LedgerTest::onlyTheOwnerClears_data() {
