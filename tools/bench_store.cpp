@@ -1,5 +1,7 @@
 // Times the store's lookups on a generated shop (default one million rentals).
 // Usage: bookshop-bench-store [rentals] [folder]. Not a test: nothing here asserts a time.
+#include "reports/LedgerClearing.h"
+#include "reports/ProfitStatistics.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
 
@@ -13,8 +15,7 @@ namespace {
 
 QTextStream out(stdout);
 
-template <typename Fn>
-void timeIt(const char* what, int repeats, Fn&& fn) {
+template <typename Fn> void timeIt(const char* what, int repeats, Fn&& fn) {
     QElapsedTimer t;
     t.start();
     qint64 result = 0;
@@ -51,8 +52,8 @@ int main(int argc, char* argv[]) {
         QElapsedTimer t;
         t.start();
         Transaction tx(ctx.db());
-        Statement book = ctx.db().prepare(QStringLiteral(
-            "INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, cjh, bjcs) VALUES (?,?,?,?,?,?,?,?,?)"));
+        Statement book = ctx.db().prepare(
+            QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, cjh, bjcs) VALUES (?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < books; ++i) {
             book.reset();
             book.bindAll(QStringLiteral("%1-1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("书%1").arg(i),
@@ -114,6 +115,16 @@ int main(int argc, char* argv[]) {
     });
     timeIt("book ranking top 10", 20, [&](int) {
         return scalar(ctx.db(), QStringLiteral("SELECT id FROM tsk ORDER BY bjcs DESC LIMIT 1 OFFSET 9"), QString());
+    });
+    timeIt("profit statistics", 5, [&](int) {
+        const Outcome<ProfitFigures> figures = ProfitStatistics(ctx).compute();
+        return figures ? figures->totalFen() : -1;
+    });
+    // Last: it takes every settled rental out of the shop (into the archive).
+    ctx.setOperatorName(QStringLiteral("书店老板"));
+    timeIt("ledger clearing", 1, [&](int) {
+        const Outcome<ClearingResult> cleared = LedgerClearing(ctx).clear();
+        return cleared ? cleared->rentals : -1;
     });
     return 0;
 }

@@ -18,6 +18,8 @@
 #include "members/ui/TopUpWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/RentalWindow.h"
+#include "reports/ui/ProfitStatisticsWindow.h"
+#include "settings/ui/SettingsWindow.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
 
@@ -26,10 +28,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -179,6 +183,29 @@ int main(int argc, char* argv[]) {
         }
         save(*w, QString::fromLatin1(name));
         w->close();
+    }
+    // The statistics with figures of every kind, and both pages of the settings.
+    ctx.db().exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), 356.5);
+    for (const auto& [rent, deposit, settled] : {std::tuple{12.5, 0.0, "已清"}, std::tuple{7.5, 0.0, "已清"},
+                                                 std::tuple{0.0, 5.0, "未清"}, std::tuple{0.0, 5.0, "未清"}})
+        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hjzj, qf) "
+                                     "VALUES ('A001', '000123-1', 0.5, '2026-03-01', ?, '旧', ?, ?)"),
+                      deposit, rent, QString::fromUtf8(settled));
+    ctx.db().exec(
+        QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, zfje) VALUES ('A002', '李四', '初级会员', 934.5)"));
+    {
+        ProfitStatisticsWindow statistics(ctx, nullptr);
+        save(statistics, QStringLiteral("statistics"));
+    }
+    ctx.setOperatorName(QStringLiteral("书店老板"));
+    if (SettingsWindow* settings = SettingsWindow::open(ctx, nullptr)) {
+        save(*settings, QStringLiteral("settings"));
+        settings->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"))->setCurrentIndex(1);
+        save(*settings, QStringLiteral("settings-members"));
+        settings->close();
+    } else {
+        err << "cannot open the settings\n";
+        ++g_failures;
     }
     return g_failures == 0 ? 0 : 1;
 }

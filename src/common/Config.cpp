@@ -102,21 +102,30 @@ double Config::readNumber(const QString& section, const QString& key, const QStr
 }
 
 Status Config::write(const QString& section, const QString& key, const QString& value) {
-    if (const QString why = refusal(section, key, value); !why.isEmpty())
-        return Status::failure(why);
+    return write(QList<ConfigEntry>{{section, key, value}});
+}
+
+Status Config::write(const QList<ConfigEntry>& entries) {
+    for (const ConfigEntry& e : entries) {
+        if (const QString why = refusal(e.section, e.key, e.value); !why.isEmpty())
+            return Status::failure(why);
+    }
     CSimpleIniA ini(true, false, false);
     ini.SetSpaces(false); // key=value, as INI files are usually written
     const std::optional<FileText> file = load(m_path, m_reader, ini);
     if (!file)
         return Status::failure(QStringLiteral("cannot read %1; left as it is").arg(m_path));
-    const QString added = section + key + value;
-    if (file->utf8 ? GbkCodec::holdsRawBytes(added) : !GbkCodec::encode(added))
-        return Status::failure(QStringLiteral("%1/%2 cannot be written in the file's encoding").arg(section, key));
-    const QByteArray s = section.toUtf8();
-    const QByteArray k = key.toUtf8();
-    const QByteArray v = value.toUtf8();
-    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0)
-        return Status::failure(QStringLiteral("cannot set %1/%2").arg(section, key));
+    for (const ConfigEntry& e : entries) {
+        const QString added = e.section + e.key + e.value;
+        if (file->utf8 ? GbkCodec::holdsRawBytes(added) : !GbkCodec::encode(added))
+            return Status::failure(
+                QStringLiteral("%1/%2 cannot be written in the file's encoding").arg(e.section, e.key));
+        const QByteArray s = e.section.toUtf8();
+        const QByteArray k = e.key.toUtf8();
+        const QByteArray v = e.value.toUtf8();
+        if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0)
+            return Status::failure(QStringLiteral("cannot set %1/%2").arg(e.section, e.key));
+    }
     std::string text;
     if (ini.Save(text) < 0)
         return Status::failure(QStringLiteral("cannot format %1").arg(m_path));

@@ -7,8 +7,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 #include <optional>
+
+// One value to write: section, key, text.
+struct ConfigEntry {
+    QString section;
+    QString key;
+    QString value;
+};
 
 // The shop's settings file (配置.ini): INI text, GBK on disk. Nothing is cached:
 // every read opens the file afresh, so a saved change applies at the next read.
@@ -47,6 +56,9 @@ public:
     // cannot be read: every other setting would be lost.
     Status write(const QString& section, const QString& key, const QString& value);
     Status write(const ConfigKey& key, const QString& value) { return write(key.sectionName(), key.keyName(), value); }
+    // Several values in one replacement of the file, under the same rules:
+    // all of them are saved or none.
+    Status write(const QList<ConfigEntry>& entries);
 
 private:
     QString m_path;

@@ -105,6 +105,39 @@ CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
 CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
 )SQL";
 
+// Ledger clearing keeps the shop's history: each clearing is logged, and the
+// rentals it removes from zjk move, unchanged, into zjk_archive with the
+// clearing's id. The seven tables above stay as they are. The statistics'
+// sums read covering indexes instead of the whole tables.
+const char* const kVersion3 = R"SQL(
+CREATE TABLE IF NOT EXISTS ledger_clearing (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    cleared_at TEXT,
+    operator TEXT,
+    amount REAL,
+    rentals INTEGER
+);
+CREATE TABLE IF NOT EXISTS zjk_archive (
+    id INTEGER,
+    hyid TEXT COLLATE NOCASE,
+    tsid TEXT COLLATE NOCASE,
+    rzj REAL,
+    jsrq TEXT,
+    bsyj REAL,
+    xjs TEXT,
+    hf TEXT,
+    hsrq TEXT,
+    zjts INTEGER,
+    hjzj REAL,
+    qf TEXT,
+    clearing_id INTEGER
+);
+CREATE INDEX IF NOT EXISTS zjk_archive_clearing ON zjk_archive(clearing_id);
+CREATE INDEX IF NOT EXISTS zjk_qf_hjzj ON zjk(qf, hjzj);
+CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
+CREATE INDEX IF NOT EXISTS hyk_zfje ON hyk(zfje);
+)SQL";
+
 struct Column {
     const char* caption;
     int width;
@@ -186,6 +219,10 @@ Status Schema::migrate(Database& db) {
     }
     if (from < 2) {
         if (Status s = db.execScript(QString::fromUtf8(kVersion2)); !s)
+            return s;
+    }
+    if (from < 3) {
+        if (Status s = db.execScript(QString::fromUtf8(kVersion3)); !s)
             return s;
     }
     // Later versions add their steps here, each guarded by its number.

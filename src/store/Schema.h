@@ -7,7 +7,7 @@ class Database;
 // The shop's tables, their migrations and the delivered seed rows.
 namespace Schema {
 
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);

@@ -27,6 +27,7 @@ private slots:
     void deliveredFileIsEncryptedWithTheConfiguredKey();
     void deliveredSeedRows();
     void migrateIsIdempotentAndRefusesNewerFiles();
+    void earlierVersionGainsTheClearingHistory();
     void openRefusesMissingAndEmptyFiles();
     void createNeverOverwrites();
     void passwordHashes_data();
@@ -221,7 +222,9 @@ void DatabaseTest::deliveredFileIsEncryptedWithTheConfiguredKey() {
     QStringList tables;
     while (st.next())
         tables << st.text(0);
-    QCOMPARE(tables, (QStringList{"hyk", "kbt", "tsk", "tslx", "yfk", "zjk", "窗口设置"}));
+    // The seven tables of the shop, plus the clearing log and the archive of cleared rentals.
+    QCOMPARE(tables,
+             (QStringList{"hyk", "kbt", "ledger_clearing", "tsk", "tslx", "yfk", "zjk", "zjk_archive", "窗口设置"}));
 }
 
 void DatabaseTest::deliveredSeedRows() {
@@ -237,13 +240,13 @@ void DatabaseTest::deliveredSeedRows() {
     QCOMPARE(names, (QStringList{"魔幻类", "修真类", "网游类", "军事类", "都市类", "言情类", "漫画类", "武侠类"}));
     // Each layout has exactly one column per field of its list's query, all shown.
     for (const auto& [kind, fields] : {std::pair{1, 14}, std::pair{2, 12}, std::pair{3, 13}}) {
-        QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM [窗口设置] WHERE [显示否]=1 AND [类型]=?"), kind)
-                     .toInt(),
-                 fields);
+        QCOMPARE(
+            shop.scalar(QStringLiteral("SELECT count(*) FROM [窗口设置] WHERE [显示否]=1 AND [类型]=?"), kind).toInt(),
+            fields);
     }
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT [标题] FROM [窗口设置] WHERE [类型]=3 ORDER BY [位置] LIMIT 1"))
-                 .toString(),
-             QStringLiteral("会员编号"));
+    QCOMPARE(
+        shop.scalar(QStringLiteral("SELECT [标题] FROM [窗口设置] WHERE [类型]=3 ORDER BY [位置] LIMIT 1")).toString(),
+        QStringLiteral("会员编号"));
 }
 
 void DatabaseTest::migrateIsIdempotentAndRefusesNewerFiles() {
@@ -253,6 +256,22 @@ void DatabaseTest::migrateIsIdempotentAndRefusesNewerFiles() {
     QCOMPARE(shop.count(QStringLiteral("tslx")), 8);
     QVERIFY(shop.db().setUserVersion(Schema::kCurrentVersion + 1));
     QVERIFY(!Schema::migrate(shop.db()));
+}
+
+void DatabaseTest::earlierVersionGainsTheClearingHistory() {
+    // A shop file of the version before: without the clearing history, with its rows.
+    TestShop shop;
+    QVERIFY(shop.db().execScript(QStringLiteral("DROP TABLE zjk_archive; DROP TABLE ledger_clearing;")));
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, hjzj, qf) VALUES ('A1', 'B1', 3, '已清')")));
+    QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=12.5 WHERE id=1")));
+    QVERIFY(shop.db().setUserVersion(Schema::kCurrentVersion - 1));
+
+    QVERIFY(Schema::migrate(shop.db()));
+    QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);
+    QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 0);
+    QCOMPARE(shop.count(QStringLiteral("ledger_clearing")), 0);
+    QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT ye FROM kbt WHERE id=1")).toDouble(), 12.5);
 }
 
 void DatabaseTest::openRefusesMissingAndEmptyFiles() {
@@ -284,13 +303,20 @@ void DatabaseTest::passwordHashes_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("same") << "Abc123" << "Abc123" << true;
-    QTest::newRow("case differs") << "Abc123" << "abc123" << false;
-    QTest::newRow("empty is a password") << "" << "" << true;
-    QTest::newRow("empty stored, text typed") << "" << "x" << false;
-    QTest::newRow("text stored, empty typed") << "x" << "" << false;
-    QTest::newRow("quote and chinese") << "老板's" << "老板's" << true;
-    QTest::newRow("trailing space counts") << "pw" << "pw " << false;
+    QTest::newRow("same") << "Abc123"
+                          << "Abc123" << true;
+    QTest::newRow("case differs") << "Abc123"
+                                  << "abc123" << false;
+    QTest::newRow("empty is a password") << ""
+                                         << "" << true;
+    QTest::newRow("empty stored, text typed") << ""
+                                              << "x" << false;
+    QTest::newRow("text stored, empty typed") << "x"
+                                              << "" << false;
+    QTest::newRow("quote and chinese") << "老板's"
+                                       << "老板's" << true;
+    QTest::newRow("trailing space counts") << "pw"
+                                           << "pw " << false;
 }
 
 void DatabaseTest::passwordHashes() {

@@ -1,0 +1,144 @@
+#include "reports/LedgerClearing.h"
+
+#include "common/Numbers.h"
+#include "reports/ReportNotices.h"
+#include "store/AppContext.h"
+
+namespace {
+
+const char* const kArchive = "INSERT INTO zjk_archive (id, hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf, "
+                             "clearing_id) SELECT id, hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf, ? "
+                             "FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
+const char* const kDelete = "DELETE FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
+
+// Moving many rentals touches pages of every index of zjk all over the file; with
+// SQLite's small default cache each touch would be a read and decryption again.
+// The cache grows for the clearing and shrinks back after it.
+class LargerCache {
+public:
+    explicit LargerCache(Database& db) : m_db(db) {
+        Statement st = db.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (st.next())
+            m_saved = st.integer(0);
+        db.execScript(QStringLiteral("PRAGMA cache_size = -65536")); // 64 MiB
+    }
+    ~LargerCache() { m_db.execScript(QStringLiteral("PRAGMA cache_size = %1").arg(m_saved)); }
+    LargerCache(const LargerCache&) = delete;
+    LargerCache& operator=(const LargerCache&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_saved = -2000; // SQLite's default
+};
+
+// The indexes of zjk, as (name, statement that creates it).
+QList<std::pair<QString, QString>> rentalIndexes(Database& db) {
+    QList<std::pair<QString, QString>> indexes;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name='zjk' AND sql IS NOT NULL ORDER BY name"));
+    while (st.next())
+        indexes.append({st.text(0), st.text(1)});
+    return indexes;
+}
+
+Outcome<ClearingResult> failed(const QString& diagnostic) {
+    return Outcome<ClearingResult>::failure(ReportNotices::clearingFailed(), diagnostic);
+}
+
+} // namespace
+
+Outcome<> LedgerClearing::checkRight() const {
+    if (!m_ctx.operatorIsOwner())
+        return Outcome<>::failure(ReportNotices::noRights(), QStringLiteral("operator %1").arg(m_ctx.operatorName()));
+    return Outcome<>::success();
+}
+
+Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) {
+    if (Outcome<> right = checkRight(); !right)
+        return Outcome<ClearingResult>::failure(right.notice(), right.diagnostic());
+
+    Database& db = m_ctx.db();
+    const LargerCache cache(db);
+    Transaction tx(db);
+    if (!tx.isActive())
+        return failed(db.lastError());
+
+    // The sum and the rows are taken inside the transaction: what is booked is
+    // exactly what is archived and deleted.
+    ClearingResult result;
+    qint64 firstId = 0;
+    qint64 lastId = -1;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT count(*), sum(CAST(round(hjzj*100) AS INTEGER)), min(id), "
+                                                 "max(id) FROM zjk WHERE qf='已清'"));
+        if (!st.next())
+            return failed(st.error());
+        result.rentals = st.integer(0);
+        result.amountFen = st.integer(1);
+        if (result.rentals > 0) {
+            firstId = st.integer(2);
+            lastId = st.integer(3);
+        }
+    }
+    const double amount = Numbers::toFen(static_cast<double>(result.amountFen) / 100.0);
+
+    // When most of zjk goes, taking every row out of each index one by one (in
+    // member, book and date order, all over the file) costs far more than
+    // building the indexes afresh over the rentals that stay. Dropping and
+    // creating them again is part of the transaction, undone with it.
+    QList<std::pair<QString, QString>> rebuilt;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM zjk"));
+        const qint64 all = st.next() ? st.integer(0) : 0;
+        if (result.rentals >= kRebuildAtLeast && result.rentals * 2 >= all)
+            rebuilt = rentalIndexes(db);
+    }
+    for (const auto& [name, sql] : rebuilt) {
+        // Our own index names, read from the schema; identifiers take no parameters.
+        if (Status s = db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(name)); !s)
+            return failed(s.error());
+    }
+
+    if (Status s = db.exec(QStringLiteral("INSERT INTO ledger_clearing (cleared_at, operator, amount, rentals) "
+                                          "VALUES (?,?,?,?)"),
+                           m_ctx.clock().now().toString(Qt::ISODate), m_ctx.operatorName(), amount, result.rentals);
+        !s)
+        return failed(s.error());
+    result.clearingId = db.lastInsertId();
+
+    if (Status s = db.exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), amount); !s)
+        return failed(s.error());
+
+    if (progress)
+        progress(0, result.rentals);
+    Statement archive = db.prepare(QString::fromUtf8(kArchive));
+    Statement remove = db.prepare(QString::fromUtf8(kDelete));
+    qint64 done = 0;
+    for (qint64 from = firstId; from <= lastId; from += kBatchIds) {
+        const qint64 to = std::min(lastId, from + kBatchIds - 1);
+        archive.reset();
+        archive.bindAll(result.clearingId, from, to);
+        if (Status s = archive.exec(); !s)
+            return failed(s.error());
+        const qint64 archived = db.changes();
+        remove.reset();
+        remove.bindAll(from, to);
+        if (Status s = remove.exec(); !s)
+            return failed(s.error());
+        if (db.changes() != archived)
+            return failed(QStringLiteral("archived %1 rentals but deleted %2").arg(archived).arg(db.changes()));
+        done += archived;
+        if (progress)
+            progress(done, result.rentals);
+    }
+    if (done != result.rentals)
+        return failed(QStringLiteral("moved %1 of %2 rentals").arg(done).arg(result.rentals));
+    for (const auto& [name, sql] : rebuilt) {
+        if (Status s = db.execScript(sql); !s)
+            return failed(s.error());
+    }
+
+    if (Status s = tx.commit(); !s)
+        return failed(s.error());
+    return Outcome<ClearingResult>::success(result, ReportNotices::cleared(Numbers::general(amount)));
+}

@@ -1,0 +1,98 @@
+#include "settings/SettingsEditor.h"
+
+#include "common/ConfigKeys.h"
+#include "settings/SettingsNotices.h"
+#include "store/AppContext.h"
+
+namespace {
+
+// This window's own defaults; the rental desk, for one, reads 新书计费天数 as 2
+// and 收费方式/高级会员 as 0 until the settings are first saved.
+const std::array<const char16_t*, SettingsValues::kMemberTypes> kDiscountDefaults = {u"1", u"1", u"0.8", u"0.5"};
+const std::array<const char16_t*, SettingsValues::kMemberTypes - 1> kDepositDefaults = {u"5.00", u"0.00", u"0.00"};
+const std::array<const char16_t*, SettingsValues::kMemberTypes> kPaymentDefaults = {u"0", u"0", u"1", u"1"};
+
+QString text(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+
+// A list index from the stored text: the whole part of its number.
+int index(const Config& cfg, const ConfigKey& key, const char16_t* fallback) {
+    return static_cast<int>(cfg.readNumber(key, text(fallback)));
+}
+int index(const Config& cfg, const QString& section, const QString& key, const char16_t* fallback) {
+    return static_cast<int>(cfg.readNumber(section, key, text(fallback)));
+}
+
+ConfigEntry entry(const ConfigKey& key, const QString& value) {
+    return {key.sectionName(), key.keyName(), value};
+}
+
+} // namespace
+
+const std::array<QString, SettingsValues::kMemberTypes>& SettingsValues::memberTypes() {
+    static const std::array<QString, kMemberTypes> types = {QStringLiteral("初级会员"), QStringLiteral("中级会员"),
+                                                            QStringLiteral("高级会员"), QStringLiteral("VIP会员")};
+    return types;
+}
+
+QList<ConfigEntry> SettingsValues::entries() const {
+    using namespace ConfigKeys;
+    QList<ConfigEntry> list = {
+        entry(Style, QString::number(style)),
+        entry(AutoBackup, autoBackup ? QStringLiteral("1") : QStringLiteral("2")),
+        entry(NewBookDays, newBookDays),
+        entry(ReminderDays, reminderDays),
+        entry(ChargeMode, autoCharge ? QStringLiteral("2") : QStringLiteral("1")),
+        entry(NewBookCount, newBookCount),
+        entry(OldBookCount, oldBookCount),
+        entry(NewBookPeriod, newBookPeriod),
+        entry(OldBookPeriod, oldBookPeriod),
+    };
+    for (int i = 0; i < kMemberTypes; ++i)
+        list.append({DiscountSection, memberTypes()[i], discounts[i]});
+    for (int i = 0; i < kMemberTypes - 1; ++i)
+        list.append({DepositSection, memberTypes()[i], deposits[i]});
+    for (int i = 0; i < kMemberTypes; ++i)
+        list.append({PaymentSection, memberTypes()[i], QString::number(payments[i])});
+    return list;
+}
+
+Outcome<> SettingsEditor::checkRight() const {
+    if (!m_ctx.operatorIsOwner())
+        return Outcome<>::failure(SettingsNotices::noRights(), QStringLiteral("operator %1").arg(m_ctx.operatorName()));
+    return Outcome<>::success();
+}
+
+Outcome<SettingsValues> SettingsEditor::load() const {
+    if (Outcome<> right = checkRight(); !right)
+        return Outcome<SettingsValues>::failure(right.notice(), right.diagnostic());
+    using namespace ConfigKeys;
+    const Config& cfg = m_ctx.config();
+    SettingsValues v;
+    v.style = index(cfg, Style, u"1");
+    v.autoBackup = cfg.read(AutoBackup, QStringLiteral("1")) == QStringLiteral("1");
+    v.newBookDays = cfg.read(NewBookDays, QStringLiteral("7"));
+    v.reminderDays = cfg.read(ReminderDays, QStringLiteral("15"));
+    v.autoCharge = cfg.read(ChargeMode, QStringLiteral("1")) == QStringLiteral("2");
+    v.newBookCount = cfg.read(NewBookCount, QStringLiteral("1"));
+    v.oldBookCount = cfg.read(OldBookCount, QStringLiteral("2"));
+    v.newBookPeriod = cfg.read(NewBookPeriod, QStringLiteral("1"));
+    v.oldBookPeriod = cfg.read(OldBookPeriod, QStringLiteral("2"));
+    const auto& types = SettingsValues::memberTypes();
+    for (int i = 0; i < SettingsValues::kMemberTypes; ++i)
+        v.discounts[i] = cfg.read(DiscountSection, types[i], text(kDiscountDefaults[i]));
+    for (int i = 0; i < SettingsValues::kMemberTypes - 1; ++i)
+        v.deposits[i] = cfg.read(DepositSection, types[i], text(kDepositDefaults[i]));
+    for (int i = 0; i < SettingsValues::kMemberTypes; ++i)
+        v.payments[i] = index(cfg, PaymentSection, types[i], kPaymentDefaults[i]);
+    return Outcome<SettingsValues>::success(v);
+}
+
+Outcome<> SettingsEditor::save(const SettingsValues& values) {
+    if (Outcome<> right = checkRight(); !right)
+        return right;
+    if (Status s = m_ctx.config().write(values.entries()); !s)
+        return Outcome<>::failure(SettingsNotices::notSaved(), s.error());
+    return Outcome<>::success(SettingsNotices::saved());
+}

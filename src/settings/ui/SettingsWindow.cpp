@@ -1,0 +1,125 @@
+#include "settings/ui/SettingsWindow.h"
+
+#include "common/ui/Messages.h"
+
+#include "ui_SettingsWindow.h"
+
+#include <QEvent>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+void restrict(QLineEdit* box, const QString& pattern) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
+}
+
+} // namespace
+
+SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
+    const Outcome<SettingsValues> loaded = SettingsEditor(ctx).load();
+    if (!loaded) {
+        if (loaded.notice())
+            Messages::show(parent, *loaded.notice());
+        return nullptr;
+    }
+    auto* w = new SettingsWindow(ctx, parent, *loaded);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    return w;
+}
+
+SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsValues& values)
+    : QDialog(parent), m_ui(std::make_unique<Ui::SettingsWindow>()), m_editor(ctx) {
+    m_ui->setupUi(this);
+    setFixedSize(size()); // the designed client area, 355 x 231
+    m_ui->状态条1->showMessage(QStringLiteral("鼠标放在相应的框里，这里会出现提信息！"));
+
+    const QString whole = QStringLiteral("[0-9]*");
+    const QString decimal = QStringLiteral("[0-9]*\\.?[0-9]*");
+    for (QLineEdit* box : {m_ui->新旧书框, m_ui->提醒时间框, m_ui->新书计费本数, m_ui->新书计费天数, m_ui->旧书计费本数,
+                           m_ui->旧书计费天数})
+        restrict(box, whole);
+    for (QLineEdit* box : {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金, m_ui->押金1, m_ui->押金2, m_ui->押金3})
+        restrict(box, decimal);
+
+    fill(values);
+    watchTips();
+    connect(m_ui->确定, &QPushButton::clicked, this, &SettingsWindow::save);
+    connect(m_ui->取消, &QPushButton::clicked, this, &QDialog::close);
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::fill(const SettingsValues& v) {
+    m_ui->界面组合框->setCurrentIndex(v.style);
+    m_ui->选择框1->setChecked(v.autoBackup);
+    m_ui->新旧书框->setText(v.newBookDays);
+    m_ui->提醒时间框->setText(v.reminderDays);
+    m_ui->选择框2->setChecked(v.autoCharge);
+    m_ui->新书计费本数->setText(v.newBookCount);
+    m_ui->旧书计费本数->setText(v.oldBookCount);
+    m_ui->新书计费天数->setText(v.newBookPeriod);
+    m_ui->旧书计费天数->setText(v.oldBookPeriod);
+    QLineEdit* const discounts[] = {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金};
+    QLineEdit* const deposits[] = {m_ui->押金1, m_ui->押金2, m_ui->押金3};
+    QComboBox* const payments[] = {m_ui->组合框1, m_ui->组合框2, m_ui->组合框3, m_ui->组合框4};
+    for (int i = 0; i < SettingsValues::kMemberTypes; ++i) {
+        discounts[i]->setText(v.discounts[i]);
+        payments[i]->setCurrentIndex(v.payments[i]);
+    }
+    for (int i = 0; i < SettingsValues::kMemberTypes - 1; ++i)
+        deposits[i]->setText(v.deposits[i]);
+}
+
+SettingsValues SettingsWindow::values() const {
+    SettingsValues v;
+    v.style = m_ui->界面组合框->currentIndex();
+    v.autoBackup = m_ui->选择框1->isChecked();
+    v.newBookDays = m_ui->新旧书框->text();
+    v.reminderDays = m_ui->提醒时间框->text();
+    v.autoCharge = m_ui->选择框2->isChecked();
+    v.newBookCount = m_ui->新书计费本数->text();
+    v.oldBookCount = m_ui->旧书计费本数->text();
+    v.newBookPeriod = m_ui->新书计费天数->text();
+    v.oldBookPeriod = m_ui->旧书计费天数->text();
+    v.discounts = {m_ui->折扣1->text(), m_ui->折扣2->text(), m_ui->折扣3->text(), m_ui->VIP租金->text()};
+    v.deposits = {m_ui->押金1->text(), m_ui->押金2->text(), m_ui->押金3->text()};
+    v.payments = {m_ui->组合框1->currentIndex(), m_ui->组合框2->currentIndex(), m_ui->组合框3->currentIndex(),
+                  m_ui->组合框4->currentIndex()};
+    return v;
+}
+
+void SettingsWindow::save() {
+    const Outcome<> out = m_editor.save(values());
+    if (!out) {
+        // Nothing was saved: the window stays open with what the operator typed.
+        if (out.notice())
+            Messages::show(this, *out.notice());
+        return;
+    }
+    QWidget* owner = parentWidget();
+    close();
+    if (out.notice())
+        Messages::show(owner, *out.notice());
+}
+
+// Each control's tip is its status tip in the form. Edit boxes and the style
+// list show it when they get the focus; the check boxes and the payment lists
+// when the mouse comes over them. It stays until another tip replaces it.
+void SettingsWindow::watchTips() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!w->statusTip().isEmpty())
+            w->installEventFilter(this);
+    }
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter)) {
+        const bool onFocus = qobject_cast<QLineEdit*>(w) || w == m_ui->界面组合框;
+        if (onFocus == (event->type() == QEvent::FocusIn))
+            m_ui->状态条1->showMessage(w->statusTip());
+    }
+    return QDialog::eventFilter(watched, event);
+}
