@@ -27,6 +27,7 @@ private slots:
     void commandsOpenTheirWindows();
     void reminderAtLoginOnlyWhenOverdue();
     void listCommandsFillTheMainList();
+    void employeeRefusedSettingsAndClearing();
     void reminderDoubleClickSettlesWithTheMember();
     void commandsWithoutWindowAreGreyedOut_data();
     void commandsWithoutWindowAreGreyedOut();
@@ -44,6 +45,10 @@ void WiringTest::commandsOpenTheirWindows_data() {
                               << "会员充值窗口";
     QTest::newRow("租借管理") << int(MainCommand::RentalDesk) << "图书租借管理窗口"
                               << "图书租借管理窗口";
+    QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << "利润统计窗口"
+                              << "利润统计窗口";
+    QTest::newRow("系统设置") << int(MainCommand::Settings) << "设置窗口"
+                              << "设置窗口";
     QTest::newRow("提醒器, even with nothing overdue") << int(MainCommand::Reminder) << "提醒器"
                                                        << "提醒器！";
 }
@@ -53,6 +58,7 @@ void WiringTest::commandsOpenTheirWindows() {
     QFETCH(QString, window);
     QFETCH(QString, caption);
     ShellHarness h;
+    h.shop.ctx().setOperatorName(u"书店老板"_qs);
     auto main = h.makeMain();
     wireWindows(*main);
     main->runCommand(static_cast<MainCommand>(command));
@@ -117,6 +123,20 @@ void WiringTest::listCommandsFillTheMainList() {
     QCOMPARE(main->sidePanel()->counterNumber(1)->text().trimmed(), u"1"_qs);
 }
 
+void WiringTest::employeeRefusedSettingsAndClearing() {
+    ShellHarness h;
+    h.shop.ctx().setOperatorName(u"书店员工"_qs);
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->runCommand(MainCommand::Settings);
+    main->runCommand(MainCommand::LedgerClearing);
+    QVERIFY(!visibleWindow(u"设置窗口"_qs));
+    const QList<Notice> shown = Messages::shownNotices();
+    QCOMPARE(shown.size(), 2);
+    for (const Notice& n : shown)
+        QCOMPARE(n.text, u"您无权对系统进行设置！"_qs);
+}
+
 void WiringTest::reminderAtLoginOnlyWhenOverdue() {
     ShellHarness h;
     auto main = h.makeMain();
@@ -165,9 +185,9 @@ void WiringTest::commandsWithoutWindowAreGreyedOut_data() {
     QTest::newRow("会员管理") << int(MainCommand::ListMembers) << true;
     QTest::newRow("租借列表") << int(MainCommand::ListRentals) << true;
     QTest::newRow("提醒器") << int(MainCommand::Reminder) << true;
-    QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << false;
-    QTest::newRow("帐簿清算") << int(MainCommand::LedgerClearing) << false;
-    QTest::newRow("系统设置") << int(MainCommand::Settings) << false;
+    QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << true;
+    QTest::newRow("帐簿清算") << int(MainCommand::LedgerClearing) << true;
+    QTest::newRow("系统设置") << int(MainCommand::Settings) << true;
 }
 
 void WiringTest::commandsWithoutWindowAreGreyedOut() {

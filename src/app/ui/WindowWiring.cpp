@@ -9,8 +9,11 @@
 #include "members/ui/MemberWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/RentalWindow.h"
+#include "reports/ui/LedgerClearingFlow.h"
 #include "reports/ui/MainListController.h"
+#include "reports/ui/ProfitStatisticsWindow.h"
 #include "reports/ui/ReminderWindow.h"
+#include "settings/ui/SettingsWindow.h"
 
 #include <QGroupBox>
 
@@ -99,4 +102,9 @@ void wireWindows(MainWindow& main) {
     main.setCommandHandler(MainCommand::Reminder, [&main] { openReminder(main, false); });
     main.setOverdueCheck([&main] { openReminder(main, true); });
     wireLists(main);
+    main.setCommandHandler(MainCommand::ProfitStatistics,
+                           [&main] { ProfitStatisticsWindow::open(main.context(), &main); });
+    // Both check the operator's right themselves and say so.
+    main.setCommandHandler(MainCommand::LedgerClearing, [&main] { LedgerClearingFlow::run(main.context(), &main); });
+    main.setCommandHandler(MainCommand::Settings, [&main] { SettingsWindow::open(main.context(), &main); });
 }
