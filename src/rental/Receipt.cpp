@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString kRule = QStringLiteral("--------------------------------");
+// Not dashes: a line ending in a hyphen reads as a word broken across lines.
+const QString kRule = QStringLiteral("========================");
 
 QString yuan(double amount) {
     return Numbers::twoDecimals(amount) + QStringLiteral("元");

@@ -34,7 +34,7 @@ QStringList heading(const QString& title) {
             QStringLiteral("日期：2026-03-15 16:05:09"),
             QStringLiteral("操作员：店员小李"),
             QStringLiteral("会员：A001 张三"),
-            QStringLiteral("--------------------------------")};
+            QStringLiteral("========================")};
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void ReceiptTest::lines_data() {
     QTest::addColumn<QString>("action"); // rent, or the payment of a settling
     QTest::addColumn<QString>("ticked"); // the book whose rental is settled
     QTest::addColumn<QStringList>("expected");
-    const QString rule = QStringLiteral("--------------------------------");
+    const QString rule = QStringLiteral("========================");
     const QString returning = QStringLiteral("日租金：0.50元 天数：5 租金：2.50元");
 
     QTest::newRow("renting") << "rent"
