@@ -8,7 +8,7 @@
 class QFileDialog;
 class QWidget;
 
-// The backup and receipt file dialogs. Tests pre-set the next names; an empty
+// The backup, list export and receipt file dialogs. Tests pre-set the next names; an empty
 // name stands for a cancelled dialog.
 namespace FileDialogs {
 
