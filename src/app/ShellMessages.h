@@ -58,6 +58,11 @@ inline Notice startupRestoreDone() {
 inline Notice compactionFailed() {
     return plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
 }
+// The automatic backup at the end wrote an archive that did not restore.
+inline Notice autoBackupCheckFailed() {
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("本次自动备份未通过校验，没有替换以前的备份，原有的备份都已保留。"));
+}
 inline Notice compactionDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
 }

@@ -36,6 +36,15 @@ inline const QString PaymentSection = QStringLiteral("收费方式");
 inline constexpr ConfigKey NextBookNumber{u"编号", u"图书编号"};
 inline constexpr ConfigKey NextMemberNumber{u"编号", u"会员编号"};
 
+// [备份]
+inline constexpr ConfigKey DatedBackupDays{u"备份", u"保留天数"}; // whole number of dated automatic backups kept
+
+// [小票] receipts at the rental counter.
+inline constexpr ConfigKey ReceiptShopName{u"小票", u"店名"};      // text printed at the top
+inline constexpr ConfigKey ReceiptPaper{u"小票", u"纸张"};         // "58", "80" (thermal roll, mm) or "A5"
+inline constexpr ConfigKey ReceiptAutoPrint{u"小票", u"自动打印"}; // "1" after every rental and settling, else "0"
+inline constexpr ConfigKey ReceiptOutput{u"小票", u"输出"};        // "打印机" the system printer, "PDF" a file
+
 // The documented database key, used while the setting is absent.
 inline const QString DefaultDatabaseKey = QStringLiteral("5274");
 

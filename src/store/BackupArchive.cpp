@@ -148,6 +148,10 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
 
     if (Status s = checkShopFile(temp.fileName(), key, CheckDepth::Thorough); !s)
         return Status::failure(QStringLiteral("the archive's kbt.db cannot serve: %1").arg(s.error()));
+    if (options.beforeReplace) {
+        if (Status s = options.beforeReplace(); !s)
+            return s;
+    }
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
     // POSIX rename replaces the target in one step.

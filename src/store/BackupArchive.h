@@ -23,6 +23,9 @@ struct UnpackOptions {
     std::function<qint64(const QString& folder)> freeSpace;
     // Bytes of the entry written so far and in all, while a restore runs.
     std::function<void(qint64 done, qint64 total)> progress;
+    // Runs once the entry has passed every check, just before it replaces the
+    // target; a failure leaves the target untouched.
+    std::function<Status()> beforeReplace;
 };
 
 // Restores the archive's kbt.db as targetFile. The entry's declared size must
@@ -53,8 +56,7 @@ Status exportCopy(const QString& databaseFile, const QString& target, const QStr
 enum class SwapResult { Swapped, Failed };
 // kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().
 // On failure kbt3.db goes back to kbt.db; on success kbt3.db is deleted.
-template <typename OpenFn>
-SwapResult swapIn(const QString& folder, OpenFn&& open);
+template <typename OpenFn> SwapResult swapIn(const QString& folder, OpenFn&& open);
 
 // Helpers for swapIn (file steps only).
 bool renameFile(const QString& from, const QString& to);
@@ -64,8 +66,7 @@ bool removeFile(const QString& path);
 
 #include <QDir>
 
-template <typename OpenFn>
-Compaction::SwapResult Compaction::swapIn(const QString& folder, OpenFn&& open) {
+template <typename OpenFn> Compaction::SwapResult Compaction::swapIn(const QString& folder, OpenFn&& open) {
     const QDir dir(folder);
     const QString current = dir.filePath(QStringLiteral("kbt.db"));
     const QString previous = dir.filePath(QStringLiteral("kbt3.db"));

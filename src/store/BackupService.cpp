@@ -5,8 +5,34 @@
 #include "store/BackupArchive.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
-BackupService::BackupService(AppContext& ctx) : m_ctx(ctx), m_exporter(&Compaction::exportCopy) {}
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString kDatedPrefix = QStringLiteral("自动备份-");
+constexpr int kDefaultDatedCopies = 7;
+
+bool replaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+BackupService::BackupService(AppContext& ctx)
+    : m_ctx(ctx), m_exporter(&Compaction::exportCopy), m_packer(&BackupArchive::pack) {}
+
+QString BackupService::datedBackupPath(const QDate& day) const {
+    return QDir(backupFolder())
+        .filePath(kDatedPrefix + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bf"));
+}
+
+QString BackupService::safetyCopyPath(const QDateTime& at) const {
+    return QDir(backupFolder())
+        .filePath(QStringLiteral("恢复前-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".bf"));
+}
 
 QString BackupService::backupFolder() const {
     return m_ctx.backupFolder();
@@ -44,25 +70,94 @@ Status BackupService::backup(const QString& archive) {
     return s;
 }
 
+Status BackupService::packSafetyCopy() {
+    // The folder may be missing (a manual backup into it fails then); the copy must not.
+    if (!QDir().mkpath(backupFolder()))
+        return Status::failure(QStringLiteral("cannot create %1").arg(backupFolder()));
+    return m_packer(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
+}
+
 Status BackupService::restore(const QString& archive) {
     m_ctx.closeDatabase();
-    const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), m_unpackOptions);
+    BackupArchive::UnpackOptions options = m_unpackOptions;
+    // Only an archive that will really replace kbt.db leaves a safety copy behind.
+    options.beforeReplace = [this] { return packSafetyCopy(); };
+    const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
     (void)m_ctx.openDatabase();
     return s;
 }
 
-bool BackupService::autoBackup() {
+BackupService::AutoBackupResult BackupService::autoBackup() {
     if (m_ctx.config().read(ConfigKeys::AutoBackup, QStringLiteral("1")) != QStringLiteral("1"))
-        return false;
+        return AutoBackupResult::Off;
     // A kbt.db that no longer opens or reads must not replace the last good automatic backup.
     if (!BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick))
-        return false;
-    return BackupArchive::pack(m_ctx.databasePath(), autoBackupPath()).ok();
+        return AutoBackupResult::Unfit;
+    const QString fresh = autoBackupPath() + QStringLiteral(".new");
+    if (!m_packer(m_ctx.databasePath(), fresh)) {
+        QFile::remove(fresh);
+        return AutoBackupResult::PackFailed;
+    }
+    // The proof that it restores: unpacked, opened with the key, integrity-checked.
+    const QString probe = QDir(backupFolder()).filePath(QStringLiteral("自动备份.check.db"));
+    const Status checked = BackupArchive::unpack(fresh, probe, m_ctx.databaseKey());
+    QFile::remove(probe);
+    if (!checked) {
+        QFile::remove(fresh);
+        return AutoBackupResult::CheckFailed;
+    }
+    const QDate today = m_ctx.clock().today();
+    const QString dated = datedBackupPath(today);
+    // Anything but a whole number keeps the default: a typo must not delete the history.
+    bool whole = false;
+    int keep = m_ctx.config().read(ConfigKeys::DatedBackupDays).trimmed().toInt(&whole);
+    if (!whole || keep < 0)
+        keep = kDefaultDatedCopies;
+    if (keep > 0) {
+        // Today's copy is written aside too, so a failed copy keeps the earlier one of the day.
+        const QString datedFresh = dated + QStringLiteral(".new");
+        QFile::remove(datedFresh);
+        if (QFile::copy(fresh, datedFresh) && !replaceFile(datedFresh, dated))
+            QFile::remove(datedFresh);
+    }
+    if (!replaceFile(fresh, autoBackupPath())) {
+        QFile::remove(fresh);
+        return AutoBackupResult::PackFailed;
+    }
+    if (keep > 0 && QFile::exists(dated))
+        rotateDatedCopies(today, keep);
+    return AutoBackupResult::Done;
+}
+
+void BackupService::rotateDatedCopies(const QDate& today, int keep) {
+    static const QRegularExpression dated(QStringLiteral("^自动备份-(\\d{8})\\.bf$"));
+    QList<QDate> days;
+    const QDir folder(backupFolder());
+    for (const QString& name : folder.entryList({kDatedPrefix + QStringLiteral("*.bf")}, QDir::Files)) {
+        const auto match = dated.match(name);
+        const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd")) : QDate();
+        if (day.isValid())
+            days.append(day);
+    }
+    // The newest copies stay, by the date in their names; today's always does,
+    // even when the clock was set back.
+    std::sort(days.begin(), days.end(), std::greater<>());
+    days.removeAll(today);
+    days.prepend(today);
+    for (qsizetype i = keep; i < days.size(); ++i)
+        QFile::remove(datedBackupPath(days.at(i)));
 }
 
 Status BackupService::restoreAtStart(const QString& archive) {
     m_ctx.closeDatabase();
-    if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), m_unpackOptions); !s)
+    BackupArchive::UnpackOptions options = m_unpackOptions;
+    // kbt.db no longer opens: keep it if it packs, but it never stands in the way.
+    options.beforeReplace = [this] {
+        if (QFileInfo(m_ctx.databasePath()).isFile())
+            (void)packSafetyCopy();
+        return Status::success();
+    };
+    if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)
         return s;
     // The restored file was checked to open with the key before it replaced kbt.db.
     (void)m_ctx.openDatabase();

@@ -16,12 +16,27 @@ class BackupService {
 public:
     // Writes a compacted copy of the closed database file (kbt1.db).
     using Exporter = std::function<Status(const QString& databaseFile, const QString& target, const QString& key)>;
+    // Packs the closed database file into an archive (BackupArchive::pack).
+    using Packer = std::function<Status(const QString& databaseFile, const QString& archive)>;
+
+    enum class AutoBackupResult {
+        Off,         // 系统/自动备份 is not "1"
+        Unfit,       // kbt.db does not open or read as a shop: nothing was packed
+        PackFailed,  // e.g. no 备份 folder
+        CheckFailed, // the new archive did not unpack into a sound shop: every older copy kept
+        Done
+    };
 
     explicit BackupService(AppContext& ctx);
 
     QString backupFolder() const;
     QString autoBackupPath() const;
     void setExporter(Exporter exporter) { m_exporter = std::move(exporter); }
+    void setPacker(Packer packer) { m_packer = std::move(packer); }
+    // 备份/自动备份-YYYYMMDD.bf: the automatic backup of that day.
+    QString datedBackupPath(const QDate& day) const;
+    // 备份/恢复前-YYYYMMDD-HHMMSS.bf: the database as it was before a restore.
+    QString safetyCopyPath(const QDateTime& at) const;
     // How a restore learns the free space and reports its progress.
     void setUnpackOptions(BackupArchive::UnpackOptions options) { m_unpackOptions = std::move(options); }
 
@@ -32,13 +47,19 @@ public:
     Status backup(const QString& archive);
     // Replaces kbt.db by the archive's copy, which must be a sound shop
     // database (see BackupArchive::unpack); a bad archive leaves kbt.db
-    // untouched. The database is reopened.
+    // untouched. Just before the replacement the current kbt.db is packed into
+    // safetyCopyPath(now), so a wrong restore can be undone; when that copy
+    // cannot be written nothing is replaced. The database is reopened.
     Status restore(const QString& archive);
     // The database must be closed. Packs into 备份/自动备份.bf when 系统/自动备份
-    // is "1" and kbt.db opens and reads as a shop; false when switched off,
-    // when kbt.db is not fit to be kept, or when packing failed.
-    bool autoBackup();
-    // Restores at start, when kbt.db would not open; on success the database is open.
+    // is "1" and kbt.db opens and reads as a shop. The new archive is first
+    // written aside and unpacked once to prove it restores; only then does it
+    // replace 自动备份.bf and become today's dated copy, and dated copies
+    // beyond the newest 备份/保留天数 (default 7; 0 keeps none) are deleted.
+    AutoBackupResult autoBackup();
+    // Restores at start, when kbt.db would not open; on success the database
+    // is open. The unusable kbt.db is still packed as a safety copy when it can
+    // be, but its loss never blocks the restore.
     Status restoreAtStart(const QString& archive);
     // Exports kbt1.db from the closed database and swaps it in. On success the
     // database is open on the new file; on failure kbt.db is the previous file
@@ -47,6 +68,10 @@ public:
 
 private:
     AppContext& m_ctx;
+    Status packSafetyCopy();
+    void rotateDatedCopies(const QDate& today, int keep);
+
     Exporter m_exporter;
+    Packer m_packer;
     BackupArchive::UnpackOptions m_unpackOptions;
 };

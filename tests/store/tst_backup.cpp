@@ -1,6 +1,7 @@
 // Backup archives and compaction on real files, with the zip tools as the other side.
 #include "TestShop.h"
 
+#include "common/ConfigKeys.h"
 #include "store/BackupArchive.h"
 #include "store/BackupService.h"
 #include "store/Schema.h"
@@ -48,6 +49,11 @@ private slots:
     void autoBackupKeepsTheLastGoodArchive_data();
     void autoBackupKeepsTheLastGoodArchive();
     void packFailures();
+    void datedCopiesKeepTheLastDays_data();
+    void datedCopiesKeepTheLastDays();
+    void damagedNewBackupRotatesNothing();
+    void restoreLeavesASafetyCopyThatUndoesIt();
+    void badArchiveLeavesNoSafetyCopy();
     void compactedCopyHoldsTheSameRows();
     void swapInWithCompactedFile();
     void swapInWithoutCompactedFileRestoresThePrevious();
@@ -282,7 +288,7 @@ void BackupTest::autoBackupKeepsTheLastGoodArchive() {
     QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
     shop.ctx().closeDatabase();
     BackupService service(shop.ctx());
-    QVERIFY(service.autoBackup());
+    QCOMPARE(service.autoBackup(), BackupService::AutoBackupResult::Done);
     const QByteArray lastGood = shop.fileBytes(QStringLiteral("备份/自动备份.bf"));
     QVERIFY(!lastGood.isEmpty());
 
@@ -304,7 +310,8 @@ void BackupTest::autoBackupKeepsTheLastGoodArchive() {
         shop.ctx().closeDatabase();
     }
     const bool sound = kbtDb == "sound";
-    QCOMPARE(service.autoBackup(), sound);
+    QCOMPARE(service.autoBackup(),
+             sound ? BackupService::AutoBackupResult::Done : BackupService::AutoBackupResult::Unfit);
     QCOMPARE(shop.fileBytes(QStringLiteral("备份/自动备份.bf")) == lastGood, !sound);
 }
 
@@ -373,6 +380,138 @@ void BackupTest::swapInWithoutCompactedFileRestoresThePrevious() {
              Compaction::SwapResult::Failed);
     QCOMPARE(shop.fileBytes("kbt.db"), before);
     QVERIFY(!QFile::exists(shop.path("kbt3.db")));
+}
+
+namespace {
+
+QStringList datedCopies(const TestShop& shop) {
+    return QDir(shop.path(QStringLiteral("备份"))).entryList({QStringLiteral("自动备份-*")}, QDir::Files, QDir::Name);
+}
+
+QStringList datedNames(const QDate& first, const QList<int>& offsets) {
+    QStringList names;
+    for (int offset : offsets)
+        names.append(QStringLiteral("自动备份-%1.bf").arg(first.addDays(offset).toString(QStringLiteral("yyyyMMdd"))));
+    return names;
+}
+
+} // namespace
+
+void BackupTest::datedCopiesKeepTheLastDays_data() {
+    QTest::addColumn<QString>("setting");       // 备份/保留天数, absent when empty
+    QTest::addColumn<QList<int>>("closedDays"); // days after the first the shop ends the program
+    QTest::addColumn<QList<int>>("kept");       // the dated copies left, as days after the first
+    const QList<int> twelveDays{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("default keeps 7") << "" << twelveDays << QList<int>{5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("3 kept") << "3" << twelveDays << QList<int>{9, 10, 11};
+    QTest::newRow("fewer days than kept") << "5" << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
+    QTest::newRow("closed days do not count") << "3" << QList<int>{0, 1, 2, 5, 6, 9} << QList<int>{5, 6, 9};
+    QTest::newRow("twice a day keeps one copy") << "3" << QList<int>{0, 0, 1, 1, 2} << QList<int>{0, 1, 2};
+    QTest::newRow("0 keeps none") << "0" << QList<int>{0, 1, 2} << QList<int>{};
+    QTest::newRow("unreadable setting keeps 7") << "abc" << twelveDays << QList<int>{5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("negative setting keeps 7") << "-2" << twelveDays << QList<int>{5, 6, 7, 8, 9, 10, 11};
+}
+
+void BackupTest::datedCopiesKeepTheLastDays() {
+    QFETCH(QString, setting);
+    QFETCH(QList<int>, closedDays);
+    QFETCH(QList<int>, kept);
+    TestShop shop;
+    QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
+    if (!setting.isEmpty())
+        QVERIFY(shop.ctx().config().write(ConfigKeys::DatedBackupDays, setting));
+    const QDate first(2026, 3, 1);
+    BackupService service(shop.ctx());
+    for (int day : closedDays) {
+        shop.clock().set(QDateTime(first.addDays(day), QTime(22, 0)));
+        QVERIFY(shop.ctx().openDatabase());
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid) VALUES (?)"), QStringLiteral("D%1").arg(day)));
+        shop.ctx().closeDatabase();
+        QCOMPARE(service.autoBackup(), BackupService::AutoBackupResult::Done);
+    }
+    QCOMPARE(datedCopies(shop), datedNames(first, kept));
+    // Today's dated copy is the automatic backup itself.
+    if (!kept.isEmpty())
+        QCOMPARE(shop.fileBytes(QStringLiteral("备份/") + datedNames(first, {kept.last()}).constFirst()),
+                 shop.fileBytes(QStringLiteral("备份/自动备份.bf")));
+    QCOMPARE(QDir(shop.path(QStringLiteral("备份"))).entryList(QDir::Files).size(), kept.size() + 1);
+}
+
+void BackupTest::damagedNewBackupRotatesNothing() {
+    TestShop shop;
+    QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
+    QVERIFY(shop.ctx().config().write(ConfigKeys::DatedBackupDays, QStringLiteral("2")));
+    shop.ctx().closeDatabase();
+    BackupService service(shop.ctx());
+    const QDate first(2026, 3, 1);
+    for (int day = 0; day < 2; ++day) {
+        shop.clock().set(QDateTime(first.addDays(day), QTime(22, 0)));
+        QCOMPARE(service.autoBackup(), BackupService::AutoBackupResult::Done);
+    }
+    const QDir folder(shop.path(QStringLiteral("备份")));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : folder.entryList(QDir::Files))
+        before.insert(name, shop.fileBytes(QStringLiteral("备份/") + name));
+    QCOMPARE(before.size(), 3);
+
+    // The archive comes out damaged on the way to the disk.
+    service.setPacker([](const QString& database, const QString& archive) {
+        Status s = BackupArchive::pack(database, archive);
+        QFile f(archive);
+        if (s && f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2))
+            f.write(QByteArray(64, '\x5a'));
+        return s;
+    });
+    shop.clock().set(QDateTime(first.addDays(2), QTime(22, 0)));
+    QCOMPARE(service.autoBackup(), BackupService::AutoBackupResult::CheckFailed);
+    QMap<QString, QByteArray> after;
+    for (const QString& name : folder.entryList(QDir::Files))
+        after.insert(name, shop.fileBytes(QStringLiteral("备份/") + name));
+    QCOMPARE(after, before);
+}
+
+void BackupTest::restoreLeavesASafetyCopyThatUndoesIt() {
+    TestShop shop(QDateTime(QDate(2026, 3, 15), QTime(10, 30, 5)));
+    QVERIFY(QDir().mkpath(shop.path(QStringLiteral("备份"))));
+    BackupService service(shop.ctx());
+    const QString old = shop.path(QStringLiteral("备份/周一.bf"));
+    QVERIFY(service.backup(old));
+    // The work after that backup is what a wrong restore throws away.
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES ('A001', '张三')")));
+    shop.ctx().closeDatabase();
+    const QByteArray current = shop.fileBytes(QStringLiteral("kbt.db"));
+
+    QVERIFY(service.restore(old));
+    QCOMPARE(shop.count(QStringLiteral("hyk")), 0);
+    const QString safety = shop.path(QStringLiteral("备份/恢复前-20260315-103005.bf"));
+    QCOMPARE(service.safetyCopyPath(shop.clock().now()), safety);
+    QVERIFY(QFile::exists(safety));
+
+    shop.clock().set(QDateTime(QDate(2026, 3, 15), QTime(10, 31)));
+    QVERIFY(service.restore(safety));
+    shop.ctx().closeDatabase();
+    QCOMPARE(shop.fileBytes(QStringLiteral("kbt.db")), current);
+    // Undoing left a safety copy of its own.
+    QVERIFY(QFile::exists(shop.path(QStringLiteral("备份/恢复前-20260315-103100.bf"))));
+}
+
+void BackupTest::badArchiveLeavesNoSafetyCopy() {
+    TestShop shop;
+    BackupService service(shop.ctx());
+    writeFile(shop.path(QStringLiteral("junk.bf")), "junk");
+    QVERIFY(!service.restore(shop.path(QStringLiteral("junk.bf"))));
+    QVERIFY(QDir(shop.path(QStringLiteral("备份"))).entryList(QDir::Files).isEmpty());
+    // Without a safety copy nothing is replaced.
+    shop.ctx().closeDatabase();
+    const QByteArray before = shop.fileBytes(QStringLiteral("kbt.db"));
+    QVERIFY(shop.ctx().openDatabase());
+    service.setPacker([](const QString&, const QString&) { return Status::failure(QStringLiteral("disk full")); });
+    const QString good = shop.path(QStringLiteral("good.bf"));
+    shop.ctx().closeDatabase();
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), good));
+    QVERIFY(!service.restore(good));
+    shop.ctx().closeDatabase();
+    QCOMPARE(shop.fileBytes(QStringLiteral("kbt.db")), before);
 }
 
 QTEST_GUILESS_MAIN(BackupTest)

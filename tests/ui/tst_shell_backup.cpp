@@ -21,6 +21,8 @@ const Notice kBackupDone = info(QStringLiteral("提示信息："), QStringLitera
 const Notice kRestoreDone = warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
 const Notice kCompactFailed =
     plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
+const Notice kAutoBackupCheckFailed = warning(
+    QStringLiteral("提示信息："), QStringLiteral("本次自动备份未通过校验，没有替换以前的备份，原有的备份都已保留。"));
 const Notice kCompactDone = info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
 
 void addMember(TestShop& shop, const QString& id) {
@@ -48,6 +50,7 @@ private slots:
     void restoreWithBadArchive_data();
     void restoreWithBadArchive();
     void autoBackupRestoresTheStateAtTheLastEnd();
+    void autoBackupThatFailsItsCheckSaysSo();
     void compaction_data();
     void compaction();
     void compactionWithoutCopyEndsTheProgram();
@@ -194,6 +197,32 @@ void ShellBackupTest::autoBackupRestoresTheStateAtTheLastEnd() {
     main->restore();
     QCOMPARE(Messages::shownNotices(), QList<Notice>{kRestoreDone});
     QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+}
+
+void ShellBackupTest::autoBackupThatFailsItsCheckSaysSo() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    {
+        auto main = h.makeMain();
+        main->close();
+        QVERIFY(Messages::shown().isEmpty());
+    }
+    const QByteArray lastGood = h.shop.fileBytes(QStringLiteral("备份/自动备份.bf"));
+    QVERIFY(!lastGood.isEmpty());
+    QVERIFY(h.shop.ctx().openDatabase().ok());
+    auto main = h.makeMain();
+    // A packer that leaves a truncated archive behind.
+    main->backupFlows().service().setPacker([](const QString& database, const QString& archive) {
+        Status s = BackupArchive::pack(database, archive);
+        QFile f(archive);
+        if (s && f.open(QIODevice::ReadWrite))
+            f.resize(f.size() / 2);
+        return s;
+    });
+    main->close();
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kAutoBackupCheckFailed});
+    QCOMPARE(h.quits, (QList<int>{0, 0}));
+    QCOMPARE(h.shop.fileBytes(QStringLiteral("备份/自动备份.bf")), lastGood);
 }
 
 void ShellBackupTest::compaction_data() {

@@ -1,9 +1,9 @@
 #include "app/ui/BackupFlows.h"
 
-#include "store/AppContext.h"
 #include "app/ShellMessages.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
+#include "store/AppContext.h"
 
 BackupFlows::BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit)
     : m_ctx(ctx), m_parent(parent), m_quit(std::move(quit)), m_service(ctx) {}
@@ -27,7 +27,9 @@ bool BackupFlows::restore() {
 
 void BackupFlows::autoBackup() {
     m_ctx.closeDatabase();
-    (void)m_service.autoBackup();
+    // Every other outcome stays silent, as the automatic backup always was.
+    if (m_service.autoBackup() == BackupService::AutoBackupResult::CheckFailed)
+        Messages::show(m_parent, ShellMessages::autoBackupCheckFailed());
 }
 
 bool BackupFlows::restoreAtStart() {

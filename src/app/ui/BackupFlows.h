@@ -17,11 +17,13 @@ public:
 
     // 数据备份: save dialog in 备份, pack, say so when it worked.
     void backup();
-    // 还原数据: open dialog in 备份, unpack over kbt.db. True when the
+    // 还原数据: open dialog in 备份, unpack over kbt.db (after a safety copy
+    // of it in 备份/恢复前-…bf). True when the
     // database was replaced, so what is shown must be read again.
     bool restore();
-    // The database is closed at the end of the program; packs 自动备份.bf when
-    // switched on, silently.
+    // The database is closed at the end of the program; packs 自动备份.bf and
+    // the dated copy when switched on, silently unless the new archive failed
+    // its check.
     void autoBackup();
     // kbt.db would not open at start: offer restoring a backup until one works
     // or the operator declines. False when the program was ended.

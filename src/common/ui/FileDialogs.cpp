@@ -36,17 +36,21 @@ QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose
 
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
     const bool csv = purpose == Purpose::SaveCsv;
-    const bool save = purpose == Purpose::SaveBackup || csv;
-    const QString title = csv    ? QStringLiteral("导出列表")
-                          : save ? QStringLiteral("数据备份")
-                                 : QStringLiteral("还原数据");
-    auto dialog = std::make_unique<QFileDialog>(parent, title, folder,
-                                                csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("备份文件 (*.bf)"));
+    const bool receipt = purpose == Purpose::SaveReceipt;
+    const bool save = purpose != Purpose::OpenBackup;
+    const QString title = csv       ? QStringLiteral("导出列表")
+                          : receipt ? QStringLiteral("保存小票")
+                          : save    ? QStringLiteral("数据备份")
+                                    : QStringLiteral("还原数据");
+    const QString filter = csv       ? QStringLiteral("CSV 文件 (*.csv)")
+                           : receipt ? QStringLiteral("PDF文件 (*.pdf)")
+                                     : QStringLiteral("备份文件 (*.bf)");
+    auto dialog = std::make_unique<QFileDialog>(parent, title, folder, filter);
     // A desktop's own dialog would ignore the translation loaded at start.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("bf"));
+    dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : receipt ? QStringLiteral("pdf") : QStringLiteral("bf"));
     dialog->setViewMode(QFileDialog::Detail);
     // Wide enough for the name, size, type and date columns to read whole.
     dialog->resize(kWidth, kHeight);
@@ -67,6 +71,10 @@ QString FileDialogs::openBackup(QWidget* parent, const QString& folder) {
 
 QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {
     return run(parent, folder, Purpose::SaveCsv);
+}
+
+QString FileDialogs::saveReceipt(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::SaveReceipt);
 }
 
 void FileDialogs::setScripted(bool scripted) {

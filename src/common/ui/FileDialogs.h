@@ -8,20 +8,22 @@
 class QFileDialog;
 class QWidget;
 
-// The backup file dialog. Tests pre-set the next names; an empty name stands
-// for a cancelled dialog.
+// The backup, list export and receipt file dialogs. Tests pre-set the next names; an empty
+// name stands for a cancelled dialog.
 namespace FileDialogs {
 
 // Filter "备份文件|*.bf", default extension "bf", starting in folder.
 QString saveBackup(QWidget* parent, const QString& folder);
 QString openBackup(QWidget* parent, const QString& folder);
+// Filter "PDF文件|*.pdf", default extension "pdf": where a receipt is written.
+QString saveReceipt(QWidget* parent, const QString& folder);
 
 // Filter "CSV 文件 (*.csv)", default extension "csv": where a list is exported.
 QString saveCsv(QWidget* parent, const QString& folder);
 
 // The dialog those put up, built but not shown (for pictures and tests):
 // Qt's own dialog, so that its texts follow the program's Chinese translation.
-enum class Purpose { SaveBackup, OpenBackup, SaveCsv };
+enum class Purpose { SaveBackup, OpenBackup, SaveCsv, SaveReceipt };
 std::unique_ptr<QFileDialog> build(QWidget* parent, const QString& folder, Purpose purpose);
 
 void setScripted(bool scripted);

@@ -7,12 +7,14 @@
 #include "common/ui/Pictures.h"
 #include "members/ui/MemberWindow.h"
 #include "rental/ui/LookupWindow.h"
+#include "rental/ui/ReceiptPrinter.h"
 #include "store/AppContext.h"
 #include "ui_RentalWindow.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -94,6 +96,8 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
             [this] { m_ui->租借按钮->setFocus(Qt::TabFocusReason); });
     m_ui->会员编号->installEventFilter(this);
     m_ui->图书编号框->installEventFilter(this);
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, this, &RentalWindow::printLastReceipt);
 }
 
 RentalWindow::~RentalWindow() = default;
@@ -163,6 +167,7 @@ void RentalWindow::loadMember() {
     }
     const Outcome<LoadedMember> out = m_desk.loadMember(number);
     if (out) {
+        m_member = out->member;
         showMember(out->member);
         m_rentals = out->rentals;
         showRentals();
@@ -273,6 +278,7 @@ void RentalWindow::rentBook() {
     clearBookBoxes();
     loadMember();
     m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
+    receiptReady(Receipt::forRental(receiptHeader(), {m_member, m_rentals}, *out));
 }
 
 void RentalWindow::setAllTicks(bool ticked) {
@@ -337,7 +343,10 @@ void RentalWindow::settle() {
         setMode(Mode::Settle);
         return;
     }
-    const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), m_rentals, m_ticked, chosenPayment()});
+    const QList<RentalRow> listed = m_rentals;
+    const QSet<qint64> ticked = m_ticked;
+    const PaymentMode mode = chosenPayment();
+    const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), listed, ticked, mode});
     if (out.notice())
         Messages::show(this, *out.notice());
     if (!out)
@@ -347,6 +356,25 @@ void RentalWindow::settle() {
         return;
     }
     loadMember();
+    receiptReady(Receipt::forSettlement(receiptHeader(), listed, ticked, mode, *out, {m_member, m_rentals}));
+}
+
+Receipt::Header RentalWindow::receiptHeader() const {
+    return {Receipts::shopName(m_ctx.config()), m_ctx.clock().now(), m_ctx.operatorName()};
+}
+
+void RentalWindow::receiptReady(const Receipt& receipt) {
+    m_lastReceipt = receipt;
+    if (Receipts::autoPrint(m_ctx.config()))
+        ReceiptPrinter::deliver(m_ctx, this, receipt);
+}
+
+void RentalWindow::printLastReceipt() {
+    if (!m_lastReceipt) {
+        Messages::show(this, Receipts::nothingToPrint());
+        return;
+    }
+    ReceiptPrinter::deliver(m_ctx, this, *m_lastReceipt);
 }
 
 void RentalWindow::openTopUp() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "rental/Receipt.h"
 #include "rental/RentalDesk.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppContext;
 class QLabel;
@@ -47,6 +49,9 @@ public:
     // The loaded rentals and the ticked ones (by rental id).
     const QList<RentalRow>& rentals() const { return m_rentals; }
     QSet<qint64> ticked() const { return m_ticked; }
+    // The receipt of the last rental or settling made here; Ctrl+P prints it.
+    const std::optional<Receipt>& lastReceipt() const { return m_lastReceipt; }
+    void printLastReceipt();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -67,6 +72,8 @@ private:
     void openBookLookup();
     void openTopUp();
     void tickClock();
+    Receipt::Header receiptHeader() const;
+    void receiptReady(const Receipt& receipt);
 
     AppContext& m_ctx;
     Mode m_mode;
@@ -75,6 +82,8 @@ private:
     QLabel* m_clock = nullptr;
     QList<RentalRow> m_rentals;
     QSet<qint64> m_ticked;
+    MemberFields m_member; // as last loaded
+    std::optional<Receipt> m_lastReceipt;
     bool m_loadingMember = false;
     bool m_loadingBook = false;
     bool m_filling = false;
