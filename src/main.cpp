@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -27,6 +28,21 @@ void prepareRuntimeFolder() {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
+// The program folder holds the shop's database, settings and backups. It is
+// the program's own folder (as ./run installs it) unless "--folder <path>" or
+// "--folder=<path>" names another, as the packaged start script does: the
+// installed tree stays read-only and every user keeps a folder of their own.
+QString programFolder(const QStringList& args) {
+    const QString option = QStringLiteral("--folder");
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == option && i + 1 < args.size())
+            return QFileInfo(args.at(i + 1)).absoluteFilePath();
+        if (args.at(i).startsWith(option + QLatin1Char('=')))
+            return QFileInfo(args.at(i).mid(option.size() + 1)).absoluteFilePath();
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,7 +52,7 @@ int main(int argc, char* argv[]) {
     // closing the last visible window does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppContext ctx(QCoreApplication::applicationDirPath());
+    AppContext ctx(programFolder(QCoreApplication::arguments()));
     StartSequence start(ctx, ShellServices::real());
     if (!start.run())
         return start.exitCode();

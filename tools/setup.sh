@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
     qt6-translations-l10n
     libsqlcipher-dev sqlcipher libzip-dev libicu-dev libsimpleini-dev libsodium-dev
-    fonts-wqy-microhei zip unzip xvfb xauth desktop-file-utils poppler-utils
+    fonts-wqy-microhei zip unzip xvfb xauth desktop-file-utils poppler-utils lintian
 )
 
 missing=()

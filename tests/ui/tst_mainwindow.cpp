@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -96,7 +99,9 @@ private slots:
     void exit_data();
     void exit();
     void closeButtonEndsWithoutQuestion();
+    void help_data();
     void help();
+    void f1OpensTheGuide();
     void about();
 };
 
@@ -570,20 +575,64 @@ void MainWindowTest::closeButtonEndsWithoutQuestion() {
     QCOMPARE(h.quits.size(), 1);
 }
 
+namespace {
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// Which help the shop gets: its own help.chm, else the guide in the program
+// folder, else the guide installed for everybody, else a notice.
+void MainWindowTest::help_data() {
+    QTest::addColumn<QStringList>("present"); // help.chm, guide, shared
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("nothing: a notice") << QStringList{} << QString();
+    QTest::newRow("help.chm before the guide") << QStringList{"help.chm", "guide", "shared"} << "help.chm";
+    QTest::newRow("the folder's guide") << QStringList{"guide"} << "guide";
+    QTest::newRow("the folder's guide before the shared one") << QStringList{"guide", "shared"} << "guide";
+    QTest::newRow("the shared guide") << QStringList{"shared"} << "shared";
+}
+
 void MainWindowTest::help() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, opened);
     ShellHarness h;
+    QTemporaryDir installed;
+    const QMap<QString, QString> paths{{"help.chm", h.shop.path(QStringLiteral("help.chm"))},
+                                       {"guide", h.shop.path(QStringLiteral("guide/index.html"))},
+                                       {"shared", installed.filePath(QStringLiteral("guide/index.html"))}};
+    for (const QString& p : present)
+        touch(paths.value(p));
+    ShellServices services = h.services();
+    // The shared guide is named even when it is missing: a stale path must not be opened.
+    services.sharedGuide = paths.value(QStringLiteral("shared"));
+    MainWindow main(h.shop.ctx(), services);
+    main.action(MainCommand::Help)->trigger();
+    if (opened.isEmpty()) {
+        QVERIFY(h.documents.isEmpty());
+        QCOMPARE(Messages::shownNotices(),
+                 QList<Notice>{
+                     info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"))});
+    } else {
+        QCOMPARE(h.documents, QStringList{paths.value(opened)});
+        QVERIFY(Messages::shown().isEmpty());
+    }
+}
+
+// The key itself, as the clerk presses it, reaches the guide ./run installs.
+void MainWindowTest::f1OpensTheGuide() {
+    ShellHarness h;
+    touch(h.shop.path(QStringLiteral("guide/index.html")));
     auto main = h.makeMain();
-    main->action(MainCommand::Help)->trigger();
-    QVERIFY(h.documents.isEmpty());
-    QCOMPARE(Messages::shownNotices(),
-             QList<Notice>{
-                 info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"))});
-    Messages::clear();
-    QFile chm(h.shop.path(QStringLiteral("help.chm")));
-    QVERIFY(chm.open(QIODevice::WriteOnly));
-    chm.close();
-    main->action(MainCommand::Help)->trigger();
-    QCOMPARE(h.documents, QStringList{h.shop.path(QStringLiteral("help.chm"))});
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QTest::keyClick(main.get(), Qt::Key_F1);
+    QCOMPARE(h.documents, QStringList{h.shop.path(QStringLiteral("guide/index.html"))});
     QVERIFY(Messages::shown().isEmpty());
 }
 

@@ -235,12 +235,18 @@ void MainWindow::shutDown() {
 }
 
 void MainWindow::openHelp() {
-    const QString path = m_ctx.filePath(QStringLiteral("help.chm"));
-    if (QFileInfo(path).isFile())
-        m_services.openDocument(path);
-    else
-        // F1 that does nothing looks broken; say why instead.
-        Messages::show(this, ShellMessages::noHelpFile());
+    // A shop's own help.chm comes first; otherwise the user guide, the program
+    // folder's copy (./run installs one) before the one installed for everybody.
+    const QStringList candidates{m_ctx.filePath(QStringLiteral("help.chm")),
+                                 m_ctx.filePath(QStringLiteral("guide/index.html")), m_services.sharedGuide};
+    for (const QString& path : candidates) {
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            m_services.openDocument(path);
+            return;
+        }
+    }
+    // F1 that does nothing looks broken; say why instead.
+    Messages::show(this, ShellMessages::noHelpFile());
 }
 
 void MainWindow::openAbout() {

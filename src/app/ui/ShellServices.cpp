@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,11 @@ ShellServices ShellServices::real() {
     ShellServices s;
     s.playSound = &playResource;
     s.openDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    // Installed as <prefix>/lib/bookshop/bookshop with the guide in <prefix>/share/bookshop/guide.
+    const QString guide = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/../../share/bookshop/guide/index.html"));
+    if (QFileInfo(guide).isFile())
+        s.sharedGuide = guide;
     // The splash keeps painting while the start waits; the operator cannot act meanwhile.
     s.wait = [](int ms) {
         QEventLoop loop;

@@ -51,8 +51,12 @@ private:
 struct ShellServices {
     // A sound held by the program, for example ":/sounds/login.wav".
     std::function<void(const QString& resource)> playSound;
-    // Opens an existing document with its associated viewer.
+    // Opens an existing document with its associated viewer (a web page in
+    // the desktop's browser).
     std::function<void(const QString& path)> openDocument;
+    // The user guide installed with the program for every user (the packaged
+    // install keeps it outside the program folder); empty when there is none.
+    QString sharedGuide;
     // A wait on the GUI thread, in milliseconds.
     std::function<void(int ms)> wait;
     // Ends the program with the exit code; the caller returns at once after it.
