@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "members/MemberNotices.h"
+#include "members/MoneyLog.h"
 #include "store/AppContext.h"
 
 std::optional<Notice> MemberAccounts::missingMember(AccountDirection direction, const QString& number) {
@@ -20,15 +21,23 @@ Outcome<> MemberAccounts::book(AccountDirection direction, const QString& number
         return Outcome<>::failure(failed);
 
     Database& db = m_ctx.db();
+    Transaction tx(db);
+    const double fen = Numbers::toFen(*amount);
     // The balance moves relatively and stays in whole fen: 10.1 + 20.2 - 30.3 leaves 0.
     const QString sql = topUp ? QStringLiteral("UPDATE hyk SET zfje=round(zfje+?,2) WHERE hyid=?")
                               : QStringLiteral("UPDATE hyk SET zfje=round(zfje-?,2) WHERE hyid=?");
-    const Status updated = db.exec(sql, Numbers::toFen(*amount), number);
+    const Status updated = db.exec(sql, fen, number);
     // No row changed means no such member: the money went nowhere.
     if (!updated)
         return Outcome<>::failure(failed, updated.error());
     if (db.changes() == 0)
         return Outcome<>::failure(failed, QStringLiteral("no such member"));
+    const Status logged = MoneyLog::recordMove(m_ctx, number, topUp ? MoneyLog::Kinds::TopUp : MoneyLog::Kinds::Refund,
+                                               topUp ? fen : -fen);
+    if (!logged)
+        return Outcome<>::failure(failed, logged.error());
+    if (const Status committed = tx.commit(); !committed)
+        return Outcome<>::failure(failed, committed.error());
     return Outcome<>::success(topUp ? MemberNotices::toppedUp(number, amountText)
                                     : MemberNotices::refunded(number, amountText));
 }

@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "members/MemberNotices.h"
+#include "members/MoneyLog.h"
 #include "store/AppContext.h"
 
 #include <QRegularExpression>
@@ -65,8 +66,14 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
                     "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
                 m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
                 Numbers::toFen(*balance));
-    if (!inserted || !tx.commit())
-        return Outcome<>::failure(MemberNotices::addFailed());
+    if (!inserted)
+        return Outcome<>::failure(MemberNotices::addFailed(), inserted.error());
+    if (!Numbers::nearlyZero(*balance)) {
+        if (const Status logged = MoneyLog::recordMove(m_ctx, number, MoneyLog::Kinds::Opening, *balance); !logged)
+            return Outcome<>::failure(MemberNotices::addFailed(), logged.error());
+    }
+    if (const Status committed = tx.commit(); !committed)
+        return Outcome<>::failure(MemberNotices::addFailed(), committed.error());
     return Outcome<>::success(MemberNotices::added());
 }
 
@@ -75,13 +82,20 @@ Outcome<> MemberRegistry::modify(const MemberFields& m) {
     if (!balance)
         return Outcome<>::failure(MemberNotices::modifyFailed());
     Database& db = m_ctx.db();
+    Transaction tx(db);
+    // Logged before the update: the entry needs the balance it replaces.
+    const Status logged = MoneyLog::recordSet(m_ctx, m.number, MoneyLog::Kinds::Adjust, *balance);
+    if (!logged)
+        return Outcome<>::failure(MemberNotices::modifyFailed(), logged.error());
     const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
                                                   "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
                                    m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address,
                                    typeOrFirst(m.type), Numbers::toFen(*balance), m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
-        return Outcome<>::failure(MemberNotices::modifyFailed());
+        return Outcome<>::failure(MemberNotices::modifyFailed(), updated.error());
+    if (const Status committed = tx.commit(); !committed)
+        return Outcome<>::failure(MemberNotices::modifyFailed(), committed.error());
     return Outcome<>::success(MemberNotices::modified());
 }
 
@@ -127,6 +141,9 @@ Outcome<> MemberRegistry::remove(const QString& number) {
     Transaction tx(db);
     if (hasRentals(number))
         return Outcome<>::failure(MemberNotices::stillHasRentals());
+    // Money still in the account leaves the books with the member.
+    if (const Status logged = MoneyLog::recordSet(m_ctx, number, MoneyLog::Kinds::Close, 0); !logged)
+        return Outcome<>::failure(std::nullopt, logged.error());
     const Status deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
     if (!deleted)
         return Outcome<>::failure(std::nullopt, deleted.error());

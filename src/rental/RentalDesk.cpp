@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "members/MemberNotices.h"
+#include "members/MoneyLog.h"
 #include "rental/RentalNotices.h"
 #include "store/AppContext.h"
 
@@ -198,6 +199,8 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
                                     Numbers::toFen(balance - rent), request.member);
         if (!paid)
             return databaseFailure(paid.error());
+        if (const Status logged = MoneyLog::recordMove(m_ctx, request.member, MoneyLog::Kinds::Settle, -rent); !logged)
+            return databaseFailure(logged.error());
     }
 
     QHash<qint64, const RentalRow*> byId;

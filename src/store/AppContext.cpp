@@ -11,9 +11,19 @@ QString AppContext::databaseKey() const {
     return m_config.read(ConfigKeys::DatabaseKey, ConfigKeys::DefaultDatabaseKey);
 }
 
-Status AppContext::openDatabase() {
+Status AppContext::openDatabase(OpenCheck check) {
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return s;
+    if (check == OpenCheck::Quick) {
+        Statement quick = m_db.prepare(QStringLiteral("PRAGMA quick_check"));
+        const bool read = quick.next();
+        const QString verdict = read ? quick.text(0) : quick.error();
+        quick = Statement();
+        if (!read || verdict != QStringLiteral("ok")) {
+            m_db.close();
+            return Status::failure(QStringLiteral("the database is damaged: %1").arg(verdict));
+        }
+    }
     if (Status s = Schema::migrate(m_db); !s) {
         m_db.close();
         return s;

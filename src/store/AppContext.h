@@ -30,8 +30,12 @@ public:
 
     // The database key is a setting; its default is the shop's original key.
     QString databaseKey() const;
+    enum class OpenCheck {
+        None,
+        Quick // every page read once: a damaged file is refused instead of failing later, half-working
+    };
     // Opens kbt.db with the key and brings its schema up to date.
-    Status openDatabase();
+    Status openDatabase(OpenCheck check = OpenCheck::None);
     void closeDatabase() { m_db.close(); }
 
     QString operatorName() const { return m_operator; }

@@ -138,6 +138,26 @@ CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
 CREATE INDEX IF NOT EXISTS hyk_zfje ON hyk(zfje);
 )SQL";
 
+// The money log: every change of a member's balance, appended in the transaction
+// that makes it; the shop's audit trail. Rows are never changed or removed.
+const char* const kMoneyLog = R"SQL(
+CREATE TABLE IF NOT EXISTS money_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at TEXT NOT NULL,
+    operator TEXT,
+    member TEXT COLLATE NOCASE,
+    kind TEXT NOT NULL,
+    amount REAL NOT NULL,
+    balance REAL
+);
+CREATE INDEX IF NOT EXISTS money_log_member ON money_log(member, id);
+CREATE INDEX IF NOT EXISTS money_log_at ON money_log(at);
+CREATE TRIGGER IF NOT EXISTS money_log_no_update BEFORE UPDATE ON money_log
+BEGIN SELECT RAISE(ABORT, 'the money log is append-only'); END;
+CREATE TRIGGER IF NOT EXISTS money_log_no_delete BEFORE DELETE ON money_log
+BEGIN SELECT RAISE(ABORT, 'the money log is append-only'); END;
+)SQL";
+
 struct Column {
     const char* caption;
     int width;
@@ -223,6 +243,10 @@ Status Schema::migrate(Database& db) {
     }
     if (from < 3) {
         if (Status s = db.execScript(QString::fromUtf8(kVersion3)); !s)
+            return s;
+    }
+    if (from < kMoneyLogVersion) {
+        if (Status s = db.execScript(QString::fromUtf8(kMoneyLog)); !s)
             return s;
     }
     // Later versions add their steps here, each guarded by its number.

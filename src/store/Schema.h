@@ -7,7 +7,9 @@ class Database;
 // The shop's tables, their migrations and the delivered seed rows.
 namespace Schema {
 
-constexpr int kCurrentVersion = 3;
+// The step that added the money log.
+constexpr int kMoneyLogVersion = 4;
+constexpr int kCurrentVersion = 4;
 
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);

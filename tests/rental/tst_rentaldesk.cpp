@@ -522,6 +522,9 @@ void RentalDeskTest::settleAccountExactBalanceUsesItUp() {
     // The float sum 1.2000000476837158 is a little more than the balance, within
     // the tolerance; what is stored is exactly nothing, not -4.8e-08.
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
+    // The money log books the rent taken and the balance it left.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT member||' '||kind||' '||amount||' '||balance FROM money_log")),
+             QVariant(QStringLiteral("A001 帐户结算 -1.2 0.0")));
 }
 
 void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
@@ -598,6 +601,7 @@ void RentalDeskTest::settleVanishedRentalRollsBack() {
     QVERIFY(!out);
     QCOMPARE(out.notice(), std::optional(RentalNotices::databaseFailed()));
     QCOMPARE(snapshot(shop), before); // the balance included
+    QCOMPARE(shop.count(QStringLiteral("money_log")), 0); // and no booking of the rent
 }
 
 void RentalDeskTest::settleNothingTicked() {

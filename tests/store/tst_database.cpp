@@ -222,9 +222,9 @@ void DatabaseTest::deliveredFileIsEncryptedWithTheConfiguredKey() {
     QStringList tables;
     while (st.next())
         tables << st.text(0);
-    // The seven tables of the shop, plus the clearing log and the archive of cleared rentals.
-    QCOMPARE(tables,
-             (QStringList{"hyk", "kbt", "ledger_clearing", "tsk", "tslx", "yfk", "zjk", "zjk_archive", "窗口设置"}));
+    // The seven tables of the shop, plus the clearing log, the archive of cleared rentals and the money log.
+    QCOMPARE(tables, (QStringList{"hyk", "kbt", "ledger_clearing", "money_log", "tsk", "tslx", "yfk", "zjk",
+                                  "zjk_archive", "窗口设置"}));
 }
 
 void DatabaseTest::deliveredSeedRows() {

@@ -136,16 +136,17 @@ void ShellStartTest::firstLoginCancelEnds() {
 }
 
 void ShellStartTest::unreadableDatabase_data() {
-    QTest::addColumn<bool>("missing"); // else damaged
+    QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("restore");
-    QTest::newRow("missing, no") << true << false;
-    QTest::newRow("missing, yes with a good archive") << true << true;
-    QTest::newRow("damaged, no") << false << false;
-    QTest::newRow("damaged, yes with a good archive") << false << true;
+    for (const bool restore : {false, true}) {
+        const char* answer = restore ? "yes with a good archive" : "no";
+        for (const char* damage : {"missing", "garbage", "a page torn in the middle", "cut short"})
+            QTest::addRow("%s, %s", damage, answer) << QString::fromLatin1(damage) << restore;
+    }
 }
 
 void ShellStartTest::unreadableDatabase() {
-    QFETCH(bool, missing);
+    QFETCH(QString, damage);
     QFETCH(bool, restore);
     ShellHarness h;
     h.makeBackupFolder();
@@ -157,13 +158,22 @@ void ShellStartTest::unreadableDatabase() {
     h.shop.ctx().closeDatabase();
     const QString archive = h.backupPath(QStringLiteral("good.bf"));
     QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), archive).ok());
-    if (missing) {
-        QVERIFY(QFile::remove(h.shop.ctx().databasePath()));
+    QFile file(h.shop.ctx().databasePath());
+    const qint64 size = file.size();
+    if (damage == QStringLiteral("missing")) {
+        QVERIFY(file.remove());
+    } else if (damage == QStringLiteral("garbage")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    } else if (damage == QStringLiteral("a page torn in the middle")) {
+        // The first page is whole, so the file still opens with the key.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(size / 2 / 1024 * 1024 + 100));
+        file.write(QByteArray(300, '\0'));
     } else {
-        QFile damaged(h.shop.ctx().databasePath());
-        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        damaged.write(QByteArray(4096, 'x'));
+        QVERIFY(file.resize(size / 2));
     }
+    file.close();
 
     StartSequence start(h.shop.ctx(), h.services());
     Messages::queueAnswers({restore});

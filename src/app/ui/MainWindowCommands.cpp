@@ -96,7 +96,8 @@ QAction* MainWindow::action(MainCommand command) const {
 }
 
 bool MainWindow::openDatabase() {
-    if (m_ctx.db().isOpen() || m_ctx.openDatabase())
+    // A damaged file is found here, not by whatever window reads the torn page first.
+    if (m_ctx.db().isOpen() || m_ctx.openDatabase(AppContext::OpenCheck::Quick))
         return true;
     return m_backup->restoreAtStart();
 }

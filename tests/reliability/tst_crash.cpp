@@ -1,0 +1,119 @@
+// Kills a child working a counter day with SIGKILL at random moments and checks
+// after each kill that the shop it left behind is whole. The run lasts
+// CRASH_TEST_SECONDS (20 by default) and at least CRASH_TEST_MIN_KILLS kills
+// (100 by default); set them higher for a long run.
+#include "CrashDay.h"
+
+#include "TestShop.h"
+#include "store/AppContext.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <random>
+#include <thread>
+
+namespace {
+
+int setting(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+class CrashTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void shopSurvivesKillsAtRandomMoments();
+    void uninterruptedDayKeepsTheShopWhole();
+};
+
+void CrashTest::initTestCase() {
+    // A kill leaves the page cache to the kernel, so the disk below does not
+    // change what is proved; on tmpfs a commit's fsyncs cost nothing and many
+    // more kills fit in the time.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+}
+
+// Without kills the checks must hold too, or a kill proves nothing.
+void CrashTest::uninterruptedDayKeepsTheShopWhole() {
+    TestShop shop;
+    QVERIFY(CrashDay::generateShop(shop.ctx(), 20, 8));
+    const int committed = CrashDay::run(shop.ctx(), 7, 400);
+    QVERIFY2(committed > 200, qPrintable(QString::number(committed)));
+    QCOMPARE(CrashDay::violations(shop.db()), QStringList());
+    QVERIFY(shop.count(QStringLiteral("zjk")) > 0);
+    QVERIFY(shop.scalar(QStringLiteral("SELECT count(*) FROM money_log WHERE kind='帐户结算'")).toInt() > 0);
+}
+
+void CrashTest::shopSurvivesKillsAtRandomMoments() {
+    const int seconds = setting("CRASH_TEST_SECONDS", 20);
+    const int minKills = setting("CRASH_TEST_MIN_KILLS", 100);
+
+    TestShop shop;
+    QVERIFY(CrashDay::generateShop(shop.ctx(), 40, 12));
+
+    std::mt19937 rng(20260315);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int kills = 0;
+    int beforeReady = 0;
+    while (elapsed.elapsed() < seconds * 1000LL || kills < minKills) {
+        const unsigned seed = rng();
+        QProcess child;
+        child.start(QStringLiteral(CRASH_DAY), {shop.folder(), QString::number(seed)});
+        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        // Now and then the kill lands while the shop is still being opened
+        // (and a hot journal rolled back).
+        const bool early = std::bernoulli_distribution(0.1)(rng);
+        if (early) {
+            ++beforeReady;
+        } else {
+            QVERIFY2(child.waitForReadyRead(20000), qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
+            QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+        }
+        // Opening takes the child about a tenth of a second; after that a step
+        // of the day takes about a millisecond.
+        const int pause = std::uniform_int_distribution<int>(0, early ? 150000 : 60000)(rng);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        QVERIFY2(child.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the child ended by itself: %1")
+                                .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        ++kills;
+
+        // The check's connection stays open: its next read finds a journal the
+        // child left and rolls it back, as a fresh open (the next child's, and
+        // every tenth kill here) does. Opening costs the key derivation.
+        if (kills % 10 == 0) {
+            shop.ctx().closeDatabase();
+            const Status opened = shop.ctx().openDatabase();
+            QVERIFY2(opened,
+                     qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.error())));
+        }
+        const QStringList broken = CrashDay::violations(shop.db());
+        QVERIFY2(broken.isEmpty(),
+                 qPrintable(QStringLiteral("kill %1 (seed %2):\n%3").arg(kills).arg(seed).arg(broken.join('\n'))));
+    }
+    shop.ctx().closeDatabase();
+    QVERIFY(shop.ctx().openDatabase());
+    const qint64 rentals = shop.count(QStringLiteral("zjk"));
+    const qint64 bookings = shop.count(QStringLiteral("money_log"));
+    qInfo("%d kills (%d while opening) in %.1f s, 0 violations; the shop ended with %lld rentals and %lld money log "
+          "entries",
+          kills, beforeReady, elapsed.elapsed() / 1000.0, rentals, bookings);
+    // The children did real work between the kills.
+    QVERIFY(rentals > 0);
+}
+
+QTEST_GUILESS_MAIN(CrashTest)
+#include "tst_crash.moc"
