@@ -5,6 +5,7 @@
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
 #include "common/ui/Pictures.h"
+#include "common/ui/Validators.h"
 #include "members/ui/MemberWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/ReceiptPrinter.h"
@@ -13,7 +14,6 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -32,10 +32,6 @@ void setComboText(QComboBox* box, const QString& text) {
         box->setCurrentIndex(index);
     else
         box->setEditText(text);
-}
-
-void decimalOnly(QLineEdit* box) {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), box));
 }
 
 } // namespace
@@ -65,7 +61,7 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
     for (QDateEdit* box : {m_ui->登记日期框, m_ui->入库日期框, m_ui->租书日期框})
         box->setDate(today);
     for (QLineEdit* box : {m_ui->帐户金额框, m_ui->租金框, m_ui->单价框, m_ui->押金框, m_ui->日租金框})
-        decimalOnly(box);
+        box->setValidator(Validators::signedAmount(box));
     m_ui->可变标签1->hide();
 
     QTreeWidget* list = m_ui->超级列表框1;

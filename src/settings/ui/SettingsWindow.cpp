@@ -1,19 +1,11 @@
 #include "settings/ui/SettingsWindow.h"
 
 #include "common/ui/Messages.h"
+#include "common/ui/Validators.h"
 
 #include "ui_SettingsWindow.h"
 
 #include <QEvent>
-#include <QRegularExpressionValidator>
-
-namespace {
-
-void restrict(QLineEdit* box, const QString& pattern) {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
-}
-
-} // namespace
 
 SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
     const Outcome<SettingsValues> loaded = SettingsEditor(ctx).load();
@@ -35,13 +27,11 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
     setFixedSize(size()); // the designed client area, 355 x 231
     m_ui->状态条1->showMessage(QStringLiteral("鼠标放在相应的框里，这里会出现提信息！"));
 
-    const QString whole = QStringLiteral("[0-9]*");
-    const QString decimal = QStringLiteral("[0-9]*\\.?[0-9]*");
     for (QLineEdit* box : {m_ui->新旧书框, m_ui->提醒时间框, m_ui->新书计费本数, m_ui->新书计费天数, m_ui->旧书计费本数,
                            m_ui->旧书计费天数})
-        restrict(box, whole);
+        box->setValidator(Validators::digits(box));
     for (QLineEdit* box : {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金, m_ui->押金1, m_ui->押金2, m_ui->押金3})
-        restrict(box, decimal);
+        box->setValidator(Validators::amount(box));
 
     fill(values);
     watchTips();
