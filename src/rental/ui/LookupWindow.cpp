@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/ui/ListViews.h"
+#include "common/ui/OperatorStatusBar.h"
 #include "members/ui/MemberWindow.h"
 #include "store/AppContext.h"
 #include "ui_LookupWindow.h"
@@ -70,14 +71,7 @@ LookupWindow::LookupWindow(AppContext& ctx, Mode mode, QWidget* parent)
     m_ui->图书列表框->setVisible(booksShown());
     m_ui->会员列表框->setVisible(!booksShown());
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("状态条1"));
-    bar->setSizeGripEnabled(false);
-    bar->setGeometry(0, kClientHeight - 22, kClientWidth, 22);
-    auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), bar);
-    operatorPanel->setObjectName(QStringLiteral("操作员面板"));
-    operatorPanel->setFixedWidth(130);
-    bar->addWidget(operatorPanel);
+    auto* bar = OperatorStatusBar::create(this, kClientWidth, kClientHeight, m_ctx.operatorName());
     bar->addWidget(new QLabel(QStringLiteral("双击找到的一行即可选定"), bar), 1);
 
     connect(m_ui->查找, &QPushButton::clicked, this, &LookupWindow::search);

@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
+#include "common/ui/OperatorStatusBar.h"
 #include "common/ui/Pictures.h"
 #include "common/ui/Validators.h"
 #include "members/ui/MemberWindow.h"
@@ -99,17 +100,10 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
 RentalWindow::~RentalWindow() = default;
 
 void RentalWindow::buildStatusBar() {
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("状态条1"));
-    bar->setSizeGripEnabled(false);
-    bar->setGeometry(0, kClientHeight - 22, kClientWidth, 22);
-    auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), bar);
-    operatorPanel->setObjectName(QStringLiteral("操作员面板"));
-    operatorPanel->setFixedWidth(130);
+    auto* bar = OperatorStatusBar::create(this, kClientWidth, kClientHeight, m_ctx.operatorName());
     m_clock = new QLabel(bar);
     m_clock->setObjectName(QStringLiteral("时间面板"));
     m_clock->setFixedWidth(180);
-    bar->addWidget(operatorPanel);
     bar->addWidget(m_clock);
     bar->addWidget(new QLabel(QStringLiteral("墨禾书店管理系统 V1.0　租书还书，一台搞定！"), bar), 1);
     tickClock();
