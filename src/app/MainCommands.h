@@ -16,6 +16,7 @@ enum class MainCommand {
     ListBooks,        // 图书管理
     ListMembers,      // 会员管理
     ListRentals,      // 租借列表
+    ExportList,       // 导出列表 (the list shown, as CSV)
     Reminder,         // 提  醒  器
     ProfitStatistics, // 利润统计
     LedgerClearing,   // 帐簿清算

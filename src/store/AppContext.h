@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Config.h"
+#include "common/JobGate.h"
 #include "common/Result.h"
 #include "store/Database.h"
 
@@ -25,6 +26,8 @@ public:
     Config& config() { return m_config; }
     const Config& config() const { return m_config; }
     Database& db() { return m_db; }
+    // Held while a long database job runs off the window's thread.
+    JobGate& jobs() { return m_jobs; }
     Clock& clock() { return *m_clock; }
     SystemClock& systemClock() { return *m_systemClock; }
 
@@ -46,6 +49,7 @@ private:
     QString m_folder;
     Config m_config;
     Database m_db;
+    JobGate m_jobs;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;

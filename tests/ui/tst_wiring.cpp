@@ -184,6 +184,7 @@ void WiringTest::commandsWithoutWindowAreGreyedOut_data() {
     QTest::newRow("图书管理") << int(MainCommand::ListBooks) << true;
     QTest::newRow("会员管理") << int(MainCommand::ListMembers) << true;
     QTest::newRow("租借列表") << int(MainCommand::ListRentals) << true;
+    QTest::newRow("导出列表 before any list") << int(MainCommand::ExportList) << false;
     QTest::newRow("提醒器") << int(MainCommand::Reminder) << true;
     QTest::newRow("利润统计") << int(MainCommand::ProfitStatistics) << true;
     QTest::newRow("帐簿清算") << int(MainCommand::LedgerClearing) << true;

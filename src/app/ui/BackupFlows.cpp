@@ -1,6 +1,7 @@
 #include "app/ui/BackupFlows.h"
 
 #include "app/ShellMessages.h"
+#include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
@@ -8,38 +9,84 @@
 BackupFlows::BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit)
     : m_ctx(ctx), m_parent(parent), m_quit(std::move(quit)), m_service(ctx) {}
 
+namespace {
+
+BackgroundJob::Texts texts(const QString& title, const QString& label, const QString& name) {
+    return {title, label, name};
+}
+
+} // namespace
+
+bool BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore) {
+    BackupArchive::UnpackOptions options = m_unpackOptions;
+    const auto outer = options.progress;
+    options.progress = [&report, outer](qint64 done, qint64 total) {
+        report(done, total);
+        if (outer)
+            outer(done, total);
+    };
+    m_service.setUnpackOptions(options);
+    const bool ok = restore().ok();
+    m_service.setUnpackOptions(m_unpackOptions);
+    return ok;
+}
+
 void BackupFlows::backup() {
+    BackgroundJob job(m_ctx.jobs(), m_parent,
+                      texts(QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候……"),
+                            QStringLiteral("备份进度")));
+    if (!job.claimed())
+        return;
     m_ctx.closeDatabase();
     // A cancelled dialog gives no name: packing fails and nothing is said.
     const QString archive = FileDialogs::saveBackup(m_parent, m_service.backupFolder());
-    if (m_service.backup(archive))
+    if (job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive).ok(); }))
         Messages::show(m_parent, ShellMessages::backupDone());
 }
 
 bool BackupFlows::restore() {
+    BackgroundJob job(m_ctx.jobs(), m_parent,
+                      texts(QStringLiteral("还原数据"), QStringLiteral("正在还原数据，请稍候……"),
+                            QStringLiteral("还原进度")));
+    if (!job.claimed())
+        return false;
     m_ctx.closeDatabase();
     const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    if (!m_service.restore(archive))
+    if (!job.run([&](const BackgroundJob::Report& report) { return unpackingWith(report, [&] { return m_service.restore(archive); }); }))
         return false;
     Messages::show(m_parent, ShellMessages::restoreDone());
     return true;
 }
 
 void BackupFlows::autoBackup() {
+    // The window is closing; it still shows that the program is busy.
+    BackgroundJob job(m_ctx.jobs(), m_parent,
+                      texts(QStringLiteral("自动备份"), QStringLiteral("正在自动备份数据，请稍候……"),
+                            QStringLiteral("自动备份进度")));
+    if (!job.claimed())
+        return;
     m_ctx.closeDatabase();
     // Every other outcome stays silent, as the automatic backup always was.
-    if (m_service.autoBackup() == BackupService::AutoBackupResult::CheckFailed)
+    if (job.run([&](const BackgroundJob::Report&) { return m_service.autoBackup(); }) ==
+        BackupService::AutoBackupResult::CheckFailed)
         Messages::show(m_parent, ShellMessages::autoBackupCheckFailed());
 }
 
 bool BackupFlows::restoreAtStart() {
+    BackgroundJob job(m_ctx.jobs(), m_parent,
+                      texts(QStringLiteral("还原数据"), QStringLiteral("正在还原数据，请稍候……"),
+                            QStringLiteral("还原进度")));
+    if (!job.claimed())
+        return false;
     if (!Messages::ask(m_parent, ShellMessages::damagedDatabaseQuestion())) {
         m_quit(0);
         return false;
     }
     for (;;) {
         const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-        if (m_service.restoreAtStart(archive)) {
+        if (job.run([&](const BackgroundJob::Report& report) {
+                return unpackingWith(report, [&] { return m_service.restoreAtStart(archive); });
+            })) {
             Messages::show(m_parent, ShellMessages::startupRestoreDone());
             return true;
         }
@@ -51,7 +98,12 @@ bool BackupFlows::restoreAtStart() {
 }
 
 bool BackupFlows::compact() {
-    if (m_service.compact()) {
+    BackgroundJob job(m_ctx.jobs(), m_parent,
+                      texts(QStringLiteral("数据压缩"), QStringLiteral("正在压缩数据库，请稍候……"),
+                            QStringLiteral("压缩进度")));
+    if (!job.claimed())
+        return false;
+    if (job.run([&](const BackgroundJob::Report&) { return m_service.compact(); })) {
         Messages::show(m_parent, ShellMessages::compactionDone());
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/BackgroundJob.h"
 #include "store/BackupService.h"
 
 #include <functional>
@@ -8,12 +9,17 @@ class AppContext;
 class QWidget;
 
 // The backup commands as the operator meets them: the file dialog, the
-// messages and, where the flow says so, the end of the program.
+// progress window while the work runs off the window's thread, the messages
+// and, where the flow says so, the end of the program. Each holds the
+// database job gate throughout.
 class BackupFlows {
 public:
     BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit);
 
     BackupService& service() { return m_service; }
+    // How restores learn the free space; their progress goes to the progress
+    // window (and to options.progress as well, when set).
+    void setUnpackOptions(BackupArchive::UnpackOptions options) { m_unpackOptions = std::move(options); }
 
     // 数据备份: save dialog in 备份, pack, say so when it worked.
     void backup();
@@ -33,8 +39,11 @@ public:
     bool compact();
 
 private:
+    bool unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore);
+
     AppContext& m_ctx;
     QWidget* m_parent;
     std::function<void(int)> m_quit;
     BackupService m_service;
+    BackupArchive::UnpackOptions m_unpackOptions;
 };

@@ -26,6 +26,7 @@ MainMenus::MainMenus(QMainWindow* window) : QObject(window) {
     entry(data, MainCommand::ListBooks, QStringLiteral("图书管理(&T)"), "actionListBooks");
     entry(data, MainCommand::ListMembers, QStringLiteral("会员管理(&R)"), "actionListMembers");
     entry(data, MainCommand::ListRentals, QStringLiteral("租借列表(&Z)"), "actionListRentals");
+    entry(data, MainCommand::ExportList, QStringLiteral("导出列表(&E)..."), "actionExportList");
     data->addSeparator();
     entry(data, MainCommand::Reminder, QStringLiteral("提  醒  器(&S)"), "actionReminder");
     entry(data, MainCommand::ProfitStatistics, QStringLiteral("利润统计(&A)"), "actionProfitStatistics");

@@ -214,6 +214,11 @@ void MainWindow::exitWithConfirmation() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window stays while a database job runs; that job's window says so.
+    if (m_ctx.jobs().isBusy()) {
+        event->ignore();
+        return;
+    }
     shutDown();
     event->accept();
 }

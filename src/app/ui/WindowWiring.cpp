@@ -59,7 +59,9 @@ void wireLists(MainWindow& main) {
     main.setSearchHandler([lists] { lists->search(); });
     QObject::connect(side, &SidePanel::counterClicked, lists, &MainListController::showCounter);
     QObject::connect(&main, &MainWindow::listAreaResized, lists, &MainListController::showPage);
-    QObject::connect(lists, &MainListController::listShown, &main, [&main] {
+    QObject::connect(lists, &MainListController::listShown, &main, [&main, lists] {
+        // The export has a list to write from the first list command on.
+        main.setCommandHandler(MainCommand::ExportList, [&main, lists] { lists->exportWithDialog(&main); });
         main.setCoverVisible(false);
         main.rollUp()->setCurrentIndex(2);
     });

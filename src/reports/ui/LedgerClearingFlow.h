@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/LedgerClearing.h"
+
 class AppContext;
 class QWidget;
 
@@ -7,7 +9,9 @@ class QWidget;
 // with its progress, and the closing message.
 namespace LedgerClearingFlow {
 
-// True when the ledger was cleared.
-bool run(AppContext& ctx, QWidget* parent);
+// True when the ledger was cleared. The clearing runs off the window's thread
+// with a progress window; observer (if any) is told the progress as well, on
+// the worker thread.
+bool run(AppContext& ctx, QWidget* parent, const ClearingProgress& observer = {});
 
 } // namespace LedgerClearingFlow

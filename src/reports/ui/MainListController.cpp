@@ -1,5 +1,7 @@
 #include "reports/ui/MainListController.h"
 
+#include "common/JobGate.h"
+#include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 #include "reports/StatusFigures.h"
@@ -8,18 +10,17 @@
 #include "store/ListLayouts.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <QTreeWidget>
 #include <limits>
+#include <utility>
 
 MainListController::MainListController(AppContext& ctx, MainListWidgets widgets, QObject* parent)
     : QObject(parent), m_ctx(ctx), m_w(widgets) {
@@ -31,6 +32,27 @@ MainListController::MainListController(AppContext& ctx, MainListWidgets widgets,
     m_w.list->addAction(m_export);
     m_w.list->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_w.pager->hide();
+    // A database job has the connection: nothing here reads it meanwhile, and
+    // what was asked for then is done once the job ended.
+    connect(&m_ctx.jobs(), &JobGate::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            if (m_searching) {
+                stopSearch();
+                m_searchPending = true;
+            }
+            return;
+        }
+        if (std::exchange(m_searchPending, false))
+            search();
+        else if (std::exchange(m_pagePending, false))
+            showPage();
+        if (std::exchange(m_panelPending, false))
+            refreshPanel();
+    });
+}
+
+bool MainListController::databaseBusy() const {
+    return m_ctx.jobs().isBusy();
 }
 
 MainListController::~MainListController() = default;
@@ -58,6 +80,8 @@ void MainListController::setUpPagerFor(MainListSource& source) {
 }
 
 void MainListController::showList(ListKind kind) {
+    if (databaseBusy())
+        return;
     stopSearch();
     m_list = MainList::whole(kind);
     m_shown = m_list;
@@ -79,6 +103,10 @@ void MainListController::showList(ListKind kind) {
 void MainListController::showPage() {
     if (m_list.kind == ListKind::None)
         return;
+    if (databaseBusy()) {
+        m_pagePending = true;
+        return;
+    }
     // Paging always shows the current list, even after a search.
     stopSearch();
     m_shown = m_list;
@@ -95,7 +123,7 @@ void MainListController::stopSearch() {
 
 void MainListController::search() {
     const QString text = m_w.searchText->text();
-    if (text.isEmpty())
+    if (text.isEmpty() || databaseBusy())
         return;
     m_w.pager->hide();
     if (m_list.kind == ListKind::None)
@@ -134,7 +162,7 @@ void MainListController::continueSearch(int run) {
 }
 
 void MainListController::showCounter(int counter) {
-    if (m_list.kind == ListKind::None || counter < 1 || counter > 5)
+    if (m_list.kind == ListKind::None || counter < 1 || counter > 5 || databaseBusy())
         return;
     stopSearch();
     m_list = MainList::counterList(m_list.kind, counter, newBookCutoff(m_ctx));
@@ -145,6 +173,10 @@ void MainListController::showCounter(int counter) {
 }
 
 void MainListController::refreshPanel() {
+    if (databaseBusy()) {
+        m_panelPending = true;
+        return;
+    }
     Outcome<StatusFigures> figures = StatusPanelQueries::figures(m_ctx.db(), m_list.kind, newBookCutoff(m_ctx));
     if (!figures) {
         report(figures.notice(), figures.diagnostic());
@@ -178,32 +210,38 @@ void MainListController::openRow(QTreeWidgetItem* item) {
     }
 }
 
-Outcome<qint64> MainListController::exportTo(const QString& path, const ListExport::Progress& progress) {
+QStringList MainListController::columnCaptions() const {
     QStringList captions;
     const QTreeWidgetItem* header = m_w.list->headerItem();
     for (int c = 0; c < m_w.list->columnCount(); ++c)
         captions.append(header->text(c));
+    return captions;
+}
+
+Outcome<qint64> MainListController::exportTo(const QString& path, const ListExport::Progress& progress) {
     MainListSource source(m_ctx.db(), m_shown);
-    return ListExport::writeCsv(path, captions, source, progress);
+    return ListExport::writeCsv(path, columnCaptions(), source, progress);
 }
 
 void MainListController::exportWithDialog(QWidget* parent) {
     if (m_list.kind == ListKind::None)
         return;
+    BackgroundJob job(m_ctx.jobs(), parent,
+                      {QStringLiteral("导出列表"), QStringLiteral("正在导出列表..."), QStringLiteral("导出进度")});
+    if (!job.claimed())
+        return;
+    // Stopping halfway leaves no file behind.
+    job.setCancellable(true);
     const QString path = FileDialogs::saveCsv(parent, m_ctx.folder());
     if (path.isEmpty())
         return;
-    QProgressDialog progress(QStringLiteral("正在导出列表..."), QStringLiteral("取消"), 0, 100, parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    // The rows are read in steps; between steps the window stays alive and
-    // the clerk can cancel.
-    Outcome<qint64> written = exportTo(path, [&progress](qint64 done, qint64 total) {
-        progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
-        QApplication::processEvents();
-        return !progress.wasCanceled();
+    // The worker gets values only; the list's header belongs to this thread.
+    const QStringList captions = columnCaptions();
+    const MainList list = m_shown;
+    const Outcome<qint64> written = job.run([&](const BackgroundJob::Report& report) {
+        MainListSource source(m_ctx.db(), list);
+        return ListExport::writeCsv(path, captions, source, report);
     });
-    progress.reset();
     if (!written) {
         if (written.notice())
             Messages::show(parent, *written.notice());

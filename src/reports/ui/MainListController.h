@@ -68,7 +68,8 @@ public:
 
     // Every row of the list shown into a CSV file with the columns' captions.
     Outcome<qint64> exportTo(const QString& path, const ListExport::Progress& progress = {});
-    // Asks for the file through the file-dialog seam and exports with a progress window.
+    // Asks for the file through the file-dialog seam and exports off the
+    // window's thread with a progress window that can cancel it.
     void exportWithDialog(QWidget* parent);
 
 signals:
@@ -83,6 +84,8 @@ signals:
     void searchFinished();
 
 private:
+    QStringList columnCaptions() const;
+    bool databaseBusy() const;
     void fillFrom(MainListSource& source, qint64 first, int rows);
     void setUpPagerFor(MainListSource& source);
     void report(const std::optional<Notice>& notice, const QString& diagnostic);
@@ -101,4 +104,8 @@ private:
     qint64 m_searchAfter = 0;
     qint64 m_searchEnd = 0;
     int m_searchLimit = 0;
+    // Asked for while a database job ran: done when it ended.
+    bool m_pagePending = false;
+    bool m_panelPending = false;
+    bool m_searchPending = false;
 };

@@ -1,0 +1,154 @@
+#include "common/ui/BackgroundJob.h"
+
+#include "common/JobGate.h"
+#include "common/ui/Messages.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// What the worker and the window's thread share while the work runs.
+struct JobState {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false}; // set before the thread's finished signal goes out
+};
+
+// The progress window. It stays up until the work has really ended: Escape
+// and the window's close button cancel when the job may be cancelled and do
+// nothing otherwise.
+class JobProgressDialog : public QProgressDialog {
+public:
+    JobProgressDialog(QWidget* parent, bool cancellable) : QProgressDialog(parent) {
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, 0);
+        m_bar->setTextVisible(false);
+        setBar(m_bar);
+        setAutoClose(false);
+        setAutoReset(false);
+        // QProgressDialog shows itself after a while on its own; the job decides.
+        setMinimumDuration(std::numeric_limits<int>::max());
+        // Its own cancel() would hide the window while the work still runs.
+        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        if (cancellable) {
+            auto* button = new QPushButton(QStringLiteral("取消"), this);
+            button->setObjectName(QStringLiteral("取消按钮"));
+            setCancelButton(button);
+            m_cancelButton = button;
+        } else {
+            setCancelButton(nullptr);
+        }
+        m_cancellable = cancellable;
+    }
+
+    QProgressBar* progressBar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+
+    void reject() override {
+        if (m_cancellable)
+            emit canceled();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+
+private:
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    bool m_cancellable = false;
+};
+
+void showProgress(QProgressBar* bar, qint64 done, qint64 total) {
+    if (total <= 0) {
+        bar->setRange(0, 0);
+        return;
+    }
+    // The bar counts in int; stay safe with larger totals.
+    const qint64 scale = total / std::numeric_limits<int>::max() + 1;
+    bar->setRange(0, static_cast<int>(total / scale));
+    bar->setValue(static_cast<int>(std::clamp<qint64>(done, 0, total) / scale));
+}
+
+} // namespace
+
+BackgroundJob::BackgroundJob(JobGate& gate, QWidget* parent, Texts texts)
+    : m_gate(gate), m_parent(parent), m_texts(std::move(texts)) {
+    m_claimed = m_gate.tryEnter();
+    if (!m_claimed)
+        Messages::show(m_parent, busyNotice());
+}
+
+BackgroundJob::~BackgroundJob() {
+    if (m_claimed)
+        m_gate.leave();
+}
+
+Notice BackgroundJob::busyNotice() {
+    return info(QStringLiteral("提示信息"), QStringLiteral("另一项数据操作正在进行，请等它完成后再试。"));
+}
+
+void BackgroundJob::runOnWorker(const std::function<void(const Report&)>& work) {
+    Q_ASSERT(m_claimed);
+    auto state = std::make_shared<JobState>();
+    const Report report = [state](qint64 done, qint64 total) {
+        state->total = total;
+        state->done = done;
+        return !state->cancelled.load();
+    };
+    // The work uses the database connection only while this thread waits for it.
+    std::unique_ptr<QThread> worker(QThread::create([&work, &report, state] {
+        work(report);
+        state->ended = true;
+    }));
+    worker->setObjectName(QStringLiteral("数据作业"));
+
+    JobProgressDialog dialog(m_parent, m_cancellable);
+    dialog.setObjectName(m_texts.objectName);
+    dialog.setWindowTitle(m_texts.title);
+    dialog.setLabelText(m_texts.label);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this, state, &dialog] {
+        if (state->cancelled.exchange(true))
+            return;
+        m_cancelled = true;
+        dialog.setLabelText(QStringLiteral("正在取消……"));
+        if (dialog.cancelButton())
+            dialog.cancelButton()->setEnabled(false);
+    });
+
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    worker->start();
+    quiet.start(kQuietMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!state->ended) {
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, &dialog,
+                         [&dialog, state] { showProgress(dialog.progressBar(), state->done, state->total); });
+        showProgress(dialog.progressBar(), state->done, state->total);
+        dialog.show();
+        poll.start();
+        loop.exec();
+    }
+    worker->wait();
+}
