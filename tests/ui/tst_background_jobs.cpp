@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -116,6 +117,8 @@ private slots:
     void restoreShowsHowFarItIs();
     void ledgerClearingShowsProgressAndHoldsTheLists();
     void shortJobPutsUpNoWindow();
+    void cancellableJobStops_data();
+    void cancellableJobStops();
     void exportFromTheDataMenuWritesTheFilteredList();
 };
 
@@ -265,6 +268,55 @@ void BackgroundJobsTest::shortJobPutsUpNoWindow() {
     BackgroundJob second(h.shop.ctx().jobs(), main.get(), {});
     QVERIFY(!second.claimed());
     QCOMPARE(Messages::shownNotices(), QList<Notice>{BackgroundJob::busyNotice()});
+}
+
+void BackgroundJobsTest::cancellableJobStops_data() {
+    QTest::addColumn<bool>("byButton"); // else Escape
+    QTest::newRow("取消 clicked") << true;
+    QTest::newRow("Escape") << false;
+}
+
+void BackgroundJobsTest::cancellableJobStops() {
+    QFETCH(bool, byButton);
+    ShellHarness h;
+    auto main = h.makeMain();
+    main->show();
+    BackgroundJob job(h.shop.ctx().jobs(), main.get(),
+                      {QStringLiteral("导出列表"), QStringLiteral("正在导出列表..."), QStringLiteral("导出进度")});
+    job.setCancellable(true);
+    QString labelAfter;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        probe.stop();
+        auto* button = dialog->findChild<QPushButton*>();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("取消"));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        if (byButton)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // The window stays until the work has really stopped.
+        labelAfter = dialog->labelText();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!button->isEnabled());
+    });
+    probe.start(20);
+    const int steps = job.run([](const BackgroundJob::Report& report) {
+        for (int step = 0; step < 4000; ++step) {
+            if (!report(step, 4000))
+                return step;
+            QThread::msleep(5);
+        }
+        return -1;
+    });
+    QVERIFY(steps > 0);
+    QVERIFY(job.wasCancelled());
+    QCOMPARE(labelAfter, QStringLiteral("正在取消……"));
+    QVERIFY(Messages::shown().isEmpty());
 }
 
 void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {

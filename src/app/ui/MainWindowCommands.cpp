@@ -201,6 +201,9 @@ void MainWindow::bringBackAwayWindows() {
 }
 
 void MainWindow::showAgain() {
+    // The tray stays usable while a database job runs; the login reads the database.
+    if (m_ctx.jobs().isBusy())
+        return;
     openLogin(LoginMode::ShowAgain);
     if (m_services.tray)
         m_services.tray->hide();

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -31,6 +33,8 @@ struct JobState {
 // nothing otherwise.
 class JobProgressDialog : public QProgressDialog {
 public:
+    static constexpr int kWidth = 320;
+
     JobProgressDialog(QWidget* parent, bool cancellable) : QProgressDialog(parent) {
         m_bar = new QProgressBar(this);
         m_bar->setRange(0, 0);
@@ -41,16 +45,22 @@ public:
         // QProgressDialog shows itself after a while on its own; the job decides.
         setMinimumDuration(std::numeric_limits<int>::max());
         // Its own cancel() would hide the window while the work still runs.
-        disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+        // (QProgressDialog connects them with the string form.)
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
         if (cancellable) {
             auto* button = new QPushButton(QStringLiteral("取消"), this);
             button->setObjectName(QStringLiteral("取消按钮"));
             setCancelButton(button);
             m_cancelButton = button;
+            // Escape goes through reject() like the close button, not through
+            // QProgressDialog's own shortcut, which would hide the window.
+            for (QShortcut* shortcut : findChildren<QShortcut*>())
+                shortcut->setEnabled(false);
         } else {
             setCancelButton(nullptr);
         }
         m_cancellable = cancellable;
+        setMinimumWidth(kWidth);
     }
 
     QProgressBar* progressBar() const { return m_bar; }
@@ -62,6 +72,13 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QProgressDialog::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         reject();
@@ -74,6 +91,7 @@ private:
 };
 
 void showProgress(QProgressBar* bar, qint64 done, qint64 total) {
+    bar->setTextVisible(total > 0);
     if (total <= 0) {
         bar->setRange(0, 0);
         return;
