@@ -38,7 +38,7 @@ ReminderWindow::ReminderWindow(AppContext& ctx, const SoundPlayer& playSound, QW
     ListViews::makeReportList(list);
     // Several rows can be marked at once.
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const int widths[ColumnCount] = {25, 50, 70, 200, 100, 60, 100, 60, 160};
+    const int widths[ColumnCount] = {25, 50, 70, 200, 100, 60, 100, 60, 190};
     for (int c = 0; c < ColumnCount; ++c) {
         list->setColumnWidth(c, widths[c]);
         list->headerItem()->setTextAlignment(c, c == Label || c == Reminded ? Qt::AlignLeft : Qt::AlignRight);
