@@ -29,12 +29,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QScrollBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeWidget>
 
 #include <functional>
 #include <tuple>
@@ -75,8 +75,10 @@ void shootReminder() {
         ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, lxhm) VALUES (?,?,'高级会员',?)"),
                       QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(phone));
     const std::tuple<const char*, const char*, const char*, int, double> rentals[] = {
-        {"A001", "000123-1", "三国演义", 41, 10.0}, {"A002", "000124-1", "水浒传", 33, 5.0},
-        {"A001", "000125-1", "红楼梦", 22, 10.0},   {"A005", "000126-1", "西游记", 18, 0.0},
+        {"A001", "000123-1", "三国演义", 41, 10.0},
+        {"A002", "000124-1", "水浒传", 33, 5.0},
+        {"A001", "000125-1", "红楼梦", 22, 10.0},
+        {"A005", "000126-1", "西游记", 18, 0.0},
         {"A002", "000127-1", "天龙八部", 16, 5.0}};
     for (const auto& [member, book, title, daysAgo, deposit] : rentals) {
         ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, cjh) VALUES (?,?,'出借')"), QString::fromUtf8(book),

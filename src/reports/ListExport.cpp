@@ -76,8 +76,7 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     return Outcome<qint64>::success(done);
 }
 
-Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& captions,
-                                     const QList<QStringList>& rows) {
+Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& captions, const QList<QStringList>& rows) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Outcome<qint64>::failure(writeFailed(), file.errorString());

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -48,9 +48,10 @@ QString markOf(QWidget* w, int row) {
 // rows as lists of fields, the byte-order mark dropped.
 QList<QStringList> readCsv(const QString& path) {
     QProcess python;
-    python.start(u"python3"_qs, {u"-c"_qs, u"import csv, json, sys\n"
-                                           u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                                           u"    json.dump(list(csv.reader(f)), sys.stdout)\n"_qs,
+    python.start(u"python3"_qs, {u"-c"_qs,
+                                 u"import csv, json, sys\n"
+                                 u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                 u"    json.dump(list(csv.reader(f)), sys.stdout)\n"_qs,
                                  path});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {};
@@ -200,8 +201,7 @@ void ReminderWindowTest::marksChosenRowsAndKeepsThem() {
                           list->visualItemRect(list->topLevelItem(r)).center());
     if (selected.isEmpty()) {
         list->clearSelection();
-        list->setCurrentItem(current >= 0 ? list->topLevelItem(current) : nullptr, 0,
-                             QItemSelectionModel::NoUpdate);
+        list->setCurrentItem(current >= 0 ? list->topLevelItem(current) : nullptr, 0, QItemSelectionModel::NoUpdate);
     }
     QCOMPARE(list->selectedItems().size(), selected.size());
     WindowDriving::click(w, "btnMarkReminded");
