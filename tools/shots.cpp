@@ -18,7 +18,9 @@
 #include "members/ui/TopUpWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/RentalWindow.h"
+#include "reports/OverdueRentals.h"
 #include "reports/ui/ProfitStatisticsWindow.h"
+#include "reports/ui/ReminderWindow.h"
 #include "settings/ui/SettingsWindow.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
@@ -28,9 +30,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeWidget>
 
 #include <functional>
 #include <tuple>
@@ -51,6 +55,51 @@ void save(QWidget& window, const QString& name) {
     }
     QTextStream(stdout) << file << "\n";
     window.hide();
+}
+
+// The reminder in a shop of its own: members with phones, books out for weeks,
+// two rows already marked. Shown as it opens, then scrolled to its right end
+// where the phone, the days overdue and the marks are.
+void shootReminder() {
+    QTemporaryDir folder;
+    AppContext ctx(folder.path());
+    if (!Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()) || !ctx.openDatabase()) {
+        QTextStream(stderr) << "cannot create the reminder's shop\n";
+        ++g_failures;
+        return;
+    }
+    const QDate today = ctx.clock().today();
+    const std::tuple<const char*, const char*, const char*> members[] = {
+        {"A001", "张三丰", "13800000000"}, {"A002", "李四", "13912345678"}, {"A005", "王小燕", ""}};
+    for (const auto& [id, name, phone] : members)
+        ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, lxhm) VALUES (?,?,'高级会员',?)"),
+                      QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(phone));
+    const std::tuple<const char*, const char*, const char*, int, double> rentals[] = {
+        {"A001", "000123-1", "三国演义", 41, 10.0},
+        {"A002", "000124-1", "水浒传", 33, 5.0},
+        {"A001", "000125-1", "红楼梦", 22, 10.0},
+        {"A005", "000126-1", "西游记", 18, 0.0},
+        {"A002", "000127-1", "天龙八部", 16, 5.0}};
+    for (const auto& [member, book, title, daysAgo, deposit] : rentals) {
+        ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, cjh) VALUES (?,?,'出借')"), QString::fromUtf8(book),
+                      QString::fromUtf8(title));
+        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,0.5,?,?,'旧')"),
+                      QString::fromUtf8(member), QString::fromUtf8(book), today.addDays(-daysAgo), deposit);
+    }
+    OverdueRentals overdue(ctx);
+    const QList<OverdueRental> rows = overdue.list();
+    ctx.setOperatorName(QStringLiteral("书店员工"));
+    if (rows.size() >= 2)
+        overdue.markReminded({rows[0].id, rows[1].id});
+    ctx.setOperatorName(QStringLiteral("书店老板"));
+    ReminderWindow reminder(ctx, {});
+    save(reminder, QStringLiteral("reminder"));
+    auto* list = reminder.findChild<QTreeWidget*>(QStringLiteral("超级列表框1"));
+    list->setCurrentItem(list->topLevelItem(2));
+    reminder.show();
+    QApplication::processEvents();
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    save(reminder, QStringLiteral("reminder-marks"));
 }
 
 } // namespace
@@ -207,5 +256,6 @@ int main(int argc, char* argv[]) {
         err << "cannot open the settings\n";
         ++g_failures;
     }
+    shootReminder();
     return g_failures == 0 ? 0 : 1;
 }

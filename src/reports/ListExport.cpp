@@ -23,6 +23,12 @@ Notice writeFailed() {
     return error(QStringLiteral("出错信息"), QStringLiteral("导出失败，文件无法写入！"));
 }
 
+// The byte-order mark, then the captions.
+void writeHeader(QSaveFile& file, const QStringList& captions) {
+    file.write("\xEF\xBB\xBF");
+    file.write(ListExport::csvLine(captions) + "\r\n");
+}
+
 } // namespace
 
 QByteArray ListExport::csvLine(const QStringList& fields) {
@@ -44,8 +50,7 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
         total = n ? *n : 0;
     }
     const int columns = static_cast<int>(captions.size());
-    file.write("\xEF\xBB\xBF");
-    file.write(csvLine(captions) + "\r\n");
+    writeHeader(file, captions);
     qint64 done = 0;
     bool stopped = false;
     const Status s = source.forEachRow([&](const ListRow& row) {
@@ -69,4 +74,16 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     if (!file.commit())
         return Outcome<qint64>::failure(writeFailed(), file.errorString());
     return Outcome<qint64>::success(done);
+}
+
+Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& captions, const QList<QStringList>& rows) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Outcome<qint64>::failure(writeFailed(), file.errorString());
+    writeHeader(file, captions);
+    for (const QStringList& row : rows)
+        file.write(csvLine(row.mid(0, captions.size())) + "\r\n");
+    if (!file.commit())
+        return Outcome<qint64>::failure(writeFailed(), file.errorString());
+    return Outcome<qint64>::success(rows.size());
 }

@@ -26,4 +26,8 @@ QByteArray csvLine(const QStringList& fields);
 Outcome<qint64> writeCsv(const QString& path, const QStringList& captions, MainListSource& source,
                          const Progress& progress = {});
 
+// The same file from rows already at hand, for short lists such as the
+// reminder's.
+Outcome<qint64> writeCsv(const QString& path, const QStringList& captions, const QList<QStringList>& rows);
+
 } // namespace ListExport

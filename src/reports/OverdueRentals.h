@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Outcome.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -14,6 +16,10 @@ struct OverdueRental {
     QString title;        // tsk.sm
     QDate lentOn;         // zjk.jsrq
     double deposit = 0;   // zjk.bsyj
+    QString phone;        // hyk.lxhm
+    int daysOverdue = 0;  // days past the reminder days, at least 1
+    QDate remindedOn;     // the last reminder mark; invalid when never reminded
+    QString remindedBy;   // the operator who made it
 };
 
 // The rentals not returned whose lending date lies before today minus the
@@ -31,6 +37,12 @@ public:
     QList<OverdueRental> list() const;
     // Whether the reminder opens by itself after a login.
     bool any() const;
+
+    // Notes that the members of these rentals were reminded today by the
+    // current operator; a later mark replaces an earlier one. All or nothing.
+    // A mark stays when its rental is returned: it is the shop's record of the
+    // call, and shows again should the rental come back to the list.
+    Outcome<> markReminded(const QList<qint64>& rentalIds);
 
 private:
     AppContext& m_ctx;

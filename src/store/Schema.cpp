@@ -158,6 +158,17 @@ CREATE TRIGGER IF NOT EXISTS money_log_no_delete BEFORE DELETE ON money_log
 BEGIN SELECT RAISE(ABORT, 'the money log is append-only'); END;
 )SQL";
 
+// Reminder marks: the last time the clerk called about an overdue rental and
+// who did. Keyed by the rental's id, which is never reused (AUTOINCREMENT), so
+// a mark outlives the rental's return without ever landing on another rental.
+const char* const kReminderMarks = R"SQL(
+CREATE TABLE IF NOT EXISTS reminder_mark (
+    rental_id INTEGER PRIMARY KEY,
+    reminded_on TEXT NOT NULL,
+    operator TEXT
+);
+)SQL";
+
 struct Column {
     const char* caption;
     int width;
@@ -247,6 +258,10 @@ Status Schema::migrate(Database& db) {
     }
     if (from < kMoneyLogVersion) {
         if (Status s = db.execScript(QString::fromUtf8(kMoneyLog)); !s)
+            return s;
+    }
+    if (from < kReminderMarksVersion) {
+        if (Status s = db.execScript(QString::fromUtf8(kReminderMarks)); !s)
             return s;
     }
     // Later versions add their steps here, each guarded by its number.

@@ -9,7 +9,9 @@ namespace Schema {
 
 // The step that added the money log.
 constexpr int kMoneyLogVersion = 4;
-constexpr int kCurrentVersion = 4;
+// The step that added the reminder marks.
+constexpr int kReminderMarksVersion = 5;
+constexpr int kCurrentVersion = 5;
 
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);

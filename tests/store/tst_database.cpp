@@ -222,9 +222,10 @@ void DatabaseTest::deliveredFileIsEncryptedWithTheConfiguredKey() {
     QStringList tables;
     while (st.next())
         tables << st.text(0);
-    // The seven tables of the shop, plus the clearing log, the archive of cleared rentals and the money log.
-    QCOMPARE(tables, (QStringList{"hyk", "kbt", "ledger_clearing", "money_log", "tsk", "tslx", "yfk", "zjk",
-                                  "zjk_archive", "窗口设置"}));
+    // The seven tables of the shop, plus the clearing log, the archive of cleared rentals, the money log
+    // and the reminder marks.
+    QCOMPARE(tables, (QStringList{"hyk", "kbt", "ledger_clearing", "money_log", "reminder_mark", "tsk", "tslx", "yfk",
+                                  "zjk", "zjk_archive", "窗口设置"}));
 }
 
 void DatabaseTest::deliveredSeedRows() {
@@ -259,12 +260,12 @@ void DatabaseTest::migrateIsIdempotentAndRefusesNewerFiles() {
 }
 
 void DatabaseTest::earlierVersionGainsTheClearingHistory() {
-    // A shop file of the version before: without the clearing history, with its rows.
+    // A shop file of the version before the clearing history, with its rows.
     TestShop shop;
     QVERIFY(shop.db().execScript(QStringLiteral("DROP TABLE zjk_archive; DROP TABLE ledger_clearing;")));
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, hjzj, qf) VALUES ('A1', 'B1', 3, '已清')")));
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=12.5 WHERE id=1")));
-    QVERIFY(shop.db().setUserVersion(Schema::kCurrentVersion - 1));
+    QVERIFY(shop.db().setUserVersion(2));
 
     QVERIFY(Schema::migrate(shop.db()));
     QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);

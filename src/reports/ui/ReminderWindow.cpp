@@ -4,33 +4,58 @@
 
 #include "common/DateText.h"
 #include "common/Numbers.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/ListViews.h"
+#include "common/ui/Messages.h"
 #include "common/ui/Pictures.h"
+#include "reports/ListExport.h"
 #include "reports/OverdueRentals.h"
 #include "store/AppContext.h"
 
+#include <QAction>
 #include <QHeaderView>
 
 namespace {
 
-enum Column { Label, Number, Name, Title, LentOn, Deposit };
+// Phone, days and mark come after the rental's own columns.
+enum Column { Label, Number, Name, Title, LentOn, Deposit, Phone, DaysOverdue, Reminded, ColumnCount };
+
+constexpr int kRentalIdRole = Qt::UserRole;
+
+QString markText(const QDate& on, const QString& by) {
+    return on.isValid() ? DateText::display(on) + QLatin1Char(' ') + by : QString();
+}
 
 } // namespace
 
 ReminderWindow::ReminderWindow(AppContext& ctx, const SoundPlayer& playSound, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::ReminderWindow>()) {
+    : QDialog(parent), m_ctx(ctx), m_ui(std::make_unique<Ui::ReminderWindow>()) {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
 
     QTreeWidget* list = m_ui->超级列表框1;
     ListViews::makeReportList(list);
-    const int widths[] = {25, 50, 70, 200, 100, 60};
-    for (int c = 0; c < 6; ++c) {
+    // Several rows can be marked at once.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const int widths[ColumnCount] = {25, 50, 70, 200, 100, 60, 100, 60, 190};
+    for (int c = 0; c < ColumnCount; ++c) {
         list->setColumnWidth(c, widths[c]);
-        list->headerItem()->setTextAlignment(c, c == Label ? Qt::AlignLeft : Qt::AlignRight);
+        list->headerItem()->setTextAlignment(c, c == Label || c == Reminded ? Qt::AlignLeft : Qt::AlignRight);
     }
     list->header()->setStretchLastSection(false);
+
+    // The same two commands on the list's context menu.
+    auto* mark = new QAction(m_ui->btnMarkReminded->text(), list);
+    mark->setObjectName(QStringLiteral("标记已提醒"));
+    auto* exportCsv = new QAction(QStringLiteral("导出为CSV文件..."), list);
+    exportCsv->setObjectName(QStringLiteral("导出列表"));
+    list->addActions({mark, exportCsv});
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(mark, &QAction::triggered, this, &ReminderWindow::markChosenRows);
+    connect(exportCsv, &QAction::triggered, this, &ReminderWindow::exportList);
+    connect(m_ui->btnMarkReminded, &QPushButton::clicked, this, &ReminderWindow::markChosenRows);
+    connect(m_ui->btnExportCsv, &QPushButton::clicked, this, &ReminderWindow::exportList);
 
     m_date = new QLabel(this);
     m_total = new QLabel(this);
@@ -42,7 +67,7 @@ ReminderWindow::ReminderWindow(AppContext& ctx, const SoundPlayer& playSound, QW
 
     if (playSound)
         playSound();
-    fill(ctx);
+    fill();
 }
 
 ReminderWindow::~ReminderWindow() = default;
@@ -60,8 +85,8 @@ ReminderWindow* ReminderWindow::openIfOverdue(AppContext& ctx, const SoundPlayer
     return open(ctx, playSound, parent);
 }
 
-void ReminderWindow::fill(AppContext& ctx) {
-    const OverdueRentals overdue(ctx);
+void ReminderWindow::fill() {
+    const OverdueRentals overdue(m_ctx);
     const QString days = overdue.daysText();
     m_ui->标签1->setText(QStringLiteral("出借时间超过") + days + QStringLiteral("天的图书"));
 
@@ -78,13 +103,17 @@ void ReminderWindow::fill(AppContext& ctx) {
         item->setText(Title, r.title);
         item->setText(LentOn, DateText::display(r.lentOn));
         item->setText(Deposit, Numbers::general(r.deposit));
-        for (int c = Number; c <= Deposit; ++c)
+        item->setText(Phone, r.phone);
+        item->setText(DaysOverdue, QString::number(r.daysOverdue));
+        item->setText(Reminded, markText(r.remindedOn, r.remindedBy));
+        item->setData(Label, kRentalIdRole, r.id);
+        for (int c = Number; c <= DaysOverdue; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         items.append(item);
     }
     list->addTopLevelItems(items);
 
-    m_date->setText(DateText::display(ctx.clock().today()));
+    m_date->setText(DateText::display(m_ctx.clock().today()));
     m_total->setText(QStringLiteral("总共有 ") + QString::number(list->topLevelItemCount()) +
                      QStringLiteral(" 本超过 ") + days + QStringLiteral(" 天没还的图书！双击可看到相应信息！！"));
 }
@@ -95,4 +124,52 @@ void ReminderWindow::openCurrentRow() {
     if (!item)
         return;
     emit settleRequested(item->text(Number));
+}
+
+void ReminderWindow::markChosenRows() {
+    QTreeWidget* list = m_ui->超级列表框1;
+    QList<QTreeWidgetItem*> chosen = list->selectedItems();
+    if (chosen.isEmpty() && list->currentItem())
+        chosen.append(list->currentItem());
+    if (chosen.isEmpty())
+        return;
+    QList<qint64> ids;
+    for (const QTreeWidgetItem* item : chosen)
+        ids.append(item->data(Label, kRentalIdRole).toLongLong());
+    const Outcome<> marked = OverdueRentals(m_ctx).markReminded(ids);
+    if (!marked) {
+        if (marked.notice())
+            Messages::show(this, *marked.notice());
+        return;
+    }
+    const QString text = markText(m_ctx.clock().today(), m_ctx.operatorName());
+    for (QTreeWidgetItem* item : chosen)
+        item->setText(Reminded, text);
+}
+
+void ReminderWindow::exportList() {
+    const QString path = FileDialogs::saveCsv(this, m_ctx.folder());
+    if (path.isEmpty())
+        return;
+    // The rows as shown, with a caption for the row-label column and its
+    // leading spaces gone.
+    const QTreeWidget* list = m_ui->超级列表框1;
+    QStringList captions;
+    for (int c = 0; c < ColumnCount; ++c)
+        captions.append(c == Label ? QStringLiteral("序号") : list->headerItem()->text(c));
+    QList<QStringList> rows;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        QStringList row;
+        for (int c = 0; c < ColumnCount; ++c)
+            row.append(c == Label ? item->text(c).trimmed() : item->text(c));
+        rows.append(row);
+    }
+    const Outcome<qint64> written = ListExport::writeCsv(path, captions, rows);
+    if (!written) {
+        if (written.notice())
+            Messages::show(this, *written.notice());
+        return;
+    }
+    Messages::show(this, info(QStringLiteral("提示信息"), QStringLiteral("共导出 %1 条记录。").arg(*written)));
 }

@@ -15,7 +15,9 @@ class ReminderWindow;
 // The overdue rentals, filled once when the window opens. A double-click asks
 // for the rental window of the row's member. However it closes (确 定, Escape,
 // the frame), finished() tells the opener to show the main window: after the
-// first login nothing else would bring it up.
+// first login nothing else would bring it up. Beside the rentals it shows the
+// member's phone, the days past the limit and the last reminder mark; the
+// clerk marks rows as reminded and exports the list as CSV.
 class ReminderWindow : public QDialog {
     Q_OBJECT
 public:
@@ -33,9 +35,12 @@ signals:
     void settleRequested(const QString& memberNumber);
 
 private:
-    void fill(AppContext& ctx);
+    void fill();
     void openCurrentRow();
+    void markChosenRows();
+    void exportList();
 
+    AppContext& m_ctx;
     std::unique_ptr<Ui::ReminderWindow> m_ui;
     QLabel* m_date = nullptr;
     QLabel* m_total = nullptr;
