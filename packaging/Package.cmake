@@ -39,7 +39,7 @@ install(FILES packaging/copyright ${SHOP_PKG_OUT}/changelog.gz DESTINATION share
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bookshop)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Bookshop developers <bookshop@example.org>")
+set(CPACK_PACKAGE_CONTACT "墨禾书店管理系统开发组 <dev@bookshop.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "counter program of a small book-rental shop")
 # The summary is the first line; CPack indents these and marks the blank line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "墨禾书店管理系统 keeps a book-rental shop's books (one row per copy), members

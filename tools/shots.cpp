@@ -6,6 +6,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
+#include "app/ui/SidePanel.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/StartSequence.h"
 #include "app/ui/WindowWiring.h"
@@ -14,11 +15,15 @@
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 #include "common/ui/VisualStyle.h"
+#include "demo_shop.h"
 #include "members/ui/MemberWindow.h"
 #include "members/ui/TopUpWindow.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/RentalWindow.h"
+#include "reports/LedgerClearing.h"
 #include "reports/OverdueRentals.h"
+#include "reports/ReportNotices.h"
+#include "reports/ui/MainListController.h"
 #include "reports/ui/ProfitStatisticsWindow.h"
 #include "reports/ui/ReminderWindow.h"
 #include "settings/ui/SettingsWindow.h"
@@ -26,9 +31,13 @@
 #include "store/Schema.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLocale>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -57,12 +66,19 @@ void save(QWidget& window, const QString& name) {
     window.hide();
 }
 
+// Today in every picture, so that the pictures come out the same on each run;
+// the demo shop's rentals are counted back from it.
+class DemoClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 5, 20), QTime(15, 30)); }
+};
+
 // The reminder in a shop of its own: members with phones, books out for weeks,
 // two rows already marked. Shown as it opens, then scrolled to its right end
 // where the phone, the days overdue and the marks are.
 void shootReminder() {
     QTemporaryDir folder;
-    AppContext ctx(folder.path());
+    AppContext ctx(folder.path(), std::make_unique<DemoClock>());
     if (!Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()) || !ctx.openDatabase()) {
         QTextStream(stderr) << "cannot create the reminder's shop\n";
         ++g_failures;
@@ -102,10 +118,103 @@ void shootReminder() {
     save(reminder, QStringLiteral("reminder-marks"));
 }
 
+// The lists, the status panel, the statistics and the ledger clearing of a
+// shop with a few months of business behind it.
+void shopShots(QTextStream& err) {
+    QTemporaryDir folder;
+    AppContext ctx(folder.path(), std::make_unique<DemoClock>());
+    if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
+        err << "cannot create the demo shop: " << s.error() << "\n";
+        ++g_failures;
+        return;
+    }
+    if (Status s = ctx.openDatabase(); !s) {
+        err << "cannot open the demo shop: " << s.error() << "\n";
+        ++g_failures;
+        return;
+    }
+    if (Status s = DemoShop::fill(ctx.db(), ctx.clock().today()); !s) {
+        err << "cannot fill the demo shop: " << s.error() << "\n";
+        ++g_failures;
+        return;
+    }
+    ctx.setOperatorName(QStringLiteral("书店老板"));
+    {
+        MainWindow main(ctx, ShellServices::quiet());
+        wireWindows(main);
+        main.setStatusText(0, QStringLiteral("操作员：书店老板"));
+        main.tickClock();
+        auto* lists = main.findChild<MainListController*>(QStringLiteral("mainLists"));
+        const std::pair<MainCommand, const char*> commands[] = {{MainCommand::ListBooks, "main-books"},
+                                                                {MainCommand::ListMembers, "main-members"},
+                                                                {MainCommand::ListRentals, "main-rentals"}};
+        // At the design size, then maximised on a common screen.
+        for (const QSize size : {QSize(), QSize(1920, 1080)}) {
+            if (size.isValid())
+                main.resize(size);
+            for (const auto& [command, name] : commands) {
+                main.show();
+                QApplication::processEvents();
+                main.runCommand(command);
+                save(main, QString::fromLatin1(name) + (size.isValid() ? QStringLiteral("-large") : QString()));
+            }
+        }
+        main.resize(1200, 760);
+        main.show();
+        QApplication::processEvents();
+        main.runCommand(MainCommand::ListBooks);
+        // A counter clicked: only the books that are out.
+        if (lists) {
+            lists->showCounter(2);
+            save(main, QStringLiteral("main-books-lent"));
+            // A search by title: every book whose title holds the text.
+            main.runCommand(MainCommand::ListBooks);
+            if (auto* text = main.findChild<QLineEdit*>(QStringLiteral("查找内容框"))) {
+                main.sidePanel()->findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(2);
+                text->setText(QStringLiteral("传"));
+                lists->search();
+                while (lists->isSearching())
+                    QApplication::processEvents();
+                save(main, QStringLiteral("main-books-search"));
+            }
+            // The list's context menu with the export.
+            QMenu menu;
+            menu.addActions(main.mainList()->actions());
+            save(menu, QStringLiteral("list-context-menu"));
+        } else {
+            err << "the main window has no list controller\n";
+            ++g_failures;
+        }
+    }
+    {
+        ProfitStatisticsWindow statistics(ctx, nullptr);
+        save(statistics, QStringLiteral("statistics-shop"));
+    }
+    const auto question = Messages::build(nullptr, ReportNotices::confirmClearing(), true);
+    save(*question, QStringLiteral("clearing-question"));
+    const Outcome<ClearingResult> cleared = LedgerClearing(ctx).clear();
+    if (!cleared || !cleared.notice()) {
+        err << "the demo shop's ledger clearing failed: " << cleared.diagnostic() << "\n";
+        ++g_failures;
+        return;
+    }
+    const auto done = Messages::build(nullptr, *cleared.notice(), false);
+    save(*done, QStringLiteral("clearing-done"));
+    {
+        ProfitStatisticsWindow statistics(ctx, nullptr);
+        save(statistics, QStringLiteral("statistics-cleared"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The shop's desktop speaks Chinese: dates, sizes and file kinds in the
+    // file dialogs as it shows them, whatever the machine rendering them uses.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
     QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTextStream err(stderr);
     if (!StartSequence::installQtTranslation())
         err << "Qt's Chinese translation is not installed: Qt's own texts stay English\n";
@@ -120,7 +229,7 @@ int main(int argc, char* argv[]) {
 
     // A program folder of its own with the delivered database.
     QTemporaryDir folder;
-    AppContext ctx(folder.path());
+    AppContext ctx(folder.path(), std::make_unique<DemoClock>());
     if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
         err << "cannot create the database: " << s.error() << "\n";
         return 1;
@@ -167,6 +276,7 @@ int main(int argc, char* argv[]) {
         main.rollUp()->setCurrentIndex(2);
         save(main, QStringLiteral("main-large-side-panel"));
     }
+    shopShots(err);
     {
         // Qt's own texts: message-box buttons and the backup file dialogs.
         const auto question = Messages::build(nullptr, ShellMessages::exitQuestion(), true);
@@ -177,6 +287,10 @@ int main(int argc, char* argv[]) {
         QFile archive(QDir(ctx.backupFolder()).filePath(QStringLiteral("2026年3月1日.bf")));
         if (archive.open(QIODevice::WriteOnly))
             archive.write(QByteArray(2048, 'x'));
+        archive.close();
+        // Its time as of the evening it was made, not of this run.
+        if (archive.open(QIODevice::Append))
+            archive.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(18, 0)), QFileDevice::FileModificationTime);
         archive.close();
         const auto saveDialog = FileDialogs::build(nullptr, ctx.backupFolder(), FileDialogs::Purpose::SaveBackup);
         save(*saveDialog, QStringLiteral("dialog-backup"));

@@ -95,6 +95,9 @@ void MainWindow::buildListArea() {
     ListViews::makeReportList(m_list);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // 纵向滚动条1 pages the list
     m_list->setHeaderHidden(false);
+    // Every column keeps its layout width; on a wide window the space right of
+    // the last one stays empty instead of pushing its text far from the row.
+    m_list->header()->setStretchLastSection(false);
     m_list->setColumnCount(0);
     m_list->move(kListLeft, kTop);
     ListViews::setBackgroundPicture(m_list, m_ctx.filePath(QStringLiteral("1.jpg")), true);
