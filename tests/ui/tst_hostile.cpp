@@ -6,7 +6,11 @@
 #include "WindowDriving.h"
 #include "WindowTest.h"
 
+#include "app/MainCommands.h"
 #include "app/ui/LoginWindow.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/ShellServices.h"
+#include "app/ui/WindowWiring.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"
 #include "common/GbkCodec.h"
@@ -25,6 +29,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -97,6 +102,15 @@ void fill(QWidget* w, const char* box, const QString& value) {
     child<QLineEdit>(w, box)->setText(value);
 }
 
+// The main window showing one of its lists, its search box ready.
+QWidget* mainList(TestShop& s, MainCommand list) {
+    auto* w = new MainWindow(s.ctx(), ShellServices::quiet());
+    wireWindows(*w);
+    w->show();
+    w->action(list)->trigger();
+    return w;
+}
+
 const QList<Scenario>& scenarios() {
     static const QList<Scenario> all = {
         {"member add",
@@ -165,6 +179,9 @@ const QList<Scenario>& scenarios() {
          {QStringLiteral("zjk"), QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("money_log")}, true},
         {"settings",
          [](TestShop& s) { return static_cast<QWidget*>(SettingsWindow::open(s.ctx(), nullptr)); }, "确定", {}, true},
+        {"main search books", [](TestShop& s) { return mainList(s, MainCommand::ListBooks); }, "查找会员", {}},
+        {"main search members", [](TestShop& s) { return mainList(s, MainCommand::ListMembers); }, "查找会员", {}},
+        {"main search rentals", [](TestShop& s) { return mainList(s, MainCommand::ListRentals); }, "查找会员", {}},
         {"login",
          [](TestShop& s) {
              auto* w = new LoginWindow(s.ctx(), LoginMode::Relogin);
@@ -229,6 +246,9 @@ const Box kBoxes[] = {
     {"settings", "折扣3", ""},
     {"settings", "押金3", ""},
     {"settings", "VIP租金", ""},
+    {"main search books", "查找内容框", ""},
+    {"main search members", "查找内容框", ""},
+    {"main search rentals", "查找内容框", ""},
     {"login", "口令框", ""},
 };
 
@@ -354,7 +374,11 @@ void HostileInputTest::everyBoxTakesHostileText() {
         changed = changed || differing > 0;
     }
 
-    if (s.name == QLatin1String("settings")) {
+    if (QLatin1String(s.name).startsWith(QLatin1String("main search"))) {
+        // Wildcards and quotes are characters like any other: nothing in the
+        // shop holds these texts, so nothing is found.
+        QCOMPARE(child<QTreeWidget>(w, "超级列表框1")->topLevelItemCount(), 0);
+    } else if (s.name == QLatin1String("settings")) {
         // Saved with the box's text, or refused with the message and the file as it was.
         const QByteArray ini = sh.fileBytes(QStringLiteral("配置.ini"));
         if (told.contains(SettingsNotices::notSaved())) {
