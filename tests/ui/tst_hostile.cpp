@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -350,6 +351,13 @@ void HostileInputTest::everyBoxTakesHostileText() {
     else
         typeOver(target, text);
     const QString kept = held(target);
+    // SHOP_SHOTS_DIR=folder keeps a picture of each window holding its text.
+    if (const QString dir = qEnvironmentVariable("SHOP_SHOTS_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QString name = QString::fromUtf8(QTest::currentDataTag());
+        name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QVERIFY(w->grab().save(QDir(dir).filePath(QStringLiteral("hostile_%1.png").arg(name))));
+    }
     Messages::queueAnswers({true, true, true});
     QTest::mouseClick(child<QAbstractButton>(w, s.action), Qt::LeftButton);
     QApplication::processEvents();
