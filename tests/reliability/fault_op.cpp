@@ -6,6 +6,8 @@
 
 #include "TestClocks.h"
 #include "rental/RentalDesk.h"
+#include "reports/ListExport.h"
+#include "reports/MainLists.h"
 #include "settings/SettingsEditor.h"
 #include "store/AppContext.h"
 #include "store/BackupService.h"
@@ -74,6 +76,11 @@ Result run(AppContext& ctx, const QString& operation) {
         return settle(ctx, PaymentMode::Credit);
     if (operation == QLatin1String("settings"))
         return saveSettings(ctx);
+    if (operation == QLatin1String("export")) {
+        MainListSource books(ctx.db(), MainList::whole(ListKind::Books));
+        return from(ListExport::writeCsv(QDir(ctx.folder()).filePath(QStringLiteral("图书.csv")),
+                                         {QStringLiteral("序号"), QStringLiteral("图书编号")}, books, {}));
+    }
     if (operation == QLatin1String("backup"))
         return from(BackupService(ctx).backup(QDir(backups).filePath(QStringLiteral("新备份.bf"))));
     if (operation == QLatin1String("restore"))

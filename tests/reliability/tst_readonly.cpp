@@ -1,8 +1,8 @@
-// The counter's writes, the settings, backup and restore when the program
-// folder cannot be written or the disk is full. The tests run as root, whom no
-// file mode stops, so each operation runs in a child process that first becomes
-// the unprivileged user "nobody" (a read-only folder) or lowers its file-size
-// limit to nothing (a full disk). Each must fail with its message and leave
+// The counter's writes, the settings, a list export, backup and restore when
+// the program folder cannot be written or the disk is full. The tests run as
+// root, whom no file mode stops, so each operation runs in a child process that
+// first becomes the unprivileged user "nobody" (a read-only folder) or lowers
+// its file-size limit to nothing (a full disk). Each must fail with its message and leave
 // every file of the folder as it was, byte for byte.
 #include "CrashDay.h"
 
@@ -161,6 +161,7 @@ void ReadOnlyTest::failsWithItsMessageAndWritesNothing_data() {
         row("settle-account", counter);
         row("settle-credit", counter);
         row("settings", settings);
+        row("export", {});
         row("backup", {});
         row("restore", {});
     }
@@ -206,8 +207,8 @@ void ReadOnlyTest::failsWithItsMessageAndWritesNothing() {
 // are the condition's, not the child's.
 void ReadOnlyTest::writableFolderLetsEachOperationThrough_data() {
     QTest::addColumn<QString>("operation");
-    for (const char* operation : {"rent", "settle-cash", "settle-account", "settle-credit", "settings", "backup",
-                                  "restore"})
+    for (const char* operation : {"rent", "settle-cash", "settle-account", "settle-credit", "settings", "export",
+                                  "backup", "restore"})
         QTest::newRow(operation) << QString::fromLatin1(operation);
 }
 
