@@ -139,7 +139,11 @@ Status Config::write(const QList<ConfigEntry>& entries) {
         bytes += *gbk;
     }
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // The bytes sit in the file's buffer until the flush; a write that fails
+    // there (a full disk) is not seen by commit(), which would then put an
+    // empty or short file in the settings' place. Not committed, the
+    // temporary file goes and the settings stay as they were.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         return Status::failure(QStringLiteral("cannot write %1").arg(m_path));
     return Status::success();
 }

@@ -71,7 +71,9 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     }
     if (progress)
         progress(done, std::max(total, done));
-    if (!file.commit())
+    // The last rows are still in the buffer: a failed flush (a full disk) is
+    // not seen by commit(), which would keep a short file.
+    if (!file.flush() || !file.commit())
         return Outcome<qint64>::failure(writeFailed(), file.errorString());
     return Outcome<qint64>::success(done);
 }

@@ -4,6 +4,7 @@
 #include "books/BookCatalog.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberRegistry.h"
+#include "reports/LedgerClearing.h"
 #include "rental/RentalDesk.h"
 #include "store/AppContext.h"
 
@@ -153,6 +154,16 @@ bool addBooks(AppContext& ctx, Rng& rng, const QString& base) {
     return BookCatalog(ctx).addCopies(base, QStringLiteral("1"), QStringLiteral("3"), bookFields(rng, base)).ok();
 }
 
+// The owner clears the ledger now and then: settled rentals leave zjk for the
+// archive. The clerk is back at the counter afterwards.
+bool clearLedger(AppContext& ctx) {
+    const QString clerk = ctx.operatorName();
+    ctx.setOperatorName(CrashDay::Owner);
+    const bool ok = LedgerClearing(ctx).clear().ok();
+    ctx.setOperatorName(clerk);
+    return ok;
+}
+
 } // namespace
 
 bool CrashDay::generateShop(AppContext& ctx, int books, int members) {
@@ -178,7 +189,7 @@ int CrashDay::run(AppContext& ctx, unsigned seed, int steps) {
         clock.set(clock.now().addSecs(std::uniform_int_distribution<int>(60, 6 * 3600)(rng)));
         const QString fresh = QStringLiteral("%1x%2").arg(seed).arg(step);
         bool ok = false;
-        switch (std::uniform_int_distribution<int>(0, 13)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 14)(rng)) {
         case 0:
         case 1:
         case 2:
@@ -208,8 +219,11 @@ int CrashDay::run(AppContext& ctx, unsigned seed, int steps) {
         case 12:
             ok = modifyBook(ctx, rng);
             break;
-        default:
+        case 13:
             ok = addBooks(ctx, rng, QStringLiteral("C") + fresh);
+            break;
+        default:
+            ok = clearLedger(ctx);
             break;
         }
         committed += ok ? 1 : 0;
@@ -250,11 +264,29 @@ QStringList CrashDay::violations(Database& db) {
                  QStringLiteral("SELECT id FROM zjk WHERE hf='未还' AND NOT EXISTS "
                                 "(SELECT 1 FROM tsk WHERE tsk.tsid=zjk.tsid AND cjh='出借')"),
                  out);
+    // Ledger clearing takes settled rentals out of zjk into the archive: they
+    // still count.
     listBreaches(db, QStringLiteral("member loan count"),
-                 QStringLiteral("SELECT hyid FROM hyk WHERE jsbs<>(SELECT count(*) FROM zjk WHERE zjk.hyid=hyk.hyid)"),
+                 QStringLiteral("SELECT hyid FROM hyk WHERE jsbs<>(SELECT count(*) FROM zjk WHERE zjk.hyid=hyk.hyid)"
+                                "+(SELECT count(*) FROM zjk_archive a WHERE a.hyid=hyk.hyid)"),
                  out);
     listBreaches(db, QStringLiteral("book lend count"),
-                 QStringLiteral("SELECT tsid FROM tsk WHERE bjcs<>(SELECT count(*) FROM zjk WHERE zjk.tsid=tsk.tsid)"),
+                 QStringLiteral("SELECT tsid FROM tsk WHERE bjcs<>(SELECT count(*) FROM zjk WHERE zjk.tsid=tsk.tsid)"
+                                "+(SELECT count(*) FROM zjk_archive a WHERE a.tsid=tsk.tsid)"),
+                 out);
+    listBreaches(db, QStringLiteral("rental both live and archived"),
+                 QStringLiteral("SELECT a.id FROM zjk_archive a JOIN zjk ON zjk.id=a.id"), out);
+    listBreaches(db, QStringLiteral("archived rental not settled"),
+                 QStringLiteral("SELECT id FROM zjk_archive WHERE qf<>'已清'"), out);
+    // Each clearing logged what it moved and booked; the last one's sum is the shop's.
+    listBreaches(db, QStringLiteral("clearing whose log disagrees with its archive"),
+                 QStringLiteral("SELECT c.id FROM ledger_clearing c WHERE c.rentals<>(SELECT count(*) FROM zjk_archive a "
+                                "WHERE a.clearing_id=c.id) OR abs(c.amount-(SELECT coalesce(sum(round(hjzj*100)),0) "
+                                "FROM zjk_archive a WHERE a.clearing_id=c.id)/100.0)>0.001"),
+                 out);
+    listBreaches(db, QStringLiteral("shop's booked rent is not the last clearing's"),
+                 QStringLiteral("SELECT ye FROM kbt WHERE id=1 AND EXISTS (SELECT 1 FROM ledger_clearing) AND "
+                                "abs(ye-(SELECT amount FROM ledger_clearing ORDER BY id DESC LIMIT 1))>0.001"),
                  out);
     listBreaches(db, QStringLiteral("returned rental without its return date"),
                  QStringLiteral("SELECT id FROM zjk WHERE hf='已还' AND hsrq IS NULL"), out);

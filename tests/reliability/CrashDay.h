@@ -11,6 +11,8 @@ class Database;
 namespace CrashDay {
 
 inline const QString Operator = QStringLiteral("书店员工");
+// Ledger clearing is the owner's.
+inline const QString Owner = QStringLiteral("书店老板");
 
 // Fills a delivered shop with books and members with opening balances.
 bool generateShop(AppContext& ctx, int books, int members);
@@ -22,9 +24,10 @@ int run(AppContext& ctx, unsigned seed, int steps);
 
 // What must hold in any shop the program has left behind, however it ended:
 // lent books and unreturned rentals match one to one; loan counts equal the
-// rentals naming the book or member; every balance is what its money log adds
-// up to, entry by entry; the engine's integrity check passes. Gives one line
-// per breach, none when the shop is whole.
+// rentals naming the book or member, live or archived by ledger clearing; each
+// clearing's log matches what it archived; every balance is what its money log
+// adds up to, entry by entry; the engine's integrity check passes. Gives one
+// line per breach, none when the shop is whole.
 QStringList violations(Database& db);
 
 } // namespace CrashDay

@@ -52,6 +52,9 @@ void CrashTest::uninterruptedDayKeepsTheShopWhole() {
     QCOMPARE(CrashDay::violations(shop.db()), QStringList());
     QVERIFY(shop.count(QStringLiteral("zjk")) > 0);
     QVERIFY(shop.scalar(QStringLiteral("SELECT count(*) FROM money_log WHERE kind='帐户结算'")).toInt() > 0);
+    // The owner cleared the ledger and settled rentals went to the archive.
+    QVERIFY(shop.count(QStringLiteral("ledger_clearing")) > 0);
+    QVERIFY(shop.count(QStringLiteral("zjk_archive")) > 0);
 }
 
 void CrashTest::shopSurvivesKillsAtRandomMoments() {
@@ -108,9 +111,11 @@ void CrashTest::shopSurvivesKillsAtRandomMoments() {
     QVERIFY(shop.ctx().openDatabase());
     const qint64 rentals = shop.count(QStringLiteral("zjk"));
     const qint64 bookings = shop.count(QStringLiteral("money_log"));
-    qInfo("%d kills (%d while opening) in %.1f s, 0 violations; the shop ended with %lld rentals and %lld money log "
-          "entries",
-          kills, beforeReady, elapsed.elapsed() / 1000.0, rentals, bookings);
+    const qint64 archived = shop.count(QStringLiteral("zjk_archive"));
+    const qint64 clearings = shop.count(QStringLiteral("ledger_clearing"));
+    qInfo("%d kills (%d while opening) in %.1f s, 0 violations; the shop ended with %lld rentals, %lld archived by "
+          "%lld ledger clearings and %lld money log entries",
+          kills, beforeReady, elapsed.elapsed() / 1000.0, rentals, archived, clearings, bookings);
     // The children did real work between the kills.
     QVERIFY(rentals > 0);
 }
