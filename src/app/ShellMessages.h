@@ -46,6 +46,16 @@ inline Notice backupDone() {
 inline Notice restoreDone() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
 }
+// A backup or restore the operator chose a file for and that did not go
+// through: the shop must not believe it has a backup, or a restored state.
+inline Notice backupFailed() {
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("数据备份失败！请检查备份位置是否可以写入、磁盘空间是否足够，再备份一次。"));
+}
+inline Notice restoreFailed() {
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("数据恢复失败，现有的数据没有改动！请换一个备份文件或检查磁盘空间后再试。"));
+}
 inline Notice damagedDatabaseQuestion() {
     return warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
 }

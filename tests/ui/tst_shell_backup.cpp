@@ -23,6 +23,12 @@ const Notice kCompactFailed =
     plain(QStringLiteral("提示信息："), QStringLiteral("数据库压缩过程出错！程序将自动退出！"));
 const Notice kAutoBackupCheckFailed = warning(
     QStringLiteral("提示信息："), QStringLiteral("本次自动备份未通过校验，没有替换以前的备份，原有的备份都已保留。"));
+const Notice kBackupFailed =
+    warning(QStringLiteral("提示信息："),
+            QStringLiteral("数据备份失败！请检查备份位置是否可以写入、磁盘空间是否足够，再备份一次。"));
+const Notice kRestoreFailed =
+    warning(QStringLiteral("提示信息："),
+            QStringLiteral("数据恢复失败，现有的数据没有改动！请换一个备份文件或检查磁盘空间后再试。"));
 const Notice kCompactDone = info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
 
 void addMember(TestShop& shop, const QString& id) {
@@ -44,7 +50,7 @@ class ShellBackupTest : public WindowTest {
 private slots:
     void backup();
     void backupCancelledSaysNothing();
-    void backupIntoMissingFolderSaysNothing();
+    void backupIntoMissingFolderSaysItFailed();
     void backupOverTheDatabaseIsRefused();
     void restoreBringsBackTheArchivedData();
     void restoreWithBadArchive_data();
@@ -89,12 +95,12 @@ void ShellBackupTest::backupCancelledSaysNothing() {
     QCOMPARE(QDir(h.shop.ctx().backupFolder()).entryList(QDir::Files), QStringList{});
 }
 
-void ShellBackupTest::backupIntoMissingFolderSaysNothing() {
+void ShellBackupTest::backupIntoMissingFolderSaysItFailed() {
     ShellHarness h;
     auto main = h.makeMain();
     FileDialogs::queueNames({h.backupPath(QStringLiteral("a.bf"))});
     main->backup();
-    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kBackupFailed});
     QVERIFY(h.shop.db().isOpen());
     QVERIFY(!QFile::exists(h.backupPath(QStringLiteral("a.bf"))));
 }
@@ -109,7 +115,7 @@ void ShellBackupTest::backupOverTheDatabaseIsRefused() {
     QVERIFY(h.shop.ctx().openDatabase().ok());
     FileDialogs::queueNames({h.shop.ctx().databasePath()});
     main->action(MainCommand::Backup)->trigger();
-    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{kBackupFailed});
     QVERIFY(h.shop.db().isOpen());
     QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
     h.shop.ctx().closeDatabase();
@@ -157,14 +163,16 @@ void ShellBackupTest::restoreBringsBackTheArchivedData() {
 void ShellBackupTest::restoreWithBadArchive_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // written unless empty
-    QTest::newRow("cancelled") << "" << QByteArray();
-    QTest::newRow("missing file") << "gone.bf" << QByteArray();
-    QTest::newRow("not a zip") << "junk.bf" << QByteArray("junk");
+    QTest::addColumn<bool>("saysSo");         // a cancelled dialog says nothing
+    QTest::newRow("cancelled") << "" << QByteArray() << false;
+    QTest::newRow("missing file") << "gone.bf" << QByteArray() << true;
+    QTest::newRow("not a zip") << "junk.bf" << QByteArray("junk") << true;
 }
 
 void ShellBackupTest::restoreWithBadArchive() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(bool, saysSo);
     ShellHarness h;
     h.makeBackupFolder();
     addMember(h.shop, QStringLiteral("A001"));
@@ -175,7 +183,7 @@ void ShellBackupTest::restoreWithBadArchive() {
     QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
     FileDialogs::queueNames({archive});
     main->restore();
-    QVERIFY(Messages::shown().isEmpty());
+    QCOMPARE(Messages::shownNotices(), saysSo ? QList<Notice>{kRestoreFailed} : QList<Notice>{});
     QCOMPARE(replaced.count(), 0);
     QVERIFY(h.shop.db().isOpen());
     QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);

@@ -39,9 +39,13 @@ void BackupFlows::backup() {
         return;
     m_ctx.closeDatabase();
     // A cancelled dialog gives no name: packing fails and nothing is said.
+    // A file that was chosen and not written is said, so that nobody counts
+    // on a backup that does not exist.
     const QString archive = FileDialogs::saveBackup(m_parent, m_service.backupFolder());
     if (job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive).ok(); }))
         Messages::show(m_parent, ShellMessages::backupDone());
+    else if (!archive.isEmpty())
+        Messages::show(m_parent, ShellMessages::backupFailed());
 }
 
 bool BackupFlows::restore() {
@@ -52,8 +56,11 @@ bool BackupFlows::restore() {
         return false;
     m_ctx.closeDatabase();
     const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    if (!job.run([&](const BackgroundJob::Report& report) { return unpackingWith(report, [&] { return m_service.restore(archive); }); }))
+    if (!job.run([&](const BackgroundJob::Report& report) { return unpackingWith(report, [&] { return m_service.restore(archive); }); })) {
+        if (!archive.isEmpty())
+            Messages::show(m_parent, ShellMessages::restoreFailed());
         return false;
+    }
     Messages::show(m_parent, ShellMessages::restoreDone());
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 StartSequence::StartSequence(AppContext& ctx, ShellServices services) : m_ctx(ctx), m_services(std::move(services)) {
@@ -28,6 +29,9 @@ bool StartSequence::installQtTranslation() {
     static bool installed = false;
     if (installed)
         return true;
+    // The shop's program speaks Chinese whatever the desktop's language:
+    // dates, file kinds and sizes in Qt's own dialogs follow the locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
