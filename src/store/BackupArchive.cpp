@@ -172,6 +172,9 @@ Status BackupArchive::checkShopFile(const QString& file, const QString& key, Che
     Database db;
     if (Status s = db.open(file, key); !s)
         return Status::failure(QStringLiteral("does not open: %1").arg(s.error()));
+    // The full check compares every index with its table, jumping all over the
+    // file: pages kept in memory are read and decrypted once.
+    const BulkWork bulk(db);
     Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
                                                                : QStringLiteral("PRAGMA quick_check"));
     if (!check.next())
@@ -200,13 +203,21 @@ Status Compaction::exportInto(Database& db, const QString& target, const QString
         return s;
     // The export fills the tables with their indexes already in place: every
     // row lands somewhere else in each index. Pages kept in memory are
-    // decrypted and encrypted once instead of at every touch.
-    db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA compact.cache_size = %1").arg(kBulkCacheKiB));
-    Status s = db.execScript(QStringLiteral("SELECT sqlcipher_export('compact')"));
-    if (s)
-        s = db.execScript(QStringLiteral("PRAGMA compact.user_version = %1").arg(version));
+    // encrypted and written once instead of at every spill. Main is only read
+    // in order and keeps its cache.
+    db.execScript(QStringLiteral("PRAGMA compact.cache_size = -%1").arg(BulkWork::kCacheKiB));
+    // One transaction: one journal and sync instead of one per table and index.
+    Status s = Status::success();
+    {
+        Transaction tx(db);
+        s = tx.isActive() ? db.execScript(QStringLiteral("SELECT sqlcipher_export('compact')"))
+                          : Status::failure(db.lastError());
+        if (s)
+            s = db.execScript(QStringLiteral("PRAGMA compact.user_version = %1").arg(version));
+        if (s)
+            s = tx.commit();
+    }
     db.detach(QStringLiteral("compact"));
-    db.execScript(QStringLiteral("PRAGMA main.cache_size = -2000"));
     return s;
 }
 

@@ -57,9 +57,6 @@ namespace Compaction {
 Status exportCopy(const QString& databaseFile, const QString& target, const QString& key);
 // The same from an open connection; target must not exist yet.
 Status exportInto(Database& db, const QString& target, const QString& key);
-// Cache for one bulk job, in the engine's negative KiB form: 256 MiB. Only
-// what is used is taken.
-inline constexpr int kBulkCacheKiB = -262144;
 
 enum class SwapResult { Swapped, Failed };
 // kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().

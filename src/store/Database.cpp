@@ -297,6 +297,25 @@ Status Database::setUserVersion(int version) {
     return execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
+// ---------------------------------------------------------------- BulkWork
+
+BulkWork::BulkWork(Database& db) : m_db(db) {
+    Statement cache = db.prepare(QStringLiteral("PRAGMA main.cache_size"));
+    if (cache.next())
+        m_cacheSize = cache.integer(0);
+    Statement secure = db.prepare(QStringLiteral("PRAGMA main.secure_delete"));
+    if (secure.next())
+        m_secureDelete = secure.integer(0);
+    // PRAGMA takes no parameters; the values are our own integers.
+    db.execScript(QStringLiteral("PRAGMA main.cache_size = -%1; PRAGMA main.secure_delete = 0").arg(kCacheKiB));
+}
+
+BulkWork::~BulkWork() {
+    m_db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA main.secure_delete = %2")
+                        .arg(m_cacheSize)
+                        .arg(m_secureDelete));
+}
+
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Database& db) : m_db(db) {

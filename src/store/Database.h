@@ -138,6 +138,27 @@ private:
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
 };
 
+// Settings of the connection for one bulk job (ledger clearing, export), put
+// back when it ends: a 256 MiB page cache, so pages touched again are not read
+// and decrypted again (only what is used is taken), and freed pages are left
+// as they are instead of being overwritten with zeros. The engine is built to
+// zero them, which writes and journals every page a large delete frees; in an
+// encrypted file whose rows move to the archive there is nothing to hide.
+class BulkWork {
+public:
+    static constexpr int kCacheKiB = 262144;
+
+    explicit BulkWork(Database& db);
+    ~BulkWork();
+    BulkWork(const BulkWork&) = delete;
+    BulkWork& operator=(const BulkWork&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_cacheSize = -2000; // the engine's default
+    qint64 m_secureDelete = 1;
+};
+
 // Rolls back in its destructor unless committed. A transaction opened inside
 // another joins it: its commit leaves the work to the outermost one, and its
 // rollback makes the outermost one roll back everything.

@@ -38,6 +38,7 @@ Status tableRows(Database& db, TableRows& rows) {
 }
 
 Status integrity(Database& db, const QString& pragma) {
+    const BulkWork bulk(db);
     Statement check = db.prepare(pragma);
     if (!check.next())
         return Status::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));

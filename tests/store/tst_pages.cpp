@@ -35,6 +35,7 @@ void makeOldPageFile(TestShop& shop) {
 
 void addSomeShop(TestShop& shop) {
     Database& db = shop.db();
+    Transaction tx(db);
     for (int i = 0; i < 300; ++i) {
         QVERIFY(db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy) VALUES (?,?,?)"), QStringLiteral("%1-1").arg(i),
                         QStringLiteral("三国志第%1册").arg(i), QStringLiteral("SGZ%1").arg(i)));
@@ -44,6 +45,7 @@ void addSomeShop(TestShop& shop) {
     }
     QVERIFY(db.exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?,?)"), QStringLiteral("M1"),
                     QStringLiteral("张三")));
+    QVERIFY(tx.commit());
 }
 
 // Every row of every table, as text: equal dumps are equal shops.
