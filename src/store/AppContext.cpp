@@ -15,11 +15,11 @@ QString AppContext::databaseKey() const {
 Status AppContext::openDatabase(OpenCheck check) {
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return s;
-    if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeTried) {
-        // Once per run: a shop that cannot be upgraded now works on as it is.
-        m_pageUpgradeTried = true;
+    if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {
+        // A shop that cannot be upgraded now works on as it is; the next start tries again.
         m_db.close();
-        (void)PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now()));
+        m_pageUpgradeFailed =
+            !PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now())).ok();
         if (Status s = m_db.open(databasePath(), databaseKey()); !s)
             return s;
     }

@@ -35,9 +35,10 @@ public:
         Quick // every page read once: a damaged file is refused instead of failing later, half-working
     };
     // Opens kbt.db with the key and brings its schema up to date. A file with
-    // the old 1 KiB pages is first upgraded (see PageUpgrade), once per run,
-    // leaving its safety copy at pageUpgradeSafetyCopyPath(now); when that
-    // fails the old file opens as it is.
+    // the old 1 KiB pages (an old shop, or an old backup just restored) is
+    // first upgraded (see PageUpgrade), leaving its safety copy at
+    // pageUpgradeSafetyCopyPath(now); when that fails the old file opens as it
+    // is and this run does not try again.
     Status openDatabase(OpenCheck check = OpenCheck::None);
     // 备份/升级前-YYYYMMDD-HHMMSS.bf
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
@@ -54,5 +55,5 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;
-    bool m_pageUpgradeTried = false;
+    bool m_pageUpgradeFailed = false;
 };

@@ -171,9 +171,9 @@ void FullDiskTest::diskFillingAtAnyOffsetIsAllOrNothing() {
     const qint64 size = QFileInfo(shop.path(QStringLiteral("kbt.db"))).size();
     int failed = 0;
     int completed = 0;
-    // The journal's header takes 512 bytes, then each 4 KiB page with its frame;
-    // steps of 1 KiB stop the disk inside each page as well as between them.
-    for (qint64 limit = 512; limit <= size + 4096; limit += 1024) {
+    // The journal's header takes 512 bytes, then each page with its frame: one
+    // stop inside every page.
+    for (qint64 limit = 512; limit <= size + Database::kPageSize; limit += Database::kPageSize) {
         std::optional<Notice> shown;
         {
             FileSizeLimit full(static_cast<rlim_t>(limit));

@@ -93,6 +93,7 @@ private slots:
     void failedUpgradeLeavesTheOldFileUntouched();
     void shopWorksOnWhenNoSafetyCopyCanBeMade();
     void backupAndCompactionKeepLargePages();
+    void oldBackupIsUpgradedWhenRestored();
 };
 
 void PagesTest::newShopsHaveLargePages() {
@@ -226,6 +227,22 @@ void PagesTest::backupAndCompactionKeepLargePages() {
     QVERIFY(Compaction::exportCopy(shop.ctx().databasePath(), copy, shop.ctx().databaseKey()));
     QVERIFY(!PageUpgrade::needed(copy, shop.ctx().databaseKey()));
     QCOMPARE(dumpFile(copy, shop.ctx().databaseKey()), before);
+}
+
+void PagesTest::oldBackupIsUpgradedWhenRestored() {
+    TestShop shop;
+    addSomeShop(shop);
+    const QStringList before = dump(shop.db());
+    makeOldPageFile(shop);
+    const QString archive = shop.path(QStringLiteral("old.bf"));
+    QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
+    QVERIFY(shop.ctx().openDatabase());
+    QCOMPARE(shop.db().pageSize(), Database::kPageSize);
+    QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk")));
+    // This run already upgraded once; the restored old file is upgraded too.
+    QVERIFY(BackupService(shop.ctx()).restore(archive));
+    QCOMPARE(shop.db().pageSize(), Database::kPageSize);
+    QCOMPARE(dump(shop.db()), before);
 }
 
 QTEST_GUILESS_MAIN(PagesTest)
