@@ -11,26 +11,6 @@ const char* const kArchive = "INSERT INTO zjk_archive (id, hyid, tsid, rzj, jsrq
                              "FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
 const char* const kDelete = "DELETE FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
 
-// Moving many rentals touches pages of every index of zjk all over the file; with
-// SQLite's small default cache each touch would be a read and decryption again.
-// The cache grows for the clearing and shrinks back after it.
-class LargerCache {
-public:
-    explicit LargerCache(Database& db) : m_db(db) {
-        Statement st = db.prepare(QStringLiteral("PRAGMA cache_size"));
-        if (st.next())
-            m_saved = st.integer(0);
-        db.execScript(QStringLiteral("PRAGMA cache_size = -65536")); // 64 MiB
-    }
-    ~LargerCache() { m_db.execScript(QStringLiteral("PRAGMA cache_size = %1").arg(m_saved)); }
-    LargerCache(const LargerCache&) = delete;
-    LargerCache& operator=(const LargerCache&) = delete;
-
-private:
-    Database& m_db;
-    qint64 m_saved = -2000; // SQLite's default
-};
-
 // The indexes of zjk, as (name, statement that creates it).
 QList<std::pair<QString, QString>> rentalIndexes(Database& db) {
     QList<std::pair<QString, QString>> indexes;
@@ -58,7 +38,8 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
         return Outcome<ClearingResult>::failure(right.notice(), right.diagnostic());
 
     Database& db = m_ctx.db();
-    const LargerCache cache(db);
+    // Moving many rentals touches pages all over the file; freed pages need no zeros.
+    const BulkWork bulk(db);
     Transaction tx(db);
     if (!tx.isActive())
         return failed(db.lastError());

@@ -1,6 +1,7 @@
 #include "store/AppContext.h"
 
 #include "common/ConfigKeys.h"
+#include "store/PageUpgrade.h"
 #include "store/Schema.h"
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
@@ -14,6 +15,14 @@ QString AppContext::databaseKey() const {
 Status AppContext::openDatabase(OpenCheck check) {
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return s;
+    if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {
+        // A shop that cannot be upgraded now works on as it is; the next start tries again.
+        m_db.close();
+        m_pageUpgradeFailed =
+            !PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now())).ok();
+        if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+            return s;
+    }
     if (check == OpenCheck::Quick) {
         Statement quick = m_db.prepare(QStringLiteral("PRAGMA quick_check"));
         const bool read = quick.next();
@@ -29,4 +38,9 @@ Status AppContext::openDatabase(OpenCheck check) {
         return s;
     }
     return Status::success();
+}
+
+QString AppContext::pageUpgradeSafetyCopyPath(const QDateTime& at) const {
+    return QDir(backupFolder())
+        .filePath(QStringLiteral("升级前-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".bf"));
 }

@@ -37,8 +37,14 @@ public:
         None,
         Quick // every page read once: a damaged file is refused instead of failing later, half-working
     };
-    // Opens kbt.db with the key and brings its schema up to date.
+    // Opens kbt.db with the key and brings its schema up to date. A file with
+    // the old 1 KiB pages (an old shop, or an old backup just restored) is
+    // first upgraded (see PageUpgrade), leaving its safety copy at
+    // pageUpgradeSafetyCopyPath(now); when that fails the old file opens as it
+    // is and this run does not try again.
     Status openDatabase(OpenCheck check = OpenCheck::None);
+    // 备份/升级前-YYYYMMDD-HHMMSS.bf
+    QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
     void closeDatabase() { m_db.close(); }
 
     QString operatorName() const { return m_operator; }
@@ -53,4 +59,5 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;
+    bool m_pageUpgradeFailed = false;
 };

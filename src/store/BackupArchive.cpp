@@ -58,10 +58,17 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
         return Status::failure(why);
     }
     zip_source_t* src = zip_source_file(za, QFile::encodeName(databaseFile).constData(), 0, -1);
-    if (!src || zip_file_add(za, kEntryName, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = src ? zip_file_add(za, kEntryName, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
         const QString why = zipError(za);
         if (src)
             zip_source_free(src);
+        zip_discard(za);
+        return Status::failure(why);
+    }
+    // Encrypted pages look random and do not shrink: deflating them only costs time.
+    if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) < 0) {
+        const QString why = zipError(za);
         zip_discard(za);
         return Status::failure(why);
     }
@@ -165,6 +172,9 @@ Status BackupArchive::checkShopFile(const QString& file, const QString& key, Che
     Database db;
     if (Status s = db.open(file, key); !s)
         return Status::failure(QStringLiteral("does not open: %1").arg(s.error()));
+    // The full check compares every index with its table, jumping all over the
+    // file: pages kept in memory are read and decrypted once.
+    const BulkWork bulk(db);
     Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
                                                                : QStringLiteral("PRAGMA quick_check"));
     if (!check.next())
@@ -180,18 +190,34 @@ Status Compaction::exportCopy(const QString& databaseFile, const QString& target
     Database db;
     if (Status s = db.open(databaseFile, key); !s)
         return s;
-    const int version = db.userVersion();
-    Statement attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS compact KEY ?"));
-    attach.bindAll(target, key);
-    if (Status s = attach.exec(); !s)
-        return s;
-    Status s = db.execScript(QStringLiteral("SELECT sqlcipher_export('compact')"));
-    if (s)
-        s = db.execScript(QStringLiteral("PRAGMA compact.user_version = %1").arg(version));
-    db.execScript(QStringLiteral("DETACH DATABASE compact"));
+    Status s = exportInto(db, target, key);
     db.close();
     if (!s)
         QFile::remove(target);
+    return s;
+}
+
+Status Compaction::exportInto(Database& db, const QString& target, const QString& key) {
+    const int version = db.userVersion();
+    if (Status s = db.attachNew(target, QStringLiteral("compact"), key); !s)
+        return s;
+    // The export fills the tables with their indexes already in place: every
+    // row lands somewhere else in each index. Pages kept in memory are
+    // encrypted and written once instead of at every spill. Main is only read
+    // in order and keeps its cache.
+    db.execScript(QStringLiteral("PRAGMA compact.cache_size = -%1").arg(BulkWork::kCacheKiB));
+    // One transaction: one journal and sync instead of one per table and index.
+    Status s = Status::success();
+    {
+        Transaction tx(db);
+        s = tx.isActive() ? db.execScript(QStringLiteral("SELECT sqlcipher_export('compact')"))
+                          : Status::failure(db.lastError());
+        if (s)
+            s = db.execScript(QStringLiteral("PRAGMA compact.user_version = %1").arg(version));
+        if (s)
+            s = tx.commit();
+    }
+    db.detach(QStringLiteral("compact"));
     return s;
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class Database;
+
 // Backups are standard zip archives (.bf) holding the database file under the
 // entry name kbt.db. The database must be closed while these run.
 namespace BackupArchive {
@@ -50,8 +52,11 @@ Status checkShopFile(const QString& file, const QString& key, CheckDepth depth);
 // file as kbt3.db until the new one has opened.
 namespace Compaction {
 
-// Writes the engine's own export of the closed database file into target.
+// Writes the engine's own export of the closed database file into target,
+// with 4 KiB pages whatever the file has.
 Status exportCopy(const QString& databaseFile, const QString& target, const QString& key);
+// The same from an open connection; target must not exist yet.
+Status exportInto(Database& db, const QString& target, const QString& key);
 
 enum class SwapResult { Swapped, Failed };
 // kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().

@@ -166,7 +166,7 @@ QVariant Statement::value(int col) const {
 
 Database::~Database() { close(); }
 
-Status Database::openFile(const QString& path, const QString& key, int flags) {
+Status Database::openFile(const QString& path, const QString& key, int flags, int pageSize) {
     close();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
@@ -181,6 +181,13 @@ Status Database::openFile(const QString& path, const QString& key, int flags) {
         sqlite3_close(db);
         return Status::failure(why);
     }
+    // The page size belongs with the key: a file is only readable with the one it was made with.
+    const QByteArray pragma = QByteArrayLiteral("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+    if (sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = errorText(db);
+        sqlite3_close(db);
+        return Status::failure(why);
+    }
     // The key is only checked when the first page is read.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString why = errorText(db);
@@ -190,6 +197,7 @@ Status Database::openFile(const QString& path, const QString& key, int flags) {
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
     m_path = path;
+    m_pageSize = pageSize;
     return Status::success();
 }
 
@@ -201,7 +209,14 @@ Status Database::open(const QString& path, const QString& key) {
         return Status::failure(QStringLiteral("no database file: %1").arg(path));
     }
     // The file exists; CREATE only lets ATTACH make new files (compaction's export).
-    return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const Status current = openFile(path, key, flags, kPageSize);
+    if (current)
+        return current;
+    // A wrong key fails both ways; the first failure is the one to tell.
+    if (openFile(path, key, flags, kOldPageSize))
+        return Status::success();
+    return current;
 }
 
 Status Database::create(const QString& path, const QString& key) {
@@ -209,7 +224,25 @@ Status Database::create(const QString& path, const QString& key) {
         close();
         return Status::failure(QStringLiteral("file exists: %1").arg(path));
     }
-    return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kPageSize);
+}
+
+Status Database::attachNew(const QString& file, const QString& schemaName, const QString& key) {
+    Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schemaName));
+    st.bindAll(file, key);
+    if (Status s = st.exec(); !s)
+        return s;
+    // An attached file starts with the engine's default page size, whatever the main file has.
+    // Schema names are the program's own words; PRAGMA takes no parameters.
+    if (Status s = execScript(QStringLiteral("PRAGMA %1.cipher_page_size = %2").arg(schemaName).arg(kPageSize)); !s) {
+        detach(schemaName);
+        return s;
+    }
+    return Status::success();
+}
+
+void Database::detach(const QString& schemaName) {
+    execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName));
 }
 
 void Database::close() {
@@ -218,6 +251,7 @@ void Database::close() {
         m_db = nullptr;
     }
     m_path.clear();
+    m_pageSize = 0;
     m_transactionDepth = 0;
     m_transactionDoomed = false;
 }
@@ -261,6 +295,25 @@ int Database::userVersion() {
 Status Database::setUserVersion(int version) {
     // PRAGMA takes no parameters; the value is our own integer.
     return execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+// ---------------------------------------------------------------- BulkWork
+
+BulkWork::BulkWork(Database& db) : m_db(db) {
+    Statement cache = db.prepare(QStringLiteral("PRAGMA main.cache_size"));
+    if (cache.next())
+        m_cacheSize = cache.integer(0);
+    Statement secure = db.prepare(QStringLiteral("PRAGMA main.secure_delete"));
+    if (secure.next())
+        m_secureDelete = secure.integer(0);
+    // PRAGMA takes no parameters; the values are our own integers.
+    db.execScript(QStringLiteral("PRAGMA main.cache_size = -%1; PRAGMA main.secure_delete = 0").arg(kCacheKiB));
+}
+
+BulkWork::~BulkWork() {
+    m_db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA main.secure_delete = %2")
+                        .arg(m_cacheSize)
+                        .arg(m_secureDelete));
 }
 
 // ---------------------------------------------------------------- Transaction

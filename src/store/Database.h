@@ -86,14 +86,29 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Encrypted pages of new files. Shops made before used the engine's
+    // default of 1 KiB; they still open (see open) until they are upgraded.
+    static constexpr int kPageSize = 4096;
+    static constexpr int kOldPageSize = 1024;
+
     // Opens an existing file with the key and checks the key by reading the schema.
-    // Never creates a file.
+    // Never creates a file. The page size is not stored readably in an encrypted
+    // file: 4 KiB pages are tried first, then the old 1 KiB ones.
     Status open(const QString& path, const QString& key);
-    // Creates a new, empty encrypted file (fails when the file exists).
+    // Creates a new, empty encrypted file with 4 KiB pages (fails when the file exists).
     Status create(const QString& path, const QString& key);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
+    // The page size the open file was read with.
+    int pageSize() const { return m_pageSize; }
+
+    // Attaches a new encrypted file (absent or empty) under schemaName with the
+    // key and 4 KiB pages, to be written by an export. (The engine reads an
+    // existing file's first page while attaching it, before its page size
+    // could be given.)
+    Status attachNew(const QString& file, const QString& schemaName, const QString& key);
+    void detach(const QString& schemaName);
 
     Statement prepare(const QString& sql);
     // Runs one or more statements without parameters (schema work only).
@@ -114,12 +129,34 @@ public:
 
 private:
     friend class Transaction;
-    Status openFile(const QString& path, const QString& key, int flags);
+    Status openFile(const QString& path, const QString& key, int flags, int pageSize);
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_pageSize = 0;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
+};
+
+// Settings of the connection for one bulk job (ledger clearing, export), put
+// back when it ends: a 256 MiB page cache, so pages touched again are not read
+// and decrypted again (only what is used is taken), and freed pages are left
+// as they are instead of being overwritten with zeros. The engine is built to
+// zero them, which writes and journals every page a large delete frees; in an
+// encrypted file whose rows move to the archive there is nothing to hide.
+class BulkWork {
+public:
+    static constexpr int kCacheKiB = 262144;
+
+    explicit BulkWork(Database& db);
+    ~BulkWork();
+    BulkWork(const BulkWork&) = delete;
+    BulkWork& operator=(const BulkWork&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_cacheSize = -2000; // the engine's default
+    qint64 m_secureDelete = 1;
 };
 
 // Rolls back in its destructor unless committed. A transaction opened inside

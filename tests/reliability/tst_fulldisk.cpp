@@ -171,8 +171,9 @@ void FullDiskTest::diskFillingAtAnyOffsetIsAllOrNothing() {
     const qint64 size = QFileInfo(shop.path(QStringLiteral("kbt.db"))).size();
     int failed = 0;
     int completed = 0;
-    // The journal's header takes 512 bytes, then a page of 1024 and its frame.
-    for (qint64 limit = 512; limit <= size + 4096; limit += 1024) {
+    // The journal's header takes 512 bytes, then each page with its frame: one
+    // stop inside every page.
+    for (qint64 limit = 512; limit <= size + Database::kPageSize; limit += Database::kPageSize) {
         std::optional<Notice> shown;
         {
             FileSizeLimit full(static_cast<rlim_t>(limit));

@@ -234,6 +234,12 @@ void LedgerTest::failingStatementChangesNothing() {
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=5 WHERE id=1")));
     QVERIFY(shop.db().execScript(trigger));
     const QStringList indexes = rentalIndexes(shop);
+    // The clearing's large cache and unzeroed freed pages end with it, whatever happened.
+    const auto settings = [&shop] {
+        return QStringList{shop.scalar(QStringLiteral("PRAGMA cache_size")).toString(),
+                           shop.scalar(QStringLiteral("PRAGMA secure_delete")).toString()};
+    };
+    const QStringList before = settings();
 
     const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear();
     QVERIFY(!out.ok());
@@ -244,6 +250,7 @@ void LedgerTest::failingStatementChangesNothing() {
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 0);
     QCOMPARE(shop.count(QStringLiteral("ledger_clearing")), 0);
     QCOMPARE(rentalIndexes(shop), indexes);
+    QCOMPARE(settings(), before);
 
     // With the fault gone the same clearing goes through.
     QVERIFY(shop.db().execScript(QStringLiteral("DROP TRIGGER t")));
@@ -251,6 +258,7 @@ void LedgerTest::failingStatementChangesNothing() {
     QVERIFY(retry.ok());
     QCOMPARE(retry->rentals, rentals);
     QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
+    QCOMPARE(settings(), before);
 }
 
 void LedgerTest::progressIsReported() {

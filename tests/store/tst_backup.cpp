@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <zip.h>
+
 namespace {
 
 // Runs a command in a folder; true when it exits with 0.
@@ -39,6 +41,7 @@ class BackupTest : public QObject {
 
 private slots:
     void packedArchiveIsReadByUnzip();
+    void archiveMadeByZipRestores_data();
     void archiveMadeByZipRestores();
     void badArchiveLeavesDatabaseUntouched_data();
     void badArchiveLeavesDatabaseUntouched();
@@ -73,18 +76,47 @@ void BackupTest::packedArchiveIsReadByUnzip() {
     QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("kbt.db")},
                 &content));
     QCOMPARE(content, shop.fileBytes(QStringLiteral("kbt.db")));
+    // Stored as it is: encrypted pages do not shrink.
+    QByteArray verbose;
+    QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-v"), archive}, &verbose));
+    QVERIFY2(verbose.contains(" Stored "), verbose.constData());
     // Packing again replaces the archive.
     QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
     QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-t"), archive}));
 }
 
+void BackupTest::archiveMadeByZipRestores_data() {
+    QTest::addColumn<QString>("maker");
+    QTest::newRow("zip command, deflated") << QStringLiteral("zip");
+    QTest::newRow("zip command, stored") << QStringLiteral("zip -0");
+    QTest::newRow("libzip, deflated") << QStringLiteral("libzip");
+}
+
 void BackupTest::archiveMadeByZipRestores() {
+    QFETCH(QString, maker);
     TestShop shop;
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?,?)"), QStringLiteral("A001"),
                            QStringLiteral("张三")));
     shop.ctx().closeDatabase();
-    QVERIFY(run(shop.folder(), QStringLiteral("zip"),
-                {QStringLiteral("-q"), QStringLiteral("old.bf"), QStringLiteral("kbt.db")}));
+    if (maker == QStringLiteral("libzip")) {
+        // As earlier versions of the program wrote their backups.
+        int err = 0;
+        zip_t* za = zip_open(QFile::encodeName(shop.path(QStringLiteral("old.bf"))).constData(), ZIP_CREATE, &err);
+        QVERIFY(za);
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(shop.ctx().databasePath()).constData(), 0, -1);
+        const zip_int64_t index = zip_file_add(za, "kbt.db", src, 0);
+        QVERIFY(index >= 0);
+        QCOMPARE(zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9), 0);
+        QCOMPARE(zip_close(za), 0);
+    } else {
+        QStringList args{QStringLiteral("-q"), QStringLiteral("old.bf"), QStringLiteral("kbt.db")};
+        if (maker.endsWith(QStringLiteral("-0")))
+            args.prepend(QStringLiteral("-0"));
+        QVERIFY(run(shop.folder(), QStringLiteral("zip"), args));
+    }
+    QByteArray verbose;
+    QVERIFY(run(shop.folder(), QStringLiteral("unzip"), {QStringLiteral("-v"), QStringLiteral("old.bf")}, &verbose));
+    QCOMPARE(verbose.contains(" Defl:"), !maker.endsWith(QStringLiteral("-0")));
     // Change the working database, then restore the archive over it.
     QVERIFY(shop.ctx().openDatabase());
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM hyk")));
