@@ -65,7 +65,7 @@ Status BackupService::backup(const QString& archive) {
     m_ctx.closeDatabase();
     Status s = archiveAllowed(archive);
     if (s)
-        s = BackupArchive::pack(m_ctx.databasePath(), archive);
+        s = m_packer(m_ctx.databasePath(), archive);
     (void)m_ctx.openDatabase(); // a failed reopen shows up at the next database operation
     return s;
 }
