@@ -8,11 +8,11 @@ trap 'rm -rf "$dir"' EXIT
 "$bin/bookshop-bench" generate "$dir/shop" --rentals 1000
 "$bin/bookshop-bench" run "$dir/shop" --runs 1 --write "$dir/PERFORMANCE.md" >"$dir/out.txt"
 cat "$dir/out.txt"
-# Header, 8 rows per list, 3 of the rental desk, statistics and clearing,
+# Header, 9 rows per list, 3 of the rental desk, statistics and clearing,
 # 2 backup, restore, 2 compaction, 4 of the start.
 rows=$(grep -c '^| ' "$dir/out.txt")
-if [ "$rows" -ne 39 ]; then
-    echo "expected 39 table lines, got $rows" >&2
+if [ "$rows" -ne 42 ]; then
+    echo "expected 42 table lines, got $rows" >&2
     exit 1
 fi
 if grep -q 'failed' "$dir/out.txt"; then

@@ -40,11 +40,17 @@ double Bench::cliMilliseconds(const QString& database, const QString& key, const
         err() << "sqlcipher: " << errors.trimmed() << "\n";
         return -1;
     }
-    static const QRegularExpression timeLine(QStringLiteral("Run Time: real ([0-9.]+)"));
+    // The shell prints a statement's wall time to the millisecond only; one
+    // that takes less than 10 ms is timed by its processor time instead (to
+    // the microsecond), which is what a cached read costs.
+    static const QRegularExpression timeLine(
+        QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
     double seconds = 0;
     int lines = 0;
     for (auto it = timeLine.globalMatch(output); it.hasNext();) {
-        seconds += it.next().captured(1).toDouble();
+        const QRegularExpressionMatch m = it.next();
+        const double real = m.captured(1).toDouble();
+        seconds += real >= 0.010 ? real : m.captured(2).toDouble() + m.captured(3).toDouble();
         ++lines;
     }
     if (lines == 0)

@@ -78,7 +78,9 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
     }
     Database& db = ctx.db();
     // Only this tool's connection: a large cache keeps the index updates in memory.
-    db.execScript(QStringLiteral("PRAGMA cache_size=-262144"));
+    // A new file that is thrown away when the tool stops half-way: no need to
+    // wait for the disk after every batch.
+    db.execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA synchronous=OFF"));
 
     QElapsedTimer timer;
     timer.start();
@@ -151,7 +153,9 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
                     ++heavyDone;
             } else {
                 // Most books come back within a week or two; a few stay long.
-                const int days = 1 + static_cast<int>(std::pow(unit(rng), 2.0) * 40);
+                // ... and none comes back after today.
+                const int days = std::min<int>(1 + static_cast<int>(std::pow(unit(rng), 2.0) * 40),
+                                               std::max<qint64>(1, rented.daysTo(today)));
                 const bool credit = unit(rng) < 0.004;
                 insert.bind(5, 0.0).bind(7, kBack).bind(8, rented.addDays(days)).bind(9, days);
                 insert.bind(10, Numbers::toFen(rent * days)).bind(11, credit ? kUnpaid : kPaid);
