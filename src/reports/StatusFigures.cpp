@@ -98,20 +98,26 @@ Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, 
         f.title = s(u"租借信息");
         f.captions = {s(u"已还图书：      本"), s(u"未还图书：      本"), s(u"帐已结清：      本"),
                       s(u"帐未结清：      本"), s(u"还而未清：      本")};
-        for (const auto& [flag, n] : count.groups(db, QStringLiteral("SELECT hf, COUNT(*) FROM zjk GROUP BY hf"))) {
-            if (flag == s(u"已还"))
-                f.numbers[0] = n;
-            else if (flag == s(u"未还"))
-                f.numbers[1] = n;
+        // One pass over the (qf, hf) index gives all five: on a shop of a
+        // million rentals each separate count would walk an index of its own.
+        Statement st = db.prepare(QStringLiteral("SELECT qf, hf, COUNT(*) FROM zjk GROUP BY qf, hf"));
+        while (st.next()) {
+            const QString settled = st.text(0);
+            const QString returned = st.text(1);
+            const qint64 n = st.integer(2);
+            if (returned == s(u"已还"))
+                f.numbers[0] += n;
+            else if (returned == s(u"未还"))
+                f.numbers[1] += n;
+            if (settled == s(u"已清"))
+                f.numbers[2] += n;
+            else if (settled == s(u"未清"))
+                f.numbers[3] += n;
+            if (settled == s(u"未清") && returned == s(u"已还"))
+                f.numbers[4] += n;
         }
-        for (const auto& [flag, n] : count.groups(db, QStringLiteral("SELECT qf, COUNT(*) FROM zjk GROUP BY qf"))) {
-            if (flag == s(u"已清"))
-                f.numbers[2] = n;
-            else if (flag == s(u"未清"))
-                f.numbers[3] = n;
-        }
-        f.numbers[4] =
-            count.one(db, QStringLiteral("SELECT COUNT(*) FROM zjk WHERE qf=? AND hf=?"), {s(u"未清"), s(u"已还")});
+        if (!st.error().isEmpty() && count.error.isEmpty())
+            count.error = st.error();
         break;
     }
     case ListKind::None:

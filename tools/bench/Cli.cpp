@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "store/Database.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,6 +20,10 @@ double Bench::cliMilliseconds(const QString& database, const QString& key, const
     QString quotedKey = key;
     quotedKey.replace(QLatin1Char('\''), QStringLiteral("''"));
     script += QStringLiteral("PRAGMA key='%1';\n").arg(quotedKey);
+    // The program's shops have 4 KiB pages; the engine must be told on every
+    // open, and the default covers files the script attaches.
+    script += QStringLiteral("PRAGMA cipher_page_size=%1;\nPRAGMA cipher_default_page_size=%1;\n")
+                  .arg(Database::kPageSize);
     // Reading the schema derives the key and warms the cache, as the program's
     // open connection has done before any of its timed calls.
     script += QStringLiteral(".output /dev/null\nSELECT count(*) FROM sqlite_master;\n");

@@ -8,6 +8,8 @@
 #include "app/ui/MainMenus.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
+#include "common/JobGate.h"
+#include "common/ui/BackgroundJob.h"
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
 
@@ -97,9 +99,22 @@ QAction* MainWindow::action(MainCommand command) const {
 
 bool MainWindow::openDatabase() {
     // A damaged file is found here, not by whatever window reads the torn page first.
-    if (m_ctx.db().isOpen() || m_ctx.openDatabase(AppContext::OpenCheck::Quick))
+    if (m_ctx.db().isOpen())
         return true;
-    return m_backup->restoreAtStart();
+    // The check reads the whole file and an old shop is rewritten once with
+    // larger pages: on a big shop that takes a while, so it runs off the
+    // window's thread and the splash keeps painting.
+    bool opened = false;
+    {
+        BackgroundJob job(m_ctx.jobs(), this,
+                          {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"),
+                           QStringLiteral("打开进度")});
+        if (job.claimed())
+            opened = job.run([this](const BackgroundJob::Report&) {
+                return m_ctx.openDatabase(AppContext::OpenCheck::Quick).ok();
+            });
+    } // the restore below is a job of its own
+    return opened || m_backup->restoreAtStart();
 }
 
 // ---- login
