@@ -30,6 +30,9 @@
 namespace {
 
 const Notice kBackupDone = info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));
+const Notice kBackupFailed =
+    warning(QStringLiteral("提示信息："),
+            QStringLiteral("数据备份失败！请检查备份位置是否可以写入、磁盘空间是否足够，再备份一次。"));
 const Notice kRestoreDone = warning(QStringLiteral("提示信息："), QStringLiteral("数据恢复成功，恭喜！恭喜！"));
 
 // Counts the paint events a widget gets.
@@ -114,6 +117,8 @@ class BackgroundJobsTest : public WindowTest {
 
 private slots:
     void backupAtExitShowsProgressWhileTheWindowRepaints();
+    void backupShowsProgressThenItsResult_data();
+    void backupShowsProgressThenItsResult();
     void restoreShowsHowFarItIs();
     void ledgerClearingShowsProgressAndHoldsTheLists();
     void shortJobPutsUpNoWindow();
@@ -157,6 +162,46 @@ void BackgroundJobsTest::backupAtExitShowsProgressWhileTheWindowRepaints() {
     QCOMPARE(h.quits, QList<int>{0});
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(QFile::exists(h.backupPath(QStringLiteral("自动备份.bf"))));
+    QVERIFY(!h.shop.ctx().jobs().isBusy());
+}
+
+void BackgroundJobsTest::backupShowsProgressThenItsResult_data() {
+    QTest::addColumn<bool>("packs");
+    QTest::newRow("written") << true;
+    QTest::newRow("disk full") << false;
+}
+
+// 数据备份 from the menu: the packing is held on its worker thread until the
+// progress window is up and the main window has painted; the result comes after.
+void BackgroundJobsTest::backupShowsProgressThenItsResult() {
+    QFETCH(bool, packs);
+    ShellHarness h;
+    h.makeBackupFolder();
+    addMember(h.shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    auto main = h.makeMain();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    Hold hold;
+    main->backupFlows().service().setPacker([&hold, packs](const QString& database, const QString& archive) {
+        hold.wait();
+        return packs ? BackupArchive::pack(database, archive) : Status::failure(QStringLiteral("no space left"));
+    });
+    bool looked = false;
+    whileHeld(main.get(), hold, QStringLiteral("备份进度"), [&](QProgressDialog* dialog) {
+        looked = true;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("数据备份"));
+        QCOMPARE(dialog->parentWidget(), main.get());
+        QVERIFY(dialog->isModal());
+        QVERIFY(!dialog->findChild<QPushButton*>());
+        QVERIFY(Messages::shown().isEmpty()); // the result waits for the work
+    });
+    const QString archive = h.backupPath(QStringLiteral("a.bf"));
+    FileDialogs::queueNames({archive});
+    main->action(MainCommand::Backup)->trigger();
+    QVERIFY(looked);
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{packs ? kBackupDone : kBackupFailed});
+    QCOMPARE(QFile::exists(archive), packs);
+    QVERIFY(h.shop.db().isOpen());
     QVERIFY(!h.shop.ctx().jobs().isBusy());
 }
 
