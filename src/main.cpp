@@ -1,16 +1,13 @@
+#include "app/ui/ExitAtLogin.h"
 #include "app/ui/ShellServices.h"
 #include "app/ui/StartSequence.h"
 #include "store/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTimer>
-
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -48,31 +45,6 @@ QString programFolder(const QStringList& args) {
     return QCoreApplication::applicationDirPath();
 }
 
-// With BOOKSHOP_EXIT_AT_LOGIN=1 the program ends as soon as the first login
-// window is on screen, printing its peak memory: how the benchmark measures
-// the start. Nothing is written to the shop.
-class ExitAtLogin : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("登录窗口"))
-            QTimer::singleShot(0, [] {
-                long peak = -1;
-                QFile status(QStringLiteral("/proc/self/status"));
-                if (status.open(QIODevice::ReadOnly))
-                    for (const QByteArray& line : status.readAll().split('\n'))
-                        if (line.startsWith("VmHWM:"))
-                            peak = line.mid(6).trimmed().split(' ').first().toLong();
-                std::printf("peak-kib %ld\n", peak);
-                std::fflush(stdout);
-                ::_exit(0);
-            });
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -81,8 +53,7 @@ int main(int argc, char* argv[]) {
     // The main window hides to the tray and comes back through a login:
     // closing the last visible window does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (qEnvironmentVariable("BOOKSHOP_EXIT_AT_LOGIN") == QLatin1String("1"))
-        app.installEventFilter(new ExitAtLogin(&app));
+    exitAtLoginWhenAsked(app);
 
     AppContext ctx(programFolder(QCoreApplication::arguments()));
     StartSequence start(ctx, ShellServices::real());

@@ -23,6 +23,18 @@ Notice writeFailed() {
     return error(QStringLiteral("出错信息"), QStringLiteral("导出失败，文件无法写入！"));
 }
 
+Notice written(qint64 rows) {
+    return info(QStringLiteral("提示信息"), QStringLiteral("共导出 %1 条记录。").arg(rows));
+}
+
+// The last rows are still in the file's buffer: a failed flush (a full disk)
+// is not seen by commit(), which would keep an empty or short file.
+Outcome<qint64> finish(QSaveFile& file, qint64 rows) {
+    if (!file.flush() || !file.commit())
+        return Outcome<qint64>::failure(writeFailed(), file.errorString());
+    return Outcome<qint64>::success(rows, written(rows));
+}
+
 // The byte-order mark, then the captions.
 void writeHeader(QSaveFile& file, const QStringList& captions) {
     file.write("\xEF\xBB\xBF");
@@ -71,11 +83,7 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     }
     if (progress)
         progress(done, std::max(total, done));
-    // The last rows are still in the buffer: a failed flush (a full disk) is
-    // not seen by commit(), which would keep a short file.
-    if (!file.flush() || !file.commit())
-        return Outcome<qint64>::failure(writeFailed(), file.errorString());
-    return Outcome<qint64>::success(done);
+    return finish(file, done);
 }
 
 Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& captions, const QList<QStringList>& rows) {
@@ -85,7 +93,5 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     writeHeader(file, captions);
     for (const QStringList& row : rows)
         file.write(csvLine(row.mid(0, captions.size())) + "\r\n");
-    if (!file.commit())
-        return Outcome<qint64>::failure(writeFailed(), file.errorString());
-    return Outcome<qint64>::success(rows.size());
+    return finish(file, rows.size());
 }

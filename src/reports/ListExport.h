@@ -22,7 +22,7 @@ QByteArray csvLine(const QStringList& fields);
 // UTF-8 with a byte-order mark so that spreadsheet programs read the Chinese
 // text, CRLF line ends, the column captions as the header, then as many
 // fields of each row as there are captions. The file appears whole or not at
-// all. The value is the number of rows written.
+// all. The value is the number of rows written, the notice says how many.
 Outcome<qint64> writeCsv(const QString& path, const QStringList& captions, MainListSource& source,
                          const Progress& progress = {});
 

@@ -7,11 +7,13 @@
 
 #include "TestShop.h"
 #include "members/MemberAccounts.h"
+#include "reports/ListExport.h"
 #include "members/MemberNotices.h"
 #include "members/MemberRegistry.h"
 #include "rental/RentalDesk.h"
 #include "rental/RentalNotices.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -135,6 +137,7 @@ private slots:
     void fullDiskFailsWithoutWriting();
     void diskFillingAtAnyOffsetIsAllOrNothing_data() { addOperations(); }
     void diskFillingAtAnyOffsetIsAllOrNothing();
+    void exportOfShownRowsKeepsTheOldFile();
 };
 
 void FullDiskTest::fullDiskFailsWithoutWriting() {
@@ -197,6 +200,28 @@ void FullDiskTest::diskFillingAtAnyOffsetIsAllOrNothing() {
     QVERIFY(failed > 0);
     QCOMPARE(completed, 1);
     qInfo("%d full-disk faults injected, each refused cleanly", failed);
+}
+
+// The reminder's export writes rows it already holds: they all sit in the
+// file's buffer until the end, where a full disk must still be noticed.
+void FullDiskTest::exportOfShownRowsKeepsTheOldFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("提醒.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    const QList<QStringList> rows(200, QStringList{QStringLiteral("A001"), QStringLiteral("三国演义")});
+    std::optional<Outcome<qint64>> written;
+    {
+        FileSizeLimit limit(0);
+        QVERIFY(limit.isSet());
+        written = ListExport::writeCsv(path, {QStringLiteral("编号"), QStringLiteral("书名")}, rows);
+    }
+    QVERIFY(!*written);
+    QCOMPARE(written->notice(), error(QStringLiteral("出错信息"), QStringLiteral("导出失败，文件无法写入！")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("提醒.csv")});
 }
 
 QTEST_GUILESS_MAIN(FullDiskTest)

@@ -11,8 +11,9 @@ BackupFlows::BackupFlows(AppContext& ctx, QWidget* parent, std::function<void(in
 
 namespace {
 
-BackgroundJob::Texts texts(const QString& title, const QString& label, const QString& name) {
-    return {title, label, name};
+// A restore from the menu and the one offered at start look the same.
+BackgroundJob::Texts restoreTexts() {
+    return {QStringLiteral("还原数据"), QStringLiteral("正在还原数据，请稍候……"), QStringLiteral("还原进度")};
 }
 
 } // namespace
@@ -32,9 +33,9 @@ bool BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::
 }
 
 void BackupFlows::backup() {
-    BackgroundJob job(m_ctx.jobs(), m_parent,
-                      texts(QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候……"),
-                            QStringLiteral("备份进度")));
+    BackgroundJob job(
+        m_ctx.jobs(), m_parent,
+        {QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候……"), QStringLiteral("备份进度")});
     if (!job.claimed())
         return;
     m_ctx.closeDatabase();
@@ -49,14 +50,14 @@ void BackupFlows::backup() {
 }
 
 bool BackupFlows::restore() {
-    BackgroundJob job(m_ctx.jobs(), m_parent,
-                      texts(QStringLiteral("还原数据"), QStringLiteral("正在还原数据，请稍候……"),
-                            QStringLiteral("还原进度")));
+    BackgroundJob job(m_ctx.jobs(), m_parent, restoreTexts());
     if (!job.claimed())
         return false;
     m_ctx.closeDatabase();
     const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    if (!job.run([&](const BackgroundJob::Report& report) { return unpackingWith(report, [&] { return m_service.restore(archive); }); })) {
+    if (!job.run([&](const BackgroundJob::Report& report) {
+            return unpackingWith(report, [&] { return m_service.restore(archive); });
+        })) {
         if (!archive.isEmpty())
             Messages::show(m_parent, ShellMessages::restoreFailed());
         return false;
@@ -67,9 +68,9 @@ bool BackupFlows::restore() {
 
 void BackupFlows::autoBackup() {
     // The window is closing; it still shows that the program is busy.
-    BackgroundJob job(m_ctx.jobs(), m_parent,
-                      texts(QStringLiteral("自动备份"), QStringLiteral("正在自动备份数据，请稍候……"),
-                            QStringLiteral("自动备份进度")));
+    BackgroundJob job(
+        m_ctx.jobs(), m_parent,
+        {QStringLiteral("自动备份"), QStringLiteral("正在自动备份数据，请稍候……"), QStringLiteral("自动备份进度")});
     if (!job.claimed())
         return;
     m_ctx.closeDatabase();
@@ -80,9 +81,7 @@ void BackupFlows::autoBackup() {
 }
 
 bool BackupFlows::restoreAtStart() {
-    BackgroundJob job(m_ctx.jobs(), m_parent,
-                      texts(QStringLiteral("还原数据"), QStringLiteral("正在还原数据，请稍候……"),
-                            QStringLiteral("还原进度")));
+    BackgroundJob job(m_ctx.jobs(), m_parent, restoreTexts());
     if (!job.claimed())
         return false;
     if (!Messages::ask(m_parent, ShellMessages::damagedDatabaseQuestion())) {
@@ -105,9 +104,9 @@ bool BackupFlows::restoreAtStart() {
 }
 
 bool BackupFlows::compact() {
-    BackgroundJob job(m_ctx.jobs(), m_parent,
-                      texts(QStringLiteral("数据压缩"), QStringLiteral("正在压缩数据库，请稍候……"),
-                            QStringLiteral("压缩进度")));
+    BackgroundJob job(
+        m_ctx.jobs(), m_parent,
+        {QStringLiteral("数据压缩"), QStringLiteral("正在压缩数据库，请稍候……"), QStringLiteral("压缩进度")});
     if (!job.claimed())
         return false;
     if (job.run([&](const BackgroundJob::Report&) { return m_service.compact(); })) {

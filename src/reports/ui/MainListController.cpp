@@ -242,12 +242,8 @@ void MainListController::exportWithDialog(QWidget* parent) {
         MainListSource source(m_ctx.db(), list);
         return ListExport::writeCsv(path, captions, source, report);
     });
-    if (!written) {
-        if (written.notice())
-            Messages::show(parent, *written.notice());
-        else if (!written.diagnostic().isEmpty() && written.diagnostic() != QStringLiteral("export stopped"))
-            qWarning().noquote() << "export:" << written.diagnostic();
-        return;
-    }
-    Messages::show(parent, info(QStringLiteral("提示信息"), QStringLiteral("共导出 %1 条记录。").arg(*written)));
+    if (written.notice())
+        Messages::show(parent, *written.notice());
+    else if (!written && written.diagnostic() != QStringLiteral("export stopped"))
+        qWarning().noquote() << "export:" << written.diagnostic();
 }

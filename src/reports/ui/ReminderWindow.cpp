@@ -165,11 +165,6 @@ void ReminderWindow::exportList() {
             row.append(c == Label ? item->text(c).trimmed() : item->text(c));
         rows.append(row);
     }
-    const Outcome<qint64> written = ListExport::writeCsv(path, captions, rows);
-    if (!written) {
-        if (written.notice())
-            Messages::show(this, *written.notice());
-        return;
-    }
-    Messages::show(this, info(QStringLiteral("提示信息"), QStringLiteral("共导出 %1 条记录。").arg(*written)));
+    if (const Outcome<qint64> written = ListExport::writeCsv(path, captions, rows); written.notice())
+        Messages::show(this, *written.notice());
 }
