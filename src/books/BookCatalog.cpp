@@ -20,8 +20,8 @@ Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& 
 
     const auto first = static_cast<qint64>(std::trunc(Numbers::toNumber(firstCopy)));
     const auto last = static_cast<qint64>(std::trunc(Numbers::toNumber(lastCopy)));
-    const std::optional<double> price = money(fields.price);
-    const std::optional<double> rent = money(fields.rent);
+    const std::optional<Money> price = money(fields.price);
+    const std::optional<Money> rent = money(fields.rent);
     const QString trimmedBase = base.trimmed();
     const auto failed = [](const QString& why) { return Outcome<QStringList>::failure(BookNotices::addFailed(), why); };
 
@@ -47,7 +47,7 @@ Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& 
             return failed(QStringLiteral("price or rent is not a number"));
         insert.reset();
         insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author,
-                       Numbers::toFen(*price), fields.shelf, fields.edition, fields.note, Numbers::toFen(*rent));
+                       *price, fields.shelf, fields.edition, fields.note, *rent);
         if (Status s = insert.exec(); !s)
             return failed(s.error());
         numbers.append(number);
@@ -72,26 +72,28 @@ std::optional<StoredBook> BookCatalog::find(const QString& number) {
     f.pinyin = st.text(QStringLiteral("smpy"));
     f.type = st.text(QStringLiteral("lx"));
     f.author = st.text(QStringLiteral("zz"));
-    f.price = moneyText(st.number(QStringLiteral("dj")));
+    f.price = moneyText(Money::fromStored(st.number(QStringLiteral("dj"))));
     f.shelf = st.text(QStringLiteral("wz"));
     f.edition = st.text(QStringLiteral("bb"));
     f.note = st.text(QStringLiteral("bz"));
-    f.rent = moneyText(st.number(QStringLiteral("zj")));
+    f.rent = moneyText(Money::fromStored(st.number(QStringLiteral("zj"))));
     return book;
 }
 
 Outcome<> BookCatalog::modify(const QString& number, const BookFields& fields, bool markLost) {
-    const std::optional<double> price = money(fields.price);
-    const std::optional<double> rent = money(fields.rent);
+    const std::optional<Money> price = money(fields.price);
+    const std::optional<Money> rent = money(fields.rent);
     if (!price || !rent)
         return Outcome<>::failure(BookNotices::modifyFailed(), QStringLiteral("price or rent is not a number"));
     Database& db = m_ctx.db();
     Transaction tx(db);
+    if (!tx.isActive())
+        return Outcome<>::failure(BookNotices::modifyFailed(), db.lastError());
     Status s =
         db.exec(QStringLiteral("Update tsk set rkrq=?, sm=?, smpy=?, lx=?, zz=?, dj=?, wz=?, bb=?, bz=?, "
                                "zj=? where tsk.tsid=?"),
-                fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, Numbers::toFen(*price),
-                fields.shelf, fields.edition, fields.note, Numbers::toFen(*rent), number);
+                fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, *price, fields.shelf,
+                fields.edition, fields.note, *rent, number);
     // A book deleted meanwhile is not reported as saved.
     if (s && db.changes() == 0)
         s = Status::failure(QStringLiteral("no such book"));
@@ -130,12 +132,12 @@ QString BookCatalog::checkedFirstCopy(const QString& firstCopy) {
     return Numbers::clearlyLess(Numbers::toNumber(firstCopy), 1) ? QStringLiteral("1") : firstCopy;
 }
 
-std::optional<double> BookCatalog::money(const QString& text) {
-    return Numbers::parseAmount(text);
+std::optional<Money> BookCatalog::money(const QString& text) {
+    return Money::parse(text).value;
 }
 
-QString BookCatalog::moneyText(double value) {
-    return Numbers::twoDecimals(value);
+QString BookCatalog::moneyText(Money value) {
+    return value.twoDecimals();
 }
 
 QString BookCatalog::offeredBaseNumber() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Money.h"
+
 #include "common/Outcome.h"
 #include "common/Result.h"
 
@@ -59,11 +61,11 @@ public:
     static bool rangeReversed(const QString& firstCopy, const QString& lastCopy);
     // The start of the copy range as it should stand: "1" when below 1.
     static QString checkedFirstCopy(const QString& firstCopy);
-    // A price or rent text as a number; none when the text is not a plain decimal
-    // number (empty, ".", letters), which the store refuses.
-    static std::optional<double> money(const QString& text);
+    // A price or rent text as money; none when the text is not an amount to the
+    // fen (empty, ".", letters, a sign, a third decimal), which the store refuses.
+    static std::optional<Money> money(const QString& text);
     // Money as the entry window shows it: two decimals.
-    static QString moneyText(double value);
+    static QString moneyText(Money value);
 
     // The base number the entry window offers when it opens (编号/图书编号, empty when absent).
     QString offeredBaseNumber() const;

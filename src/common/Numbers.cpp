@@ -1,9 +1,7 @@
 #include "common/Numbers.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace Numbers {
@@ -47,28 +45,6 @@ double toNumber(const QString& text) {
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<double> parseAmount(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
-    const QString t = text.trimmed();
-    if (!form.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok); // QString::toDouble is locale-independent
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-double toFen(double yuan) {
-    if (!std::isfinite(yuan))
-        return yuan;
-    // The typed amount 1.005 is 1.00499999... in binary: look at it with
-    // fifteen significant digits first, as the operator wrote it.
-    const double cents = std::stod(QString::number(yuan * 100.0, 'g', 15).toStdString());
-    const double rounded = std::round(cents) / 100.0;
-    return rounded == 0.0 ? 0.0 : rounded; // no -0
-}
-
 namespace {
 
 // Fixed notation without trailing zeros.
@@ -100,38 +76,6 @@ QString general(double value) {
     if (value == 0.0 || !std::isfinite(value)) // also -0
         return value == 0.0 ? QStringLiteral("0") : QString::number(value);
     return significant(value, 15);
-}
-
-QString general(float value) {
-    if (value == 0.0F || !std::isfinite(value))
-        return value == 0.0F ? QStringLiteral("0") : QString::number(value);
-    // The shortest text that reads back as the same float, written out in fixed notation.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
-    const int digits = static_cast<int>(std::count_if(buffer, result.ptr, [](char c) { return c >= '0' && c <= '9'; }));
-    const QString shortest = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!shortest.contains(u'e'))
-        return trimmedFixed(shortest);
-    // Exponent form: its significant digits are the mantissa's (the exponent's digits are not).
-    const qsizetype e = shortest.indexOf(u'e');
-    const int exponentDigits = static_cast<int>(shortest.size() - e - 2);
-    return significant(static_cast<double>(value), std::max(1, digits - exponentDigits));
-}
-
-QString twoDecimals(double value) {
-    const QString text = QString::number(toFen(value), 'f', 2);
-    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
-}
-
-QString withThousands(double value) {
-    QString text = twoDecimals(value);
-    const bool negative = text.startsWith(u'-');
-    if (negative)
-        text.remove(0, 1);
-    qsizetype point = text.indexOf(u'.');
-    for (qsizetype i = point - 3; i > 0; i -= 3)
-        text.insert(i, u',');
-    return negative ? u'-' + text : text;
 }
 
 } // namespace Numbers

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "common/Money.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-// One member as the member window shows it. The balance travels as text: the
-// operator's text when saving, the general number text of the stored value when
-// loading.
+// One member as the member window shows it. The balance travels as text (the
+// operator's text when saving, the plain text of the stored value when
+// loading) beside the balance as it was loaded: a save writes the balance only
+// when the text differs from what was loaded, and only while the stored
+// balance is still the loaded one.
 struct MemberFields {
     QDate joined;        // djrq
     QString number;      // hyid
@@ -17,7 +21,8 @@ struct MemberFields {
     QString document;    // yxzj
     QString address;     // lxdz
     QString type;        // hylx
-    QString balanceText; // zfje
+    QString balanceText; // zfje as shown or typed
+    Money balance;       // zfje as loaded
 };
 
 namespace MemberTypes {

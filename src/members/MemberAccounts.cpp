@@ -1,6 +1,6 @@
 #include "members/MemberAccounts.h"
 
-#include "common/Numbers.h"
+#include "common/MoneyNotices.h"
 #include "members/MemberNotices.h"
 #include "members/MoneyLog.h"
 #include "store/AppContext.h"
@@ -16,13 +16,22 @@ Outcome<> MemberAccounts::book(AccountDirection direction, const QString& number
     const bool topUp = direction == AccountDirection::TopUp;
     const Notice failed = topUp ? MemberNotices::topUpFailed() : MemberNotices::refundFailed();
 
-    const std::optional<double> amount = Numbers::parseAmount(amountText);
-    if (!amount)
-        return Outcome<>::failure(failed);
+    // Text that is no number fails as the booking always has; a negative
+    // amount would turn a top-up into a refund (and back), and a third decimal
+    // would be lost: those are named.
+    const Money::Parsed amount = Money::parse(amountText);
+    if (!amount) {
+        if (amount.problem == Money::Problem::Empty || amount.problem == Money::Problem::NotANumber)
+            return Outcome<>::failure(failed, QStringLiteral("amount %1").arg(amountText));
+        return Outcome<>::failure(MoneyNotices::invalid(QStringLiteral("充值金额"), amount.problem),
+                                  QStringLiteral("amount %1").arg(amountText));
+    }
 
     Database& db = m_ctx.db();
     Transaction tx(db);
-    const double fen = Numbers::toFen(*amount);
+    if (!tx.isActive())
+        return Outcome<>::failure(failed, db.lastError());
+    const Money fen = *amount.value;
     // The balance moves relatively and stays in whole fen: 10.1 + 20.2 - 30.3 leaves 0.
     const QString sql = topUp ? QStringLiteral("UPDATE hyk SET zfje=round(zfje+?,2) WHERE hyid=?")
                               : QStringLiteral("UPDATE hyk SET zfje=round(zfje-?,2) WHERE hyid=?");

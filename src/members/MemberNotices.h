@@ -24,6 +24,13 @@ inline Notice modifyFailed() {
 inline Notice modified() {
     return info(QStringLiteral("提示信息"), QStringLiteral("会员信息修改成功！恭喜！恭喜！"));
 }
+// The balance was typed over while it moved elsewhere (a settlement, a
+// top-up): nothing is saved; names the balance stored now.
+inline Notice balanceMoved(const QString& storedNow) {
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("该会员的帐户余额在打开本窗口后已有变动（现为 ") + storedNow +
+                       QStringLiteral(" 元），本次修改没有保存！请关闭窗口，重新打开后再修改。"));
+}
 inline Notice stillHasRentals() {
     return warning(QStringLiteral("提示信息"), QStringLiteral("该用户还有帐没结清，不可以删除！"));
 }

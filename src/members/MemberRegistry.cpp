@@ -1,5 +1,6 @@
 #include "members/MemberRegistry.h"
 
+#include "common/MoneyNotices.h"
 #include "common/Numbers.h"
 #include "members/MemberNotices.h"
 #include "members/MoneyLog.h"
@@ -10,6 +11,15 @@
 #include <cmath>
 
 namespace {
+
+// A balance box that holds no money: text that is no number keeps the
+// window's own failure message; an amount not to the fen or out of bounds is
+// named.
+Notice balanceRefusal(Money::Problem problem, const Notice& failed) {
+    if (problem == Money::Problem::Empty || problem == Money::Problem::NotANumber)
+        return failed;
+    return MoneyNotices::invalid(QStringLiteral("帐户金额"), problem);
+}
 
 // A member always has a type: an empty type box stands for the first one.
 QString typeOrFirst(const QString& type) {
@@ -47,6 +57,8 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
 
     Database& db = m_ctx.db();
     Transaction tx(db);
+    if (!tx.isActive())
+        return Outcome<>::failure(MemberNotices::addFailed(), db.lastError());
     Statement count = db.prepare(QStringLiteral("SELECT COUNT(hyid) FROM hyk WHERE hyid=?"));
     count.bindAll(number);
     // A count that cannot be read is a failure, not a free number.
@@ -55,21 +67,23 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
     if (count.integer(0) != 0)
         return Outcome<>::failure(MemberNotices::numberTaken());
 
-    // The balance box only takes decimal text; anything short of a number fails
-    // the add as a malformed insert would.
-    const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
+    // The balance box only takes money; an empty box fails the add as a
+    // malformed insert would, anything else not to the fen is named.
+    const Money::Parsed balance = Money::parse(m.balanceText, Money::Sign::MayBeNegative);
     if (!balance)
-        return Outcome<>::failure(MemberNotices::addFailed(), QStringLiteral("balance is not a number"));
+        return Outcome<>::failure(balanceRefusal(balance.problem, MemberNotices::addFailed()),
+                                  QStringLiteral("balance %1").arg(m.balanceText));
 
     const Status inserted =
         db.exec(QStringLiteral(
                     "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
                 m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
-                Numbers::toFen(*balance));
+                *balance.value);
     if (!inserted)
         return Outcome<>::failure(MemberNotices::addFailed(), inserted.error());
-    if (!Numbers::nearlyZero(*balance)) {
-        if (const Status logged = MoneyLog::recordMove(m_ctx, number, MoneyLog::Kinds::Opening, *balance); !logged)
+    if (!balance.value->isZero()) {
+        if (const Status logged = MoneyLog::recordMove(m_ctx, number, MoneyLog::Kinds::Opening, *balance.value);
+            !logged)
             return Outcome<>::failure(MemberNotices::addFailed(), logged.error());
     }
     if (const Status committed = tx.commit(); !committed)
@@ -78,19 +92,46 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
 }
 
 Outcome<> MemberRegistry::modify(const MemberFields& m) {
-    const std::optional<double> balance = Numbers::parseAmount(m.balanceText);
-    if (!balance)
-        return Outcome<>::failure(MemberNotices::modifyFailed());
+    const Money::Parsed typed = Money::parse(m.balanceText, Money::Sign::MayBeNegative);
+    if (!typed)
+        return Outcome<>::failure(balanceRefusal(typed.problem, MemberNotices::modifyFailed()),
+                                  QStringLiteral("balance %1").arg(m.balanceText));
+    // The clerk changed the balance only when the box no longer says what was
+    // loaded; otherwise the stored balance is left alone, so a settlement or
+    // top-up booked meanwhile elsewhere is kept.
+    const bool balanceChanged = *typed.value != m.balance;
+
     Database& db = m_ctx.db();
     Transaction tx(db);
-    // Logged before the update: the entry needs the balance it replaces.
-    const Status logged = MoneyLog::recordSet(m_ctx, m.number, MoneyLog::Kinds::Adjust, *balance);
-    if (!logged)
-        return Outcome<>::failure(MemberNotices::modifyFailed(), logged.error());
-    const Status updated = db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, "
-                                                  "lxdz=?, hylx=?, zfje=? WHERE hyid=?"),
-                                   m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address,
-                                   typeOrFirst(m.type), Numbers::toFen(*balance), m.number);
+    if (!tx.isActive())
+        return Outcome<>::failure(MemberNotices::modifyFailed(), db.lastError());
+    if (balanceChanged) {
+        Statement stored = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=? LIMIT 1"));
+        stored.bindAll(m.number);
+        if (!stored.next())
+            return Outcome<>::failure(MemberNotices::modifyFailed(),
+                                      stored.error().isEmpty() ? QStringLiteral("no member %1").arg(m.number)
+                                                               : stored.error());
+        // Typed over a balance that has moved since: the clerk's figure was
+        // worked out from a value that no longer holds.
+        if (const Money now = stored.money(0); now != m.balance)
+            return Outcome<>::failure(MemberNotices::balanceMoved(now.plain()),
+                                      QStringLiteral("balance moved from %1 to %2").arg(m.balance.plain(), now.plain()));
+        // Logged before the update: the entry needs the balance it replaces.
+        if (const Status logged = MoneyLog::recordSet(m_ctx, m.number, MoneyLog::Kinds::Adjust, *typed.value);
+            !logged)
+            return Outcome<>::failure(MemberNotices::modifyFailed(), logged.error());
+    }
+    const Status updated =
+        balanceChanged
+            ? db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, lxdz=?, hylx=?, "
+                                     "zfje=? WHERE hyid=?"),
+                      m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
+                      *typed.value, m.number)
+            : db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, lxdz=?, hylx=? "
+                                     "WHERE hyid=?"),
+                      m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
+                      m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
         return Outcome<>::failure(MemberNotices::modifyFailed(), updated.error());
@@ -126,7 +167,8 @@ std::optional<MemberFields> MemberRegistry::read(const QString& number) const {
     m.document = st.text(5);
     m.address = st.text(6);
     m.type = st.text(7);
-    m.balanceText = Numbers::general(st.number(8));
+    m.balance = st.money(8);
+    m.balanceText = m.balance.plain();
     return m;
 }
 
@@ -139,10 +181,12 @@ bool MemberRegistry::hasRentals(const QString& number) const {
 Outcome<> MemberRegistry::remove(const QString& number) {
     Database& db = m_ctx.db();
     Transaction tx(db);
+    if (!tx.isActive())
+        return Outcome<>::failure(std::nullopt, db.lastError());
     if (hasRentals(number))
         return Outcome<>::failure(MemberNotices::stillHasRentals());
     // Money still in the account leaves the books with the member.
-    if (const Status logged = MoneyLog::recordSet(m_ctx, number, MoneyLog::Kinds::Close, 0); !logged)
+    if (const Status logged = MoneyLog::recordSet(m_ctx, number, MoneyLog::Kinds::Close, Money()); !logged)
         return Outcome<>::failure(std::nullopt, logged.error());
     const Status deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
     if (!deleted)

@@ -1,6 +1,5 @@
 #include "members/MoneyLog.h"
 
-#include "common/Numbers.h"
 #include "store/AppContext.h"
 
 namespace {
@@ -11,17 +10,16 @@ QString stamp(AppContext& ctx) {
 
 } // namespace
 
-Status MoneyLog::recordMove(AppContext& ctx, const QString& member, const QString& kind, double amount) {
+Status MoneyLog::recordMove(AppContext& ctx, const QString& member, const QString& kind, Money amount) {
     return ctx.db().exec(QStringLiteral("INSERT INTO money_log (at,operator,member,kind,amount,balance) "
                                         "SELECT ?,?,hyid,?,?,zfje FROM hyk WHERE hyid=?"),
-                         stamp(ctx), ctx.operatorName(), kind, Numbers::toFen(amount), member);
+                         stamp(ctx), ctx.operatorName(), kind, amount, member);
 }
 
-Status MoneyLog::recordSet(AppContext& ctx, const QString& member, const QString& kind, double newBalance) {
-    const double target = Numbers::toFen(newBalance);
+Status MoneyLog::recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance) {
     // A balance saved unchanged is no booking.
     return ctx.db().exec(QStringLiteral("INSERT INTO money_log (at,operator,member,kind,amount,balance) "
                                         "SELECT ?,?,hyid,?,round(?-ifnull(zfje,0),2),? FROM hyk "
                                         "WHERE hyid=? AND round(ifnull(zfje,0),2)<>?"),
-                         stamp(ctx), ctx.operatorName(), kind, target, target, member, target);
+                         stamp(ctx), ctx.operatorName(), kind, newBalance, newBalance, member, newBalance);
 }

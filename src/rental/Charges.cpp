@@ -66,14 +66,16 @@ int Rules::period(const QString& marker, int sameDayCount) const {
     return days < 1 ? 1 : days;
 }
 
-ProposedTerms propose(const Config& config, const QString& memberType, double bookRent) {
+ProposedTerms propose(const Config& config, const QString& memberType, Money bookRent) {
     if (memberType == MemberTypes::Vip) {
         const MemberTerms terms = MemberTerms::read(config, memberType);
         return {terms.discount, terms.deposit};
     }
     if (memberType == MemberTypes::Junior || memberType == MemberTypes::Middle || memberType == MemberTypes::Senior) {
         const MemberTerms terms = MemberTerms::read(config, memberType);
-        return {Numbers::twoDecimals(bookRent * Numbers::toNumber(terms.discount)), terms.deposit};
+        // The rate is a setting, not money: the discounted rent is rounded once, to the fen.
+        const double rate = Numbers::toNumber(terms.discount);
+        return {Money::fromStored(bookRent.toStored() * rate).twoDecimals(), terms.deposit};
     }
     return {QStringLiteral("0.00"), std::nullopt};
 }
@@ -93,11 +95,11 @@ int chargeUnits(int days, int period) {
     return days % period == 0 ? days / period : days / period + 1;
 }
 
-Running running(double dailyRent, const QDate& rented, int period, const QDate& today) {
+Running running(Money dailyRent, const QDate& rented, int period, const QDate& today) {
     Running r;
     r.days = dayCount(rented, today);
     r.units = chargeUnits(r.days, period);
-    r.charge = static_cast<float>(dailyRent * r.units);
+    r.charge = dailyRent * r.units;
     return r;
 }
 

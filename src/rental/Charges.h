@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Money.h"
+
 #include <QDate>
 #include <QString>
 
@@ -46,9 +48,11 @@ struct ProposedTerms {
     QString dailyRent;
     std::optional<QString> deposit;
 };
-// Discounted book rent with two decimals for the three discount types, the flat
-// VIP rent exactly as configured; "0.00" and no deposit for any other type text.
-ProposedTerms propose(const Config& config, const QString& memberType, double bookRent);
+// Discounted book rent with two decimals for the three discount types (the
+// rate is a setting and may have more decimals: the product is rounded once to
+// the fen), the flat VIP rent exactly as configured; "0.00" and no deposit for
+// any other type text.
+ProposedTerms propose(const Config& config, const QString& memberType, Money bookRent);
 
 // Whole days from the rental date to today, at least 1: a rental returned the
 // day it was made is charged one day, and so is one dated after today (the
@@ -60,9 +64,9 @@ int chargeUnits(int days, int period);
 struct Running {
     int days = 1;
     int units = 1;
-    float charge = 0; // single precision, as the desk's sums
+    Money charge; // the daily rent times the units, exactly
 };
-Running running(double dailyRent, const QDate& rented, int period, const QDate& today);
+Running running(Money dailyRent, const QDate& rented, int period, const QDate& today);
 
 // [收费方式] of the member type as a payment mode; none for a value other than
 // 0, 1 or 2 (the window then leaves its choice as it is).

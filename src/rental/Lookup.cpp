@@ -42,7 +42,7 @@ Outcome<QList<Lookup::Member>> Lookup::members(By by, const QString& text) {
     st.bindAll(containsPattern(text));
     QList<Member> found;
     while (st.next())
-        found.append({st.integer(0), st.text(1), st.text(2), st.text(3), st.number(4), st.text(5)});
+        found.append({st.integer(0), st.text(1), st.text(2), st.text(3), st.money(4), st.text(5)});
     if (!st.error().isEmpty())
         return Outcome<QList<Member>>::failure(std::nullopt, st.error());
     return Outcome<QList<Member>>::success(found);

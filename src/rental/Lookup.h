@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Money.h"
+
 #include "common/Outcome.h"
 
 #include <QList>
@@ -28,7 +30,7 @@ public:
         QString number; // hyid
         QString name;
         QString type;
-        double balance = 0;
+        Money balance;
         QString phone;
     };
 

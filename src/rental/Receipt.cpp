@@ -2,15 +2,14 @@
 
 #include "common/Config.h"
 #include "common/ConfigKeys.h"
-#include "common/Numbers.h"
 
 namespace {
 
 // Not dashes: a line ending in a hyphen reads as a word broken across lines.
 const QString kRule = QStringLiteral("========================");
 
-QString yuan(double amount) {
-    return Numbers::twoDecimals(amount) + QStringLiteral("元");
+QString yuan(Money amount) {
+    return amount.twoDecimals() + QStringLiteral("元");
 }
 
 QString modeName(PaymentMode mode) {
@@ -33,19 +32,21 @@ Receipt headed(const Receipt::Header& header, Receipt::Kind kind, const LoadedMe
     r.operatorName = header.operatorName;
     r.memberNumber = after.member.number;
     r.memberName = after.member.name;
-    r.balanceAfter = after.member.balanceText;
+    r.balanceAfter = after.member.balance;
     r.owedAfter = Totals::compute(after.rentals, {}).owed;
     return r;
 }
 
 } // namespace
 
-Receipt Receipt::forRental(const Header& header, const LoadedMember& after, qint64 rentalId) {
+Receipt Receipt::forRental(const Header& header, const LoadedMember& after, const QList<qint64>& rentalIds) {
     Receipt r = headed(header, Kind::Rental, after);
-    for (const RentalRow& row : after.rentals) {
-        if (row.id == rentalId) {
-            r.books.append({row.book, row.title, row.dailyRent});
-            r.deposit = row.deposit;
+    for (const qint64 id : rentalIds) {
+        for (const RentalRow& row : after.rentals) {
+            if (row.id == id) {
+                r.books.append({row.book, row.title, row.dailyRent, 0, Money()});
+                r.deposit += row.deposit;
+            }
         }
     }
     return r;
@@ -84,11 +85,11 @@ QStringList Receipt::lines() const {
         out.append(QStringLiteral("退还押金：") + yuan(deposit));
         out.append(QStringLiteral("租金合计：") + yuan(rent));
         out.append(QStringLiteral("付款方式：") + modeName(mode));
-        out.append(QStringLiteral("已付租金：") + yuan(mode == PaymentMode::Credit ? 0.0 : double(rent)));
+        out.append(QStringLiteral("已付租金：") + yuan(mode == PaymentMode::Credit ? Money() : rent));
     } else {
         out.append(QStringLiteral("收取押金：") + yuan(deposit));
     }
-    out.append(QStringLiteral("帐户余额：") + yuan(Numbers::toNumber(balanceAfter)));
+    out.append(QStringLiteral("帐户余额：") + yuan(balanceAfter));
     out.append(QStringLiteral("尚欠租金：") + yuan(owedAfter));
     out.append(QStringLiteral("谢谢惠顾，欢迎再来！"));
     return out;

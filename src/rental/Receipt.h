@@ -19,10 +19,10 @@ struct Receipt {
     struct Book {
         QString number;
         QString title;
-        double dailyRent = 0;
+        Money dailyRent;
         // Settling only: the days and the charge the rental ran up.
         int days = 0;
-        float charge = 0;
+        Money charge;
     };
 
     Kind kind = Kind::Rental;
@@ -32,11 +32,11 @@ struct Receipt {
     QString memberNumber;
     QString memberName;
     QList<Book> books;
-    double deposit = 0; // taken when renting, refunded when settling
-    float rent = 0;     // settling: the rent of the ticked rentals
+    Money deposit; // taken when renting, refunded when settling
+    Money rent;    // settling: the rent of the ticked rentals
     PaymentMode mode = PaymentMode::Cash;
-    QString balanceAfter; // the account as stored after the change (number text)
-    float owedAfter = 0;  // every charge still left on credit
+    Money balanceAfter; // the account as stored after the change
+    Money owedAfter;    // every charge still left on credit
 
     // The shop, the time and the operator the receipt is headed with.
     struct Header {
@@ -45,9 +45,10 @@ struct Receipt {
         QString operatorName;
     };
 
-    // The rental just recorded (by its id, among the member's rentals as
-    // loaded after renting). Empty books when the id is not among them.
-    static Receipt forRental(const Header& header, const LoadedMember& after, qint64 rentalId);
+    // The rentals of one visit (by their ids, among the member's rentals as
+    // loaded after the last of them), in the order they were made, with the
+    // deposits of all of them. Ids no longer among them are left out.
+    static Receipt forRental(const Header& header, const LoadedMember& after, const QList<qint64>& rentalIds);
     // The ticked rentals as listed before settling, what the settling moved,
     // and the member as loaded afterwards.
     static Receipt forSettlement(const Header& header, const QList<RentalRow>& before, const QSet<qint64>& ticked,

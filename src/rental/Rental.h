@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "members/Member.h"
 #include "rental/Charges.h"
 
@@ -24,11 +25,11 @@ struct RentalRow {
     QString book;         // zjk.tsid
     QString title;        // tsk.sm
     QDate rented;         // zjk.jsrq
-    int days = 1;         // the day count so far, or zjts once returned
-    double dailyRent = 0; // zjk.rzj
-    float charge = 0;     // the running charge, or hjzj once returned
-    double deposit = 0;   // zjk.bsyj
-    QString marker;       // zjk.xjs: 新 or 旧
+    int days = 1;        // the day count so far, or zjts once returned
+    Money dailyRent;     // zjk.rzj
+    Money charge;        // the running charge, or hjzj once returned
+    Money deposit;       // zjk.bsyj
+    QString marker;      // zjk.xjs: 新 or 旧
     bool returned = false;
 
     QString returnedFlag() const { return returned ? RentalFlags::Returned : RentalFlags::Out; }
@@ -72,10 +73,10 @@ struct Totals {
     QList<qint64> toSettle; // ticked rentals returned on credit, in list order
     int outstanding = 0;    // rentals still out, ticked or not
     int returningNow = 0;   // ticked rentals still out
-    float owed = 0;         // every charge left on credit, ticked or not
-    float payingNow = 0;    // the ticked ones among them
-    float deposits = 0;     // deposits of the ticked rentals
-    float rent = 0;         // charges of the ticked rentals
+    Money owed;             // every charge left on credit, ticked or not
+    Money payingNow;        // the ticked ones among them
+    Money deposits;         // deposits of the ticked rentals
+    Money rent;             // charges of the ticked rentals
     // The member type's payment, none when the setting names no mode.
     std::optional<PaymentMode> proposed;
     // A debt left on credit once is not put on credit again.
@@ -96,6 +97,7 @@ struct Settlement {
     // The account does not cover the rent: nothing was written; the window
     // shows the notice and opens the member window for a top-up.
     bool topUpNeeded = false;
-    float deposits = 0; // to refund
-    float rent = 0;     // collected, taken from the account or left owing
+    Money deposits; // to refund
+    Money rent;     // collected, taken from the account or left owing
+    Money balanceAfter; // the account as stored afterwards
 };

@@ -1,6 +1,6 @@
 #include "rental/RentalDesk.h"
 
-#include "common/Numbers.h"
+#include "common/MoneyNotices.h"
 #include "members/MemberNotices.h"
 #include "members/MoneyLog.h"
 #include "rental/RentalNotices.h"
@@ -27,8 +27,11 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     Statement member = db.prepare(QStringLiteral(
         "SELECT hyid,djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? ORDER BY id LIMIT 1"));
     member.bindAll(number);
-    if (!member.next() || member.text(2).isEmpty())
-        return Outcome<LoadedMember>::failure(MemberNotices::notFound(number), member.error());
+    if (!member.next() || member.text(2).isEmpty()) {
+        if (!member.error().isEmpty())
+            return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), member.error());
+        return Outcome<LoadedMember>::failure(MemberNotices::notFound(number));
+    }
 
     LoadedMember loaded;
     MemberFields& m = loaded.member;
@@ -41,7 +44,8 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     m.document = member.text(6);
     m.address = member.text(7);
     m.type = member.text(8);
-    m.balanceText = Numbers::general(member.number(9));
+    m.balance = member.money(9);
+    m.balanceText = m.balance.plain();
 
     // How many rentals of one marker the member made on each day, every rental
     // still in the table counted (returned, settled or not): one grouped query
@@ -51,6 +55,10 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     QHash<QString, int> counts;
     while (sameDay.next())
         counts.insert(sameDay.text(0) + u'|' + sameDay.text(1), static_cast<int>(sameDay.integer(2)));
+    // A count that could not be read would shorten the charging period shown,
+    // and settling writes what is shown: a failed read is an error.
+    if (!sameDay.error().isEmpty())
+        return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), sameDay.error());
 
     const Charges::Rules rules = Charges::Rules::read(m_ctx.config());
     const QDate today = m_ctx.clock().today();
@@ -66,13 +74,13 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
         row.book = rentals.text(1);
         row.title = rentals.text(2);
         row.rented = rentals.date(3);
-        row.dailyRent = rentals.number(4);
-        row.deposit = rentals.number(5);
+        row.dailyRent = rentals.money(4);
+        row.deposit = rentals.money(5);
         row.marker = rentals.text(6);
         row.returned = rentals.text(7) == RentalFlags::Returned;
         if (row.returned) {
             row.days = static_cast<int>(rentals.integer(8));
-            row.charge = static_cast<float>(rentals.number(9));
+            row.charge = rentals.money(9);
         } else {
             const int count = counts.value(row.marker + u'|' + rentals.text(3), 1);
             const Charges::Running running =
@@ -82,6 +90,8 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
         }
         loaded.rentals.append(row);
     }
+    if (!rentals.error().isEmpty())
+        return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), rentals.error());
     return Outcome<LoadedMember>::success(loaded);
 }
 
@@ -104,12 +114,12 @@ Outcome<CounterBook> RentalDesk::loadBook(const QString& typedNumber, const QStr
     book.title = st.text(2);
     book.pinyin = st.text(3);
     book.edition = st.text(4);
-    book.rent = Numbers::general(st.number(5));
-    book.price = Numbers::general(st.number(6));
+    book.rent = st.money(5).plain();
+    book.price = st.money(6).plain();
     book.shelf = st.text(7);
     book.author = st.text(8);
     book.type = st.text(9);
-    book.proposed = Charges::propose(m_ctx.config(), memberType, st.number(5));
+    book.proposed = Charges::propose(m_ctx.config(), memberType, st.money(5));
     return Outcome<CounterBook>::success(book);
 }
 
@@ -120,21 +130,27 @@ Outcome<qint64> RentalDesk::rent(const RentRequest& request) {
     if (request.member.isEmpty())
         return Outcome<qint64>::failure(RentalNotices::memberNumberMissing());
 
+    // Only money the shop can book: a negative rent would pay the member for
+    // reading, a third decimal would be dropped without a word.
+    const Money::Parsed dailyRent = Money::parse(request.dailyRent);
+    if (!dailyRent)
+        return Outcome<qint64>::failure(MoneyNotices::invalid(RentalNotices::dailyRentBox(), dailyRent.problem),
+                                        QStringLiteral("daily rent %1").arg(request.dailyRent));
+    const Money::Parsed deposit = Money::parse(request.deposit);
+    if (!deposit)
+        return Outcome<qint64>::failure(MoneyNotices::invalid(RentalNotices::depositBox(), deposit.problem),
+                                        QStringLiteral("deposit %1").arg(request.deposit));
+
     const QDate today = m_ctx.clock().today();
     const QString marker = Charges::Rules::read(m_ctx.config()).marker(request.stocked, today);
-    // A rent or deposit box that holds no number cannot be stored.
-    const std::optional<double> dailyRent = Numbers::parseAmount(request.dailyRent);
-    const std::optional<double> deposit = Numbers::parseAmount(request.deposit);
-    if (!dailyRent || !deposit)
-        return Outcome<qint64>::failure(RentalNotices::databaseFailed(),
-                                        QStringLiteral("rent or deposit not a number"));
-
     Database& db = m_ctx.db();
     Transaction tx(db);
+    if (!tx.isActive())
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), db.lastError());
     const Status inserted =
         db.exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs) VALUES (?,?,?,?,?,?)"), request.member,
-                book, Numbers::toFen(*dailyRent), today, Numbers::toFen(*deposit), marker);
-    if (!tx.isActive() || !inserted)
+                book, *dailyRent.value, today, *deposit.value, marker);
+    if (!inserted)
         return Outcome<qint64>::failure(RentalNotices::databaseFailed(), inserted.error());
     const qint64 id = db.lastInsertId();
 
@@ -180,26 +196,28 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
 
     if (request.mode == PaymentMode::Account) {
         // The balance stored now: a top-up booked in another window since the
-        // member was loaded here is not lost.
+        // member was loaded here is not lost. Compared and taken in fen: a
+        // balance equal to the rent covers it and is used up.
         Statement read = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"));
         read.bindAll(request.member);
         if (!read.next())
             return databaseFailure(read.error().isEmpty() ? QStringLiteral("no member %1").arg(request.member)
                                                           : read.error());
-        const double balance = read.number(0);
-        const double rent = static_cast<double>(totals.rent);
-        if (Numbers::clearlyLess(balance, rent)) {
-            // The shortfall is money: to the fen, not the float's 0.010000048.
+        const Money balance = read.money(0);
+        if (balance < totals.rent) {
             done.topUpNeeded = true;
+            done.balanceAfter = balance;
             return Outcome<Settlement>::success(
-                done, RentalNotices::accountShort(Numbers::general(balance), Numbers::general(totals.rent),
-                                                  Numbers::general(Numbers::toFen(rent - balance))));
+                done,
+                RentalNotices::accountShort(balance.plain(), totals.rent.plain(), (totals.rent - balance).plain()));
         }
-        const Status paid = db.exec(QStringLiteral("UPDATE hyk SET zfje=? WHERE hyid=?"),
-                                    Numbers::toFen(balance - rent), request.member);
+        done.balanceAfter = balance - totals.rent;
+        const Status paid =
+            db.exec(QStringLiteral("UPDATE hyk SET zfje=? WHERE hyid=?"), done.balanceAfter, request.member);
         if (!paid)
             return databaseFailure(paid.error());
-        if (const Status logged = MoneyLog::recordMove(m_ctx, request.member, MoneyLog::Kinds::Settle, -rent); !logged)
+        if (const Status logged = MoneyLog::recordMove(m_ctx, request.member, MoneyLog::Kinds::Settle, -totals.rent);
+            !logged)
             return databaseFailure(logged.error());
     }
 
@@ -216,10 +234,13 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
     for (const qint64 id : totals.toReturn) {
         const RentalRow& row = *byId.value(id);
         giveBack.reset();
-        giveBack.bindAll(RentalFlags::Returned, today, Numbers::toFen(static_cast<double>(row.charge)), row.days,
+        giveBack.bindAll(RentalFlags::Returned, today, row.charge, row.days,
                          settledFlag, row.id, RentalFlags::Out, RentalFlags::Unpaid);
-        if (const Status s = giveBack.exec(); !s || db.changes() != 1)
-            return databaseFailure(s ? QStringLiteral("rental %1 no longer out").arg(id) : s.error());
+        if (const Status s = giveBack.exec(); !s)
+            return databaseFailure(s.error());
+        if (db.changes() != 1)
+            return Outcome<Settlement>::failure(RentalNotices::alreadySettled(),
+                                                QStringLiteral("rental %1 no longer out").arg(id));
         shelve.reset();
         shelve.bindAll(kOnShelf, row.book);
         if (const Status s = shelve.exec(); !s)
@@ -229,11 +250,14 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
     for (const qint64 id : totals.toSettle) {
         settleDebt.reset();
         settleDebt.bindAll(settledFlag, id, RentalFlags::Returned, RentalFlags::Unpaid);
-        if (const Status s = settleDebt.exec(); !s || db.changes() != 1)
-            return databaseFailure(s ? QStringLiteral("rental %1 no longer owed").arg(id) : s.error());
+        if (const Status s = settleDebt.exec(); !s)
+            return databaseFailure(s.error());
+        if (db.changes() != 1)
+            return Outcome<Settlement>::failure(RentalNotices::alreadySettled(),
+                                                QStringLiteral("rental %1 no longer owed").arg(id));
     }
     if (const Status committed = tx.commit(); !committed)
         return databaseFailure(committed.error());
     return Outcome<Settlement>::success(
-        done, RentalNotices::settled(Numbers::twoDecimals(totals.deposits), Numbers::twoDecimals(totals.rent)));
+        done, RentalNotices::settled(totals.deposits.twoDecimals(), totals.rent.twoDecimals()));
 }

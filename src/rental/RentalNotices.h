@@ -26,6 +26,21 @@ inline Notice lendMarkFailed() {
     return warning(QStringLiteral("出错信息："), QStringLiteral("记录已出借否时出错，请退出再进来！"));
 }
 
+// The money boxes as the messages name them.
+inline QString dailyRentBox() {
+    return QStringLiteral("日租金");
+}
+inline QString depositBox() {
+    return QStringLiteral("押金");
+}
+
+// ---- settling: another window settled or returned a ticked rental meanwhile;
+// nothing was written.
+inline Notice alreadySettled() {
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("该记录已被结算（可能在另一个窗口），本次没有结帐，请核对后重新选择！"));
+}
+
 // ---- renting and settling: a statement failed and everything was rolled back
 inline Notice databaseFailed() {
     return warning(

@@ -5,7 +5,7 @@ Totals Totals::compute(const QList<RentalRow>& rows, const QSet<qint64>& ticked)
     for (const RentalRow& row : rows) {
         const bool isTicked = ticked.contains(row.id);
         if (isTicked) {
-            t.deposits += static_cast<float>(row.deposit);
+            t.deposits += row.deposit;
             t.rent += row.charge;
             if (row.returned) {
                 t.payingNow += row.charge;

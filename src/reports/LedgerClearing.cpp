@@ -1,6 +1,5 @@
 #include "reports/LedgerClearing.h"
 
-#include "common/Numbers.h"
 #include "reports/ReportNotices.h"
 #include "store/AppContext.h"
 
@@ -50,18 +49,19 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     qint64 firstId = 0;
     qint64 lastId = -1;
     {
-        Statement st = db.prepare(QStringLiteral("SELECT count(*), sum(CAST(round(hjzj*100) AS INTEGER)), min(id), "
-                                                 "max(id) FROM zjk WHERE qf='已清'"));
+        // Summed exactly, then rounded once (old data may hold fractions of a fen).
+        Statement st = db.prepare(QStringLiteral("SELECT count(*), %1, min(id), max(id) FROM zjk WHERE qf='已清'")
+                                      .arg(Money::exactSumSql(QStringLiteral("hjzj"))));
         if (!st.next())
             return failed(st.error());
         result.rentals = st.integer(0);
-        result.amountFen = st.integer(1);
+        result.amount = Money::fromTenThousandths(st.integer(1));
         if (result.rentals > 0) {
             firstId = st.integer(2);
             lastId = st.integer(3);
         }
     }
-    const double amount = Numbers::toFen(static_cast<double>(result.amountFen) / 100.0);
+    const Money amount = result.amount;
 
     // When most of zjk goes, taking every row out of each index one by one (in
     // member, book and date order, all over the file) costs far more than
@@ -121,5 +121,5 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
 
     if (Status s = tx.commit(); !s)
         return failed(s.error());
-    return Outcome<ClearingResult>::success(result, ReportNotices::cleared(Numbers::general(amount)));
+    return Outcome<ClearingResult>::success(result, ReportNotices::cleared(amount.plain()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "common/Outcome.h"
 
 #include <functional>
@@ -7,10 +8,10 @@
 class AppContext;
 
 // What one clearing did: its row in ledger_clearing, the rent it booked into
-// kbt.ye (in fen) and the number of settled rentals it moved to the archive.
+// kbt.ye and the number of settled rentals it moved to the archive.
 struct ClearingResult {
     qint64 clearingId = 0;
-    qint64 amountFen = 0;
+    Money amount;
     qint64 rentals = 0;
 };
 

@@ -48,7 +48,7 @@ QList<OverdueRental> OverdueRentals::list() const {
     st.bindAll(QStringLiteral("未还"), cut);
     while (st.next()) {
         const QDate lentOn = st.date(4);
-        rows.append({st.integer(0), st.text(1), st.text(2), st.text(3), lentOn, st.number(5), st.text(6),
+        rows.append({st.integer(0), st.text(1), st.text(2), st.text(3), lentOn, st.money(5), st.text(6),
                      static_cast<int>(lentOn.daysTo(cut)), st.date(7), st.text(8)});
     }
     return rows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "common/Outcome.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@ struct OverdueRental {
     QString memberName;   // hyk.hyxm
     QString title;        // tsk.sm
     QDate lentOn;         // zjk.jsrq
-    double deposit = 0;   // zjk.bsyj
+    Money deposit;        // zjk.bsyj
     QString phone;        // hyk.lxhm
     int daysOverdue = 0;  // days past the reminder days, at least 1
     QDate remindedOn;     // the last reminder mark; invalid when never reminded

@@ -1,31 +1,27 @@
 #include "reports/ProfitStatistics.h"
 
-#include "common/Numbers.h"
 #include "store/AppContext.h"
 
 #include <numeric>
 
-qint64 ProfitFigures::totalFen() const {
-    return std::accumulate(fen.begin(), fen.end(), qint64{0});
-}
-
-QString ProfitFigures::shown(qint64 fen) {
-    return Numbers::withThousands(static_cast<double>(fen) / 100.0);
+Money ProfitFigures::total() const {
+    return std::accumulate(amounts.begin(), amounts.end(), Money());
 }
 
 Outcome<ProfitFigures> ProfitStatistics::compute() {
-    // Whole fen per row, summed as integers: exact however many rows there are.
-    static const char* const kQueries[ProfitFigures::PartCount] = {
-        "SELECT CAST(round(ye*100) AS INTEGER) FROM kbt WHERE id=1",
-        "SELECT sum(CAST(round(hjzj*100) AS INTEGER)) FROM zjk WHERE qf='已清'",
-        "SELECT sum(CAST(round(bsyj*100) AS INTEGER)) FROM zjk",
-        "SELECT sum(CAST(round(zfje*100) AS INTEGER)) FROM hyk",
+    // Summed as integers in ten-thousandths of a yuan, exact however many rows
+    // there are, then rounded once to the fen.
+    const QString queries[ProfitFigures::PartCount] = {
+        QStringLiteral("SELECT %1 FROM kbt WHERE id=1").arg(Money::exactSumSql(QStringLiteral("ye"))),
+        QStringLiteral("SELECT %1 FROM zjk WHERE qf='已清'").arg(Money::exactSumSql(QStringLiteral("hjzj"))),
+        QStringLiteral("SELECT %1 FROM zjk").arg(Money::exactSumSql(QStringLiteral("bsyj"))),
+        QStringLiteral("SELECT %1 FROM hyk").arg(Money::exactSumSql(QStringLiteral("zfje"))),
     };
     ProfitFigures figures;
     for (int part = 0; part < ProfitFigures::PartCount; ++part) {
-        Statement st = m_ctx.db().prepare(QString::fromUtf8(kQueries[part]));
+        Statement st = m_ctx.db().prepare(queries[part]);
         if (st.next()) {
-            figures.fen[part] = st.integer(0); // NULL (no rows) reads 0
+            figures.amounts[part] = Money::fromTenThousandths(st.integer(0)); // NULL (no rows) reads 0
         } else if (!st.error().isEmpty()) {
             return Outcome<ProfitFigures>::failure(std::nullopt, st.error());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "common/Outcome.h"
 
 #include <QString>
@@ -8,18 +9,16 @@
 
 class AppContext;
 
-// The shop's money as a whole, in fen so that no sum loses one.
+// The shop's money as a whole.
 struct ProfitFigures {
     enum Part { PreviousIncome, CurrentIncome, Deposits, Accounts, PartCount };
 
     // kbt.ye, the settled rent since, the deposits held, the member accounts.
-    std::array<qint64, PartCount> fen{};
+    std::array<Money, PartCount> amounts{};
 
-    qint64 totalFen() const;
+    Money total() const;
     // Two decimals with thousands separators: 1,034.50.
-    static QString shown(qint64 fen);
-    // The single-precision value a chart is drawn with.
-    static float single(qint64 fen) { return static_cast<float>(static_cast<double>(fen) / 100.0); }
+    static QString shown(Money amount) { return amount.withThousands(); }
 };
 
 // 利润统计: the four sums behind the statistics window.
@@ -27,8 +26,9 @@ class ProfitStatistics {
 public:
     explicit ProfitStatistics(AppContext& ctx) : m_ctx(ctx) {}
 
-    // Each amount is rounded to the fen before it is added, and a sum over no
-    // rows is 0. Fails (no notice) only when the database cannot be read.
+    // Each sum is taken exactly over the stored amounts (old data may hold
+    // fractions of a fen) and rounded once; a sum over no rows is 0. Fails (no
+    // notice) only when the database cannot be read.
     Outcome<ProfitFigures> compute();
 
 private:

@@ -259,6 +259,9 @@ void Database::close() {
 Statement Database::prepare(const QString& sql) {
     if (!m_db)
         return Statement(nullptr, nullptr, QStringLiteral("database not open"));
+    // Work meant for a transaction that did not start would land piecemeal.
+    if (m_failedTransactions > 0)
+        return Statement(m_db, nullptr, QStringLiteral("the transaction did not begin"));
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -272,6 +275,8 @@ Statement Database::prepare(const QString& sql) {
 Status Database::execScript(const QString& sql) {
     if (!m_db)
         return Status::failure(QStringLiteral("database not open"));
+    if (m_failedTransactions > 0)
+        return Status::failure(QStringLiteral("the transaction did not begin"));
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString why = QString::fromUtf8(err ? err : "error");
@@ -330,10 +335,19 @@ Transaction::Transaction(Database& db) : m_db(db) {
     if (m_active) {
         m_db.m_transactionDepth = 1;
         m_db.m_transactionDoomed = false;
+    } else {
+        // Until this guard ends, every statement fails: nothing is written
+        // outside the transaction its caller asked for.
+        m_failed = true;
+        ++m_db.m_failedTransactions;
     }
 }
 
-Transaction::~Transaction() { rollback(); }
+Transaction::~Transaction() {
+    rollback();
+    if (m_failed)
+        --m_db.m_failedTransactions;
+}
 
 Status Transaction::commit() {
     if (!m_active)

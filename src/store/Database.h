@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Money.h"
 #include "common/Result.h"
 
 #include <QDate>
@@ -35,6 +36,8 @@ public:
     Statement& bind(int pos, int number) { return bind(pos, static_cast<qint64>(number)); }
     Statement& bind(int pos, qint64 number);
     Statement& bind(int pos, const QDate& date); // ISO text, NULL for an invalid date
+    // Money goes in as yuan: the one place an amount is written.
+    Statement& bind(int pos, const Money& money) { return bind(pos, money.toStored()); }
     Statement& bindNull(int pos);
 
     // Binds every argument in order from position 1.
@@ -60,6 +63,8 @@ public:
     double number(int col) const;
     qint64 integer(int col) const;
     QDate date(int col) const;
+    // A stored yuan amount to the fen (halves away from zero); NULL reads 0.
+    Money money(int col) const { return Money::fromStored(number(col)); }
     QVariant value(int col) const;
     QString text(const QString& name) const { return text(columnIndex(name)); }
     double number(const QString& name) const { return number(columnIndex(name)); }
@@ -136,6 +141,7 @@ private:
     int m_pageSize = 0;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
+    int m_failedTransactions = 0;     // guards whose BEGIN failed: statements are refused meanwhile
 };
 
 // Settings of the connection for one bulk job (ledger clearing, export), put
@@ -161,7 +167,9 @@ private:
 
 // Rolls back in its destructor unless committed. A transaction opened inside
 // another joins it: its commit leaves the work to the outermost one, and its
-// rollback makes the outermost one roll back everything.
+// rollback makes the outermost one roll back everything. When BEGIN fails,
+// every statement prepared while the guard lives fails too, and so does its
+// commit: a transaction that did not start writes nothing.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -177,4 +185,5 @@ private:
     Database& m_db;
     bool m_active = false;
     bool m_outermost = true;
+    bool m_failed = false;
 };

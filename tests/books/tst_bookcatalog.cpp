@@ -82,26 +82,29 @@ void BookCatalogTest::nextBaseNumber() {
 void BookCatalogTest::money_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<double>("value");
-    QTest::newRow("two decimals") << u"12.50"_qs << true << 12.5;
-    QTest::newRow("whole") << u"20"_qs << true << 20.0;
-    QTest::newRow("trailing point") << u"3."_qs << true << 3.0;
-    QTest::newRow("leading point") << u".5"_qs << true << 0.5;
-    QTest::newRow("empty fails") << QString() << false << 0.0;
-    QTest::newRow("point alone fails") << u"."_qs << false << 0.0;
-    QTest::newRow("letters fail") << u"abc"_qs << false << 0.0;
-    QTest::newRow("number then letters fail") << u"12abc"_qs << false << 0.0;
-    QTest::newRow("two points fail") << u"1.2.3"_qs << false << 0.0;
+    QTest::addColumn<qint64>("fen");
+    QTest::newRow("two decimals") << u"12.50"_qs << true << qint64(1250);
+    QTest::newRow("whole") << u"20"_qs << true << qint64(2000);
+    QTest::newRow("trailing point") << u"3."_qs << true << qint64(300);
+    QTest::newRow("leading point") << u".5"_qs << true << qint64(50);
+    QTest::newRow("awkward fen") << u"2.13"_qs << true << qint64(213);
+    QTest::newRow("empty fails") << QString() << false << qint64(0);
+    QTest::newRow("point alone fails") << u"."_qs << false << qint64(0);
+    QTest::newRow("letters fail") << u"abc"_qs << false << qint64(0);
+    QTest::newRow("number then letters fail") << u"12abc"_qs << false << qint64(0);
+    QTest::newRow("two points fail") << u"1.2.3"_qs << false << qint64(0);
+    QTest::newRow("third decimal fails") << u"1.005"_qs << false << qint64(0);
+    QTest::newRow("negative fails") << u"-3"_qs << false << qint64(0);
 }
 
 void BookCatalogTest::money() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QFETCH(double, value);
-    const std::optional<double> m = BookCatalog::money(text);
+    QFETCH(qint64, fen);
+    const std::optional<Money> m = BookCatalog::money(text);
     QCOMPARE(m.has_value(), valid);
     if (valid)
-        QCOMPARE(*m, value);
+        QCOMPARE(m->fen(), fen);
 }
 
 void BookCatalogTest::copyRangeChecks() {

@@ -1,6 +1,7 @@
 // Top-ups and refunds as relative changes of the stored balance hyk.zfje.
 #include "TestShop.h"
 
+#include "common/MoneyNotices.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberNotices.h"
 #include "members/MemberRegistry.h"
@@ -97,6 +98,16 @@ void MemberAccountsTest::failedBookingChangesNothing_data() {
                                   << "abc" << MemberNotices::topUpFailed();
     QTest::newRow("top-up, SQL in the amount") << up << "0012"
                                                << "1 WHERE 1=1;--" << MemberNotices::topUpFailed();
+    QTest::newRow("top-up, negative amount") << up << "0012"
+                                             << "-50" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
+    QTest::newRow("refund, negative amount") << back << "0012"
+                                             << "-5" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
+    QTest::newRow("top-up, third decimal")
+        << up << "0012"
+        << "2.135" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::TooManyDecimals);
+    QTest::newRow("top-up, absurd amount")
+        << up << "0012"
+        << "99999999" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::TooLarge);
     QTest::newRow("top-up, no such member") << up << "0404"
                                             << "50" << MemberNotices::topUpFailed();
     QTest::newRow("refund, no such member") << back << "0404"
@@ -157,11 +168,11 @@ void MemberAccountsTest::balanceStaysInWholeFen() {
     QCOMPARE(loaded->balanceText, QStringLiteral("0"));
     QVERIFY(registry.modify(*loaded).ok());
 
-    // A typed balance with a fraction of a fen is stored to the fen.
+    // A typed balance with a fraction of a fen is refused, not rounded behind the clerk's back.
     MemberFields edited = *loaded;
     edited.balanceText = QStringLiteral("1.005");
-    QVERIFY(registry.modify(edited).ok());
-    QCOMPARE(balanceOf(shop, QStringLiteral("A01")), 1.01);
+    QVERIFY(!registry.modify(edited).ok());
+    QCOMPARE(balanceOf(shop, QStringLiteral("A01")), 0.0);
 }
 
 QTEST_GUILESS_MAIN(MemberAccountsTest)

@@ -2,6 +2,7 @@
 #include "TestShop.h"
 
 #include "members/MemberNotices.h"
+#include "common/MoneyNotices.h"
 #include "members/MemberRegistry.h"
 
 #include <QTest>
@@ -181,6 +182,7 @@ void MemberRegistryTest::modifyWithMalformedBalanceChangesNothing() {
     m.balanceText = QStringLiteral("8");
     QVERIFY(registry.add(m).ok());
     m.name = QStringLiteral("改名");
+    m.balance = yuan(8);
     m.balanceText = QStringLiteral(".");
     const Outcome<> out = registry.modify(m);
     QVERIFY(!out.ok());

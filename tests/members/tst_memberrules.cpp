@@ -16,8 +16,6 @@ private slots:
     void termsNoteReadsTheFileEveryTime();
     void advancedNumber_data();
     void advancedNumber();
-    void parseAmount_data();
-    void parseAmount();
 };
 
 void MemberRulesTest::termsNote_data() {
@@ -121,34 +119,6 @@ void MemberRulesTest::advancedNumber() {
     QFETCH(QString, used);
     QFETCH(QString, offered);
     QCOMPARE(MemberRegistry::advancedNumber(used), offered);
-}
-
-void MemberRulesTest::parseAmount_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<double>("value");
-    QTest::newRow("50") << "50" << true << 50.0;
-    QTest::newRow("50.0") << "50.0" << true << 50.0;
-    QTest::newRow("50.00") << "50.00" << true << 50.0;
-    QTest::newRow("trailing point 50.") << "50." << true << 50.0;
-    QTest::newRow("leading point .5") << ".5" << true << 0.5;
-    QTest::newRow("signed -3") << "-3" << true << -3.0;
-    QTest::newRow("empty") << "" << false << 0.0;
-    QTest::newRow("sign alone") << "-" << false << 0.0;
-    QTest::newRow("point alone") << "." << false << 0.0;
-    QTest::newRow("letters") << "abc" << false << 0.0;
-    QTest::newRow("number and SQL") << "1 or 1=1" << false << 0.0;
-    QTest::newRow("two points") << "1.2.3" << false << 0.0;
-}
-
-void MemberRulesTest::parseAmount() {
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(double, value);
-    const std::optional<double> parsed = Numbers::parseAmount(text);
-    QCOMPARE(parsed.has_value(), valid);
-    if (valid)
-        QCOMPARE(*parsed, value);
 }
 
 QTEST_GUILESS_MAIN(MemberRulesTest)

@@ -55,10 +55,13 @@ void MoneyLogTest::bookingLeavesItsEntry_data() {
             [=](AppContext& ctx) { return MemberAccounts(ctx).book(d, QStringLiteral("a001"), amount).ok(); });
     };
     auto modify = [](const QString& balance) {
-        return Booking(
-            [=](AppContext& ctx) { return MemberRegistry(ctx).modify(member(QStringLiteral("A001"), balance)).ok(); });
+        return Booking([=](AppContext& ctx) {
+            MemberFields m = member(QStringLiteral("A001"), balance);
+            m.balance = yuan(10); // what the window loaded
+            return MemberRegistry(ctx).modify(m).ok();
+        });
     };
-    QTest::newRow("top-up") << accounts(AccountDirection::TopUp, QStringLiteral("12.345"))
+    QTest::newRow("top-up") << accounts(AccountDirection::TopUp, QStringLiteral("12.35"))
                             << QStringList{QStringLiteral("A001 充值 12.35 22.35")};
     QTest::newRow("refund past zero") << accounts(AccountDirection::Refund, QStringLiteral("15"))
                                       << QStringList{QStringLiteral("A001 退款 -15 -5")};
@@ -100,6 +103,14 @@ void MoneyLogTest::failedBookingLeavesNoEntry_data() {
     });
     QTest::newRow("modify of a member deleted meanwhile") << Booking(
         [](AppContext& ctx) { return MemberRegistry(ctx).modify(member(QStringLiteral("B404"), "50")).ok(); });
+    QTest::newRow("top-up with a third decimal") << Booking([](AppContext& ctx) {
+        return MemberAccounts(ctx).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("12.345")).ok();
+    });
+    QTest::newRow("balance typed over one that moved meanwhile") << Booking([](AppContext& ctx) {
+        MemberFields m = member(QStringLiteral("A001"), QStringLiteral("4.2"));
+        m.balance = yuan(7); // loaded before a settlement took 3
+        return MemberRegistry(ctx).modify(m).ok();
+    });
     QTest::newRow("new member under a number in use")
         << Booking([](AppContext& ctx) { return MemberRegistry(ctx).add(member(QStringLiteral("a001"), "50")).ok(); });
 }

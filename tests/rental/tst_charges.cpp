@@ -1,5 +1,7 @@
 // The charging rules: member daily rent and deposit, new/old marker, charging
 // period, day count, units, running charge and the proposed payment.
+#include "TestShop.h"
+
 #include "common/Config.h"
 #include "rental/Charges.h"
 
@@ -60,7 +62,7 @@ void ChargesTest::rental_data() {
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("days");
     QTest::addColumn<int>("units");
-    QTest::addColumn<float>("charge");
+    QTest::addColumn<double>("charge");
 
     const QDate may3(2026, 5, 3);
     const QString none;
@@ -68,91 +70,91 @@ void ChargesTest::rental_data() {
     QTest::newRow("junior, new book, three days")
         << none << "初级会员" << 0.5 << 2 << 1 << may3 << QDate(2026, 5, 6) << "0.50"
         << "5.00"
-        << "新" << 1 << 3 << 3 << 1.5F;
+        << "新" << 1 << 3 << 3 << 1.5;
     QTest::newRow("junior, new book, back the same day: one day")
         << none << "初级会员" << 0.5 << 2 << 1 << may3 << may3 << "0.50"
         << "5.00"
-        << "新" << 1 << 1 << 1 << 0.5F;
+        << "新" << 1 << 1 << 1 << 0.5;
     QTest::newRow("middle, two old books, 4 days: 2 units")
         << none << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "旧" << 2 << 4 << 2 << 1.0F;
+        << "旧" << 2 << 4 << 2 << 1.0;
     QTest::newRow("middle, two old books, 5 days: a begun period counts")
         << none << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 8) << "0.50"
         << "0.00"
-        << "旧" << 2 << 5 << 3 << 1.5F;
+        << "旧" << 2 << 5 << 3 << 1.5;
     QTest::newRow("senior, one old book: 0.8 of the rent")
         << none << "高级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 6) << "0.40"
         << "0.00"
-        << "旧" << 1 << 3 << 3 << 1.2F;
+        << "旧" << 1 << 3 << 3 << 1.2;
     QTest::newRow("vip, mode 2: the period is the same-day count")
         << "系统/计费方式=2"
         << "VIP会员" << 2.0 << 30 << 3 << may3 << QDate(2026, 5, 10) << "0.5"
         << "0.00"
-        << "旧" << 3 << 7 << 3 << 1.5F;
+        << "旧" << 3 << 7 << 3 << 1.5;
     QTest::newRow("vip, mode 1: the configured period")
         << "系统/计费方式=1"
         << "VIP会员" << 2.0 << 30 << 3 << may3 << QDate(2026, 5, 10) << "0.5"
         << "0.00"
-        << "旧" << 2 << 7 << 4 << 2.0F;
+        << "旧" << 2 << 7 << 4 << 2.0;
 
     // Edge cases.
     QTest::newRow("rented after today (clock set back): one day, never negative")
         << none << "初级会员" << 0.5 << 30 << 1 << QDate(2026, 5, 10) << may3 << "0.50"
         << "5.00"
-        << "旧" << 1 << 1 << 1 << 0.5F;
+        << "旧" << 1 << 1 << 1 << 0.5;
     QTest::newRow("old books, two the same day, listed the same day: one unit")
         << none << "中级会员" << 0.5 << 30 << 2 << may3 << may3 << "0.50"
         << "0.00"
-        << "旧" << 2 << 1 << 1 << 0.5F;
+        << "旧" << 2 << 1 << 1 << 0.5;
     QTest::newRow("new books: a threshold of one ignores the new-book period")
         << "系统/新书计费本数=1;系统/新书计费天数=5"
         << "中级会员" << 0.5 << 2 << 4 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "新" << 1 << 4 << 4 << 2.0F;
+        << "新" << 1 << 4 << 4 << 2.0;
     QTest::newRow("new books: threshold 2 reached uses the new-book period")
         << "系统/新书计费本数=2;系统/新书计费天数=3"
         << "中级会员" << 0.5 << 2 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "新" << 3 << 4 << 2 << 1.0F;
+        << "新" << 3 << 4 << 2 << 1.0;
     QTest::newRow("new books: threshold 2 not reached, daily")
         << "系统/新书计费本数=2;系统/新书计费天数=3"
         << "中级会员" << 0.5 << 2 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "新" << 1 << 4 << 4 << 2.0F;
+        << "新" << 1 << 4 << 4 << 2.0;
     QTest::newRow("old books: a threshold of one counts the rental itself")
         << "系统/旧书计费本数=1"
         << "中级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "旧" << 2 << 4 << 2 << 1.0F;
+        << "旧" << 2 << 4 << 2 << 1.0;
     QTest::newRow("mode 2 below the old-book threshold: daily")
         << "系统/计费方式=2"
         << "中级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "旧" << 1 << 4 << 4 << 2.0F;
+        << "旧" << 1 << 4 << 4 << 2.0;
     QTest::newRow("period 2.9 is cut to 2") << "系统/旧书计费天数=2.9"
                                             << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
                                             << "0.00"
-                                            << "旧" << 2 << 4 << 2 << 1.0F;
+                                            << "旧" << 2 << 4 << 2 << 1.0;
     QTest::newRow("period 0 becomes 1") << "系统/旧书计费天数=0"
                                         << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
                                         << "0.00"
-                                        << "旧" << 1 << 4 << 4 << 2.0F;
+                                        << "旧" << 1 << 4 << 4 << 2.0;
     QTest::newRow("a negative period becomes 1, never a negative charge")
         << "系统/旧书计费天数=-3"
         << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
         << "0.00"
-        << "旧" << 1 << 4 << 4 << 2.0F;
+        << "旧" << 1 << 4 << 4 << 2.0;
     QTest::newRow("configured discount and deposit")
         << "打折/初级会员=0.75;押金/初级会员=3"
         << "初级会员" << 1.0 << 30 << 1 << may3 << QDate(2026, 5, 4) << "0.75"
         << "3"
-        << "旧" << 1 << 1 << 1 << 0.75F;
+        << "旧" << 1 << 1 << 1 << 0.75;
     QTest::newRow("vip rent taken verbatim from the file")
         << "打折/VIP会员=1.00;押金/VIP会员=2"
         << "VIP会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 4) << "1.00"
         << "2"
-        << "旧" << 1 << 1 << 1 << 1.0F;
+        << "旧" << 1 << 1 << 1 << 1.0;
 }
 
 void ChargesTest::rental() {
@@ -169,12 +171,12 @@ void ChargesTest::rental() {
     QFETCH(int, period);
     QFETCH(int, days);
     QFETCH(int, units);
-    QFETCH(float, charge);
+    QFETCH(double, charge);
 
     Config cfg = config();
     applySettings(cfg, settings);
 
-    const Charges::ProposedTerms proposed = Charges::propose(cfg, type, bookRent);
+    const Charges::ProposedTerms proposed = Charges::propose(cfg, type, yuan(bookRent));
     QCOMPARE(proposed.dailyRent, dailyRent);
     QCOMPARE(proposed.deposit, std::optional<QString>(deposit));
 
@@ -184,11 +186,11 @@ void ChargesTest::rental() {
     QCOMPARE(rules.period(rentedAs, sameDay), period);
 
     // The rental keeps the proposed rent as its daily rent.
-    const Charges::Running r = Charges::running(dailyRent.toDouble(), rented, period, listed);
+    const Charges::Running r = Charges::running(*Money::parse(dailyRent).value, rented, period, listed);
     QCOMPARE(r.days, days);
     QCOMPARE(r.units, units);
-    QCOMPARE(r.charge, charge);
-    QVERIFY(r.charge > 0);
+    QCOMPARE(r.charge, yuan(charge));
+    QVERIFY(r.charge > Money());
 }
 
 void ChargesTest::marker_data() {
@@ -221,7 +223,7 @@ void ChargesTest::proposeForOtherTypes_data() {
 
 void ChargesTest::proposeForOtherTypes() {
     QFETCH(QString, type);
-    const Charges::ProposedTerms proposed = Charges::propose(config(), type, 3.0);
+    const Charges::ProposedTerms proposed = Charges::propose(config(), type, yuan(3.0));
     QCOMPARE(proposed.dailyRent, QStringLiteral("0.00"));
     QVERIFY(!proposed.deposit); // the deposit box keeps its text
 }
@@ -261,10 +263,10 @@ void ChargesTest::defaultPayment() {
 
 void ChargesTest::rulesReadTheFileEveryTime() {
     Config cfg = config();
-    QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), 1.0).dailyRent, QStringLiteral("0.80"));
+    QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), yuan(1.0)).dailyRent, QStringLiteral("0.80"));
     QCOMPARE(Charges::Rules::read(cfg).period(Charges::OldMarker, 2), 2);
     applySettings(cfg, QStringLiteral("打折/高级会员=0.6;系统/旧书计费天数=4"));
-    QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), 1.0).dailyRent, QStringLiteral("0.60"));
+    QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), yuan(1.0)).dailyRent, QStringLiteral("0.60"));
     QCOMPARE(Charges::Rules::read(cfg).period(Charges::OldMarker, 2), 4);
 }
 

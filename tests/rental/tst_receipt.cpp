@@ -62,6 +62,13 @@ void ReceiptTest::lines_data() {
                                     QStringList{"1-2 天龙八部",        "日租金：0.80元",    rule,
                                                 "收取押金：15.00元",   "帐户余额：50.00元", "尚欠租金：2.00元",
                                                 "谢谢惠顾，欢迎再来！"};
+    // One visit, two books: both on the receipt, their deposits added.
+    QTest::newRow("renting two books") << "rent two"
+                                       << ""
+                                       << heading(QStringLiteral("租书凭条")) +
+                                              QStringList{"1-2 天龙八部",        "日租金：0.80元",    "1-3 鹿鼎记",
+                                                          "日租金：0.50元",      rule,                "收取押金：17.13元",
+                                                          "帐户余额：50.00元",   "尚欠租金：2.00元", "谢谢惠顾，欢迎再来！"};
     QTest::newRow("returning in cash") << "cash"
                                        << "1-1"
                                        << heading(QStringLiteral("还书结帐凭条")) +
@@ -112,13 +119,21 @@ void ReceiptTest::lines() {
     const Receipt::Header header{Receipts::shopName(shop.ctx().config()), kNow, shop.ctx().operatorName()};
 
     Receipt receipt;
-    if (action == "rent") {
+    if (action.startsWith(QStringLiteral("rent"))) {
+        QList<qint64> ids;
         const Outcome<qint64> id = desk.rent({QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2025, 1, 1),
                                               QStringLiteral("0.8"), QStringLiteral("15")});
         QVERIFY2(id, qPrintable(id.diagnostic()));
+        ids << *id;
+        if (action == QStringLiteral("rent two")) {
+            const Outcome<qint64> second = desk.rent({QStringLiteral("A001"), QStringLiteral("1-3"), QDate(2025, 1, 1),
+                                                      QStringLiteral("0.50"), QStringLiteral("2.13")});
+            QVERIFY2(second, qPrintable(second.diagnostic()));
+            ids << *second;
+        }
         const Outcome<LoadedMember> after = desk.loadMember(QStringLiteral("A001"));
         QVERIFY(after);
-        receipt = Receipt::forRental(header, *after, *id);
+        receipt = Receipt::forRental(header, *after, ids);
     } else {
         const Outcome<LoadedMember> before = desk.loadMember(QStringLiteral("A001"));
         QVERIFY(before);

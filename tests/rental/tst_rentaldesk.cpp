@@ -2,13 +2,17 @@
 // settling in the three payment modes, and the lookup.
 #include "TestShop.h"
 
+#include "common/MoneyNotices.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberNotices.h"
+#include "members/MemberRegistry.h"
 #include "rental/Lookup.h"
 #include "rental/RentalDesk.h"
 #include "rental/RentalNotices.h"
 
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +73,8 @@ QSet<qint64> idsOf(const QList<RentalRow>& rows) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<bool(AppContext&)>)
+
 class RentalDeskTest : public QObject {
     Q_OBJECT
 
@@ -92,10 +98,17 @@ private slots:
     void settleAccountShortByOneCentWritesNothing();
     void settleAccountExactBalanceUsesItUp();
     void settleAccountKeepsTopUpMadeAfterLoading();
+    void settleAccountBalanceEqualToRent_data();
+    void settleAccountBalanceEqualToRent();
+    void settleAccountSweepOfEveryTenthFen();
+    void settleTwoHundredBooksToTheFen();
     void settleDebtLaterInCash();
     void settleVanishedRentalRollsBack_data();
     void settleVanishedRentalRollsBack();
     void settleNothingTicked();
+    void failedReadIsAnError();
+    void transactionThatDidNotBeginWritesNothing_data();
+    void transactionThatDidNotBeginWritesNothing();
     void lookupMembers_data();
     void lookupMembers();
     void lookupBooks_data();
@@ -172,19 +185,19 @@ void RentalDeskTest::loadMemberListsRentalsWithRunningCharges() {
     QCOMPARE(rows[0].id, d);
     QVERIFY(rows[0].returned);
     QCOMPARE(rows[0].days, 3);
-    QCOMPARE(rows[0].charge, 1.2F);
+    QCOMPARE(rows[0].charge, yuan(1.2));
     QCOMPARE(rows[1].id, a);
     QCOMPARE(rows[2].id, b);
     for (int i : {1, 2}) {
         QCOMPARE(rows[i].days, 6);
-        QCOMPARE(rows[i].charge, 1.5F);
+        QCOMPARE(rows[i].charge, yuan(1.5));
         QCOMPARE(rows[i].marker, QStringLiteral("旧"));
         QVERIFY(!rows[i].returned);
     }
     QCOMPARE(rows[3].id, c);
     QCOMPARE(rows[3].days, 5);
-    QCOMPARE(rows[3].charge, 2.0F);
-    QCOMPARE(rows[3].deposit, 5.0);
+    QCOMPARE(rows[3].charge, yuan(2.0));
+    QCOMPARE(rows[3].deposit, yuan(5));
     QCOMPARE(rows[3].title, QStringLiteral("书2-1"));
     QCOMPARE(rows[3].rented, QDate(2026, 3, 10));
 }
@@ -205,11 +218,11 @@ void RentalDeskTest::sameDayCountCoversEveryRentalOfTheDay() {
     QVERIFY(out);
     QCOMPARE(out->rentals.size(), 1);
     QCOMPARE(out->rentals[0].days, 5);
-    QCOMPARE(out->rentals[0].charge, 1.5F); // period 2: 3 units
+    QCOMPARE(out->rentals[0].charge, yuan(1.5)); // period 2: 3 units
 
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk WHERE qf='已清'")));
     out = desk.loadMember(QStringLiteral("A001"));
-    QCOMPARE(out->rentals[0].charge, 2.5F); // alone now: daily
+    QCOMPARE(out->rentals[0].charge, yuan(2.5)); // alone now: daily
 }
 
 void RentalDeskTest::rentalDatedAfterTodayChargesOneDay() {
@@ -221,7 +234,7 @@ void RentalDeskTest::rentalDatedAfterTodayChargesOneDay() {
     const Outcome<LoadedMember> out = desk.loadMember(QStringLiteral("A001"));
     QVERIFY(out);
     QCOMPARE(out->rentals[0].days, 1);
-    QCOMPARE(out->rentals[0].charge, 0.5F);
+    QCOMPARE(out->rentals[0].charge, yuan(0.5));
 }
 
 void RentalDeskTest::loadBook_data() {
@@ -342,8 +355,8 @@ void RentalDeskTest::rentedBookIsListedAndRefused() {
     QCOMPARE(member->rentals.size(), 2);
     for (const RentalRow& r : member->rentals) {
         QCOMPARE(r.days, 1);
-        QCOMPARE(r.charge, 0.5F);
-        QCOMPARE(r.deposit, 5.0);
+        QCOMPARE(r.charge, yuan(0.5));
+        QCOMPARE(r.deposit, yuan(5.0));
     }
     QVERIFY(desk.loadBook(QStringLiteral("1-1"), QStringLiteral("初级会员"))->lentOut);
 }
@@ -365,12 +378,31 @@ void RentalDeskTest::rentRefuses_data() {
     QTest::newRow("member number empty") << QString() << "1-1"
                                          << "0.5"
                                          << "0" << RentalNotices::memberNumberMissing();
+    const QString rentBox = RentalNotices::dailyRentBox();
+    const QString depositBox = RentalNotices::depositBox();
     QTest::newRow("rent box empty") << "A001"
-                                    << "1-1" << QString() << "0" << dbFailed;
-    QTest::newRow("deposit box not a number") << "A001"
-                                              << "1-1"
-                                              << "0.5"
-                                              << "." << dbFailed;
+                                    << "1-1" << QString() << "0" << MoneyNotices::invalid(rentBox, Money::Problem::Empty);
+    QTest::newRow("deposit box not a number")
+        << "A001"
+        << "1-1"
+        << "0.5"
+        << "." << MoneyNotices::invalid(depositBox, Money::Problem::NotANumber);
+    QTest::newRow("negative rent") << "A001"
+                                   << "1-1"
+                                   << "-25"
+                                   << "0" << MoneyNotices::invalid(rentBox, Money::Problem::Negative);
+    QTest::newRow("negative deposit") << "A001"
+                                      << "1-1"
+                                      << "0.5"
+                                      << "-5" << MoneyNotices::invalid(depositBox, Money::Problem::Negative);
+    QTest::newRow("rent with a third decimal") << "A001"
+                                               << "1-1"
+                                               << "5.003"
+                                               << "0" << MoneyNotices::invalid(rentBox, Money::Problem::TooManyDecimals);
+    QTest::newRow("absurd deposit") << "A001"
+                                    << "1-1"
+                                    << "0.5"
+                                    << "1000000000" << MoneyNotices::invalid(depositBox, Money::Problem::TooLarge);
     QTest::newRow("book already lent") << "A001"
                                        << "2-1"
                                        << "0.5"
@@ -408,35 +440,35 @@ void RentalDeskTest::totalsOverTicks() {
     QVERIFY(shop.ctx().config().write(QStringLiteral("收费方式"), QStringLiteral("中级会员"), QStringLiteral("1")));
     RentalDesk desk(shop.ctx());
     QList<RentalRow> rows(4);
-    rows[0] = {1, QStringLiteral("1-1"), {}, {}, 3, 0.5, 1.5F, 5, QStringLiteral("旧"), false};
-    rows[1] = {2, QStringLiteral("1-2"), {}, {}, 1, 0.1, 0.1F, 0.2, QStringLiteral("旧"), false};
-    rows[2] = {3, QStringLiteral("1-3"), {}, {}, 3, 0.4, 1.2F, 0, QStringLiteral("旧"), true};
-    rows[3] = {4, QStringLiteral("1-4"), {}, {}, 1, 0.5, 0.5F, 0, QStringLiteral("旧"), true};
+    rows[0] = {1, QStringLiteral("1-1"), {}, {}, 3, yuan(0.5), yuan(1.5), yuan(5), QStringLiteral("旧"), false};
+    rows[1] = {2, QStringLiteral("1-2"), {}, {}, 1, yuan(0.1), yuan(0.1), yuan(0.2), QStringLiteral("旧"), false};
+    rows[2] = {3, QStringLiteral("1-3"), {}, {}, 3, yuan(0.4), yuan(1.2), yuan(0), QStringLiteral("旧"), true};
+    rows[3] = {4, QStringLiteral("1-4"), {}, {}, 1, yuan(0.5), yuan(0.5), yuan(0), QStringLiteral("旧"), true};
 
     Totals t = desk.totals(rows, {1, 2}, QStringLiteral("中级会员"));
     QCOMPARE(t.toReturn, (QList<qint64>{1, 2}));
     QVERIFY(t.toSettle.isEmpty());
     QCOMPARE(t.outstanding, 2);
     QCOMPARE(t.returningNow, 2);
-    QCOMPARE(t.owed, 1.7F); // 1.2 and 0.5 left on credit, ticked or not
-    QCOMPARE(t.payingNow, 0.0F);
-    QCOMPARE(t.deposits, 5.2F);
-    QCOMPARE(t.rent, 1.6F);
+    QCOMPARE(t.owed, yuan(1.7)); // 1.2 and 0.5 left on credit, ticked or not
+    QCOMPARE(t.payingNow, yuan(0.0));
+    QCOMPARE(t.deposits, yuan(5.2));
+    QCOMPARE(t.rent, yuan(1.6));
     QCOMPARE(t.proposed, std::optional(PaymentMode::Account));
     QVERIFY(t.creditAllowed);
 
     t = desk.totals(rows, {2, 4}, QStringLiteral("初级会员"));
     QCOMPARE(t.toReturn, QList<qint64>{2});
     QCOMPARE(t.toSettle, QList<qint64>{4});
-    QCOMPARE(t.payingNow, 0.5F);
-    QCOMPARE(t.rent, 0.6F);
+    QCOMPARE(t.payingNow, yuan(0.5));
+    QCOMPARE(t.rent, yuan(0.6));
     QCOMPARE(t.proposed, std::optional(PaymentMode::Cash));
     QVERIFY(!t.creditAllowed); // a debt is not put on credit again
 
     t = desk.totals(rows, {}, QStringLiteral("初级会员"));
     QVERIFY(t.empty());
     QCOMPARE(t.outstanding, 2);
-    QCOMPARE(t.owed, 1.7F);
+    QCOMPARE(t.owed, yuan(1.7));
 }
 
 void RentalDeskTest::settle_data() {
@@ -468,8 +500,8 @@ void RentalDeskTest::settle() {
         desk.settle({QStringLiteral("A001"), member->rentals, {ticked}, static_cast<PaymentMode>(mode)});
     QVERIFY2(out, qPrintable(out.diagnostic()));
     QVERIFY(!out->topUpNeeded);
-    QCOMPARE(out->deposits, 5.0F);
-    QCOMPARE(out->rent, 4.8F);
+    QCOMPARE(out->deposits, yuan(5.0));
+    QCOMPARE(out->rent, yuan(4.8));
     QCOMPARE(out.notice(), std::optional(RentalNotices::settled(QStringLiteral("5.00"), QStringLiteral("4.80"))));
 
     Statement st = shop.db().prepare(QStringLiteral("SELECT hf,hsrq,hjzj,zjts,qf,bsyj FROM zjk WHERE id=?"));
@@ -500,7 +532,7 @@ void RentalDeskTest::settleAccountShortByOneCentWritesNothing() {
     const qint64 id = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
     RentalDesk desk(shop.ctx());
     const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
-    QCOMPARE(member->rentals[0].charge, 1.2F);
+    QCOMPARE(member->rentals[0].charge, yuan(1.2));
     const QStringList before = snapshot(shop);
     const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
     QVERIFY(out);
@@ -519,8 +551,7 @@ void RentalDeskTest::settleAccountExactBalanceUsesItUp() {
     const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
     const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Account});
     QVERIFY(out && !out->topUpNeeded);
-    // The float sum 1.2000000476837158 is a little more than the balance, within
-    // the tolerance; what is stored is exactly nothing, not -4.8e-08.
+    // A balance equal to the rent covers it; what is stored is exactly nothing.
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
     // The money log books the rent taken and the balance it left.
     QCOMPARE(shop.scalar(QStringLiteral("SELECT member||' '||kind||' '||amount||' '||balance FROM money_log")),
@@ -543,6 +574,117 @@ void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 49.8);
 }
 
+void RentalDeskTest::settleAccountBalanceEqualToRent_data() {
+    QTest::addColumn<QString>("amount"); // the balance, and the daily rent typed at the counter
+    QTest::addColumn<int>("shortByFen");  // the balance is this much less than the rent
+    for (const char* a : {"2.13", "10.10", "36.90", "0.01", "9.81", "999.99", "1000.00"})
+        QTest::newRow(a) << QString::fromLatin1(a) << 0;
+    QTest::newRow("2.13 one fen short") << "2.13" << 1;
+    QTest::newRow("36.90 one fen short") << "36.90" << 1;
+}
+
+// A rental made at the counter today and settled at once costs one day: its
+// daily rent. A balance equal to it is accepted and used up; one fen less is
+// refused with the exact shortfall and nothing is written.
+void RentalDeskTest::settleAccountBalanceEqualToRent() {
+    QFETCH(QString, amount);
+    QFETCH(int, shortByFen);
+    TestShop shop;
+    const Money rent = *Money::parse(amount).value;
+    const Money balance = rent - Money::fromFen(shortByFen);
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), balance.toStored());
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 1.0);
+    RentalDesk desk(shop.ctx());
+    const Outcome<qint64> id = desk.rent({QStringLiteral("A001"), QStringLiteral("1-1"), QDate(), amount, QStringLiteral("0")});
+    QVERIFY2(id, qPrintable(id.diagnostic()));
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->rentals[0].charge, rent);
+    const QStringList before = snapshot(shop);
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), member->rentals, {*id}, PaymentMode::Account});
+    QVERIFY(out);
+    const double stored = shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble();
+    if (shortByFen == 0) {
+        QVERIFY(!out->topUpNeeded);
+        QCOMPARE(stored, 0.0);
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT hjzj FROM zjk")).toDouble(), rent.toStored());
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT amount FROM money_log")).toDouble(), -rent.toStored());
+    } else {
+        QVERIFY(out->topUpNeeded);
+        QCOMPARE(out.notice(), std::optional(RentalNotices::accountShort(balance.plain(), rent.plain(),
+                                                                         Money::fromFen(shortByFen).plain())));
+        QCOMPARE(snapshot(shop), before);
+    }
+}
+
+// Every tenth fen from 0.01 to 1000.00 (10,000 amounts), each a member whose
+// balance equals the rent of the one book he took today: every one is
+// accepted and ends at exactly 0, and the money log books exactly the rent.
+void RentalDeskTest::settleAccountSweepOfEveryTenthFen() {
+    TestShop shop;
+    // Thousands of commits: durability is not what this test is about.
+    QVERIFY(shop.db().execScript(QStringLiteral("PRAGMA synchronous=OFF")));
+    constexpr int kAmounts = 10000;
+    {
+        Transaction tx(shop.db());
+        for (int i = 0; i < kAmounts; ++i) {
+            const Money amount = Money::fromFen(1 + qint64(i) * 10);
+            const QString number = QStringLiteral("M%1").arg(i);
+            addMember(shop, number, QStringLiteral("初级会员"), amount.toStored());
+            addBook(shop, QStringLiteral("B%1-1").arg(i), QStringLiteral("书"), QStringLiteral("S"), amount.toStored());
+        }
+        QVERIFY(tx.commit());
+    }
+    RentalDesk desk(shop.ctx());
+    int refused = 0;
+    for (int i = 0; i < kAmounts; ++i) {
+        const QString number = QStringLiteral("M%1").arg(i);
+        const Money amount = Money::fromFen(1 + qint64(i) * 10);
+        const Outcome<qint64> id = desk.rent(
+            {number, QStringLiteral("B%1-1").arg(i), QDate(), amount.twoDecimals(), QStringLiteral("0")});
+        QVERIFY(id);
+        const Outcome<LoadedMember> member = desk.loadMember(number);
+        QVERIFY(member);
+        const Outcome<Settlement> out = desk.settle({number, member->rentals, {*id}, PaymentMode::Account});
+        QVERIFY(out);
+        if (out->topUpNeeded)
+            ++refused;
+    }
+    QCOMPARE(refused, 0);
+    // Checked against the stored rows, not the desk's own figures.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM hyk WHERE zfje<>0")).toInt(), 0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk WHERE qf='已清'")).toInt(), kAmounts);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM money_log m JOIN zjk z ON z.hyid=m.member "
+                                        "WHERE round(m.amount*100)<>-round(z.hjzj*100)"))
+                 .toInt(),
+             0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk WHERE round(hjzj*100)<>round(rzj*100)")).toInt(), 0);
+}
+
+// 200 old books rented the same day at 9.81 and returned at once: 1962.00 in
+// all, taken from a balance of exactly that, booked and charged alike.
+void RentalDeskTest::settleTwoHundredBooksToTheFen() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 1962.00);
+    for (int i = 1; i <= 200; ++i)
+        addBook(shop, QStringLiteral("7-%1").arg(i), QStringLiteral("书"), QStringLiteral("S"), 9.81);
+    RentalDesk desk(shop.ctx());
+    for (int i = 1; i <= 200; ++i)
+        QVERIFY(desk.rent({QStringLiteral("A001"), QStringLiteral("7-%1").arg(i), QDate(2025, 1, 1),
+                           QStringLiteral("9.81"), QStringLiteral("2.13")}));
+    const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
+    QCOMPARE(member->rentals.size(), 200);
+    const Totals t = desk.totals(member->rentals, idsOf(member->rentals), QStringLiteral("初级会员"));
+    QCOMPARE(t.rent, Money::fromFen(196200));
+    QCOMPARE(t.deposits, Money::fromFen(42600));
+    const Outcome<Settlement> out =
+        desk.settle({QStringLiteral("A001"), member->rentals, idsOf(member->rentals), PaymentMode::Account});
+    QVERIFY(out && !out->topUpNeeded);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::settled(QStringLiteral("426.00"), QStringLiteral("1962.00"))));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT sum(round(hjzj*100)) FROM zjk")).toDouble(), 196200.0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT amount FROM money_log")).toDouble(), -1962.0);
+}
+
 void RentalDeskTest::settleDebtLaterInCash() {
     TestShop shop;
     addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
@@ -559,10 +701,10 @@ void RentalDeskTest::settleDebtLaterInCash() {
     QCOMPARE(member->rentals.size(), 1);
     QVERIFY(member->rentals[0].returned);
     QCOMPARE(member->rentals[0].days, 3);
-    QCOMPARE(member->rentals[0].charge, 1.2F);
+    QCOMPARE(member->rentals[0].charge, yuan(1.2));
     const Totals t = desk.totals(member->rentals, {id}, member->member.type);
     QVERIFY(!t.creditAllowed);
-    QCOMPARE(t.deposits, 0.0F); // refunded at the return
+    QCOMPARE(t.deposits, yuan(0.0)); // refunded at the return
 
     const QStringList before = snapshot(shop);
     QVERIFY(!desk.settle({QStringLiteral("A001"), member->rentals, {id}, PaymentMode::Credit}));
@@ -599,7 +741,8 @@ void RentalDeskTest::settleVanishedRentalRollsBack() {
     const Outcome<Settlement> out =
         desk.settle({QStringLiteral("A001"), member->rentals, idsOf(member->rentals), PaymentMode::Account});
     QVERIFY(!out);
-    QCOMPARE(out.notice(), std::optional(RentalNotices::databaseFailed()));
+    // Said as it is, not as a damaged database.
+    QCOMPARE(out.notice(), std::optional(RentalNotices::alreadySettled()));
     QCOMPARE(snapshot(shop), before); // the balance included
     QCOMPARE(shop.count(QStringLiteral("money_log")), 0); // and no booking of the rent
 }
@@ -616,6 +759,68 @@ void RentalDeskTest::settleNothingTicked() {
     QVERIFY(!out);
     QCOMPARE(out.notice(), std::optional(RentalNotices::nothingTicked()));
     QCOMPARE(snapshot(shop), before);
+}
+
+// A member whose rentals cannot be read is not shown with none (settling
+// writes what is shown).
+void RentalDeskTest::failedReadIsAnError() {
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    QVERIFY(shop.db().execScript(QStringLiteral("ALTER TABLE tsk RENAME TO tsk_away")));
+    const Outcome<LoadedMember> out = RentalDesk(shop.ctx()).loadMember(QStringLiteral("A001"));
+    QVERIFY(!out);
+    QCOMPARE(out.notice(), std::optional(RentalNotices::databaseFailed()));
+    QVERIFY(!out.diagnostic().isEmpty());
+}
+
+using Operation = std::function<bool(AppContext&)>;
+
+void RentalDeskTest::transactionThatDidNotBeginWritesNothing_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("rent") << Operation([](AppContext& ctx) {
+        return RentalDesk(ctx).rent({QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 1, 1),
+                                     QStringLiteral("0.5"), QStringLiteral("5")})
+            .ok();
+    });
+    QTest::newRow("settle from the account") << Operation([](AppContext& ctx) {
+        RentalDesk desk(ctx);
+        const Outcome<LoadedMember> m = desk.loadMember(QStringLiteral("A001"));
+        return m && desk.settle({QStringLiteral("A001"), m->rentals, idsOf(m->rentals), PaymentMode::Account}).ok();
+    });
+    QTest::newRow("top-up") << Operation([](AppContext& ctx) {
+        return MemberAccounts(ctx).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("50")).ok();
+    });
+    QTest::newRow("member modified") << Operation([](AppContext& ctx) {
+        MemberRegistry registry(ctx);
+        std::optional<MemberFields> m = registry.read(QStringLiteral("A001"));
+        m->phone = QStringLiteral("999");
+        m->balanceText = QStringLiteral("1");
+        return registry.modify(*m).ok();
+    });
+    QTest::newRow("member deleted") << Operation([](AppContext& ctx) {
+        return MemberRegistry(ctx).remove(QStringLiteral("B002")).ok();
+    });
+}
+
+// BEGIN refused (here: a transaction already open on the connection, whose
+// work is then committed): the operation fails, and nothing it meant to write
+// has joined the open transaction.
+void RentalDeskTest::transactionThatDidNotBeginWritesNothing() {
+    QFETCH(Operation, operation);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addMember(shop, QStringLiteral("B002"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 0.4);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("二"), QStringLiteral("E"), 0.4);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4);
+    const QStringList before = snapshot(shop);
+    QVERIFY(shop.db().execScript(QStringLiteral("BEGIN")));
+    QVERIFY(!operation(shop.ctx()));
+    QVERIFY(shop.db().execScript(QStringLiteral("COMMIT")));
+    QCOMPARE(snapshot(shop), before);
+    QCOMPARE(shop.count(QStringLiteral("money_log")), 0);
 }
 
 void RentalDeskTest::lookupMembers_data() {

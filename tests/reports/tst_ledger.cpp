@@ -53,9 +53,9 @@ QStringList shownFigures(TestShop& shop) {
     if (!out)
         return {QStringLiteral("failed: ") + out.diagnostic()};
     QStringList shown;
-    for (qint64 fen : out->fen)
-        shown << ProfitFigures::shown(fen);
-    shown << ProfitFigures::shown(out->totalFen());
+    for (const Money amount : out->amounts)
+        shown << ProfitFigures::shown(amount);
+    shown << ProfitFigures::shown(out->total());
     return shown;
 }
 
@@ -70,6 +70,7 @@ private slots:
     void clearingBooksTheSettledRent();
     void secondClearingBooksNothing();
     void clearingKeepsExactFen();
+    void clearingSumsFractionsOfAFenExactly();
     void failingStatementChangesNothing_data();
     void failingStatementChangesNothing();
     void progressIsReported();
@@ -99,6 +100,13 @@ void LedgerTest::statistics_data() {
     QTest::newRow("large sums to the fen")
         << 0.0 << QList<double>{0.01, 0.02} << QList<double>{} << QList<double>{} << QList<double>{1000000.01, 0.02}
         << QStringList{"0.00", "0.03", "0.00", "1,000,000.03", "1,000,000.06"};
+    // Old data with fractions of a fen: 3 × 0.125 + 30 × 0.3333 is 10.374, shown
+    // 10.37 (rounding each rental first gave 10.29).
+    QList<double> fractional(3, 0.125);
+    fractional += QList<double>(30, 0.3333);
+    QTest::newRow("fractions of a fen summed, then rounded once")
+        << 0.0 << fractional << QList<double>{} << fractional << QList<double>{0.125, 0.125, 0.125}
+        << QStringList{"0.00", "10.37", "10.37", "0.38", "21.12"};
     QTest::newRow("0.1 ten times") << 0.0 << QList<double>(10, 0.1) << QList<double>{} << QList<double>{}
                                    << QList<double>{} << QStringList{"0.00", "1.00", "0.00", "0.00", "1.00"};
 }
@@ -136,7 +144,7 @@ void LedgerTest::clearingBooksTheSettledRent() {
     QVERIFY2(out.ok(), qPrintable(out.diagnostic()));
     QCOMPARE(out.notice(), ReportNotices::cleared(QStringLiteral("20")));
     QCOMPARE(out.notice()->text, QStringLiteral("恭喜！恭喜！这次您又赚了 20元钱"));
-    QCOMPARE(out->amountFen, 2000);
+    QCOMPARE(out->amount.fen(), 2000);
     QCOMPARE(out->rentals, 2);
     QCOMPARE(ye(shop), 20.0);
     QCOMPARE(shownFigures(shop), (QStringList{"20.00", "0.00", "5.00", "0.00", "25.00"}));
@@ -190,6 +198,19 @@ void LedgerTest::secondClearingBooksNothing() {
              QStringLiteral("20.0/2,0.0/0"));
 }
 
+void LedgerTest::clearingSumsFractionsOfAFenExactly() {
+    TestShop shop;
+    shop.ctx().setOperatorName(kOwner);
+    for (int i = 0; i < 3; ++i)
+        addRental(shop, QStringLiteral("A1"), 0.125, "已还", "已清");
+    for (int i = 0; i < 30; ++i)
+        addRental(shop, QStringLiteral("A1"), 0.3333, "已还", "已清");
+    const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear();
+    QVERIFY(out.ok());
+    QCOMPARE(out->amount.fen(), 1037);
+    QCOMPARE(ye(shop), 10.37);
+}
+
 void LedgerTest::clearingKeepsExactFen() {
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
@@ -200,7 +221,7 @@ void LedgerTest::clearingKeepsExactFen() {
         addRental(shop, QStringLiteral("A1"), 0.1, "已还", "已清");
     const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear();
     QVERIFY(out.ok());
-    QCOMPARE(out->amountFen, 12345678 + 1 + 100);
+    QCOMPARE(out->amount.fen(), 12345678 + 1 + 100);
     QCOMPARE(out.notice()->text, QStringLiteral("恭喜！恭喜！这次您又赚了 123457.79元钱"));
     QCOMPARE(ye(shop), 123457.79);
 }

@@ -89,7 +89,7 @@ void OverdueTest::oldestFirstWithAllColumns() {
     QCOMPARE(rows[0].lentOn, QDate(2026, 2, 13));
     QCOMPARE(rows[0].memberNumber, u"0001"_qs);
     QCOMPARE(rows[0].memberName, u"张三"_qs);
-    QCOMPARE(rows[0].deposit, 5.0);
+    QCOMPARE(rows[0].deposit, yuan(5.0));
     QCOMPARE(rows[0].phone, u"13900000001"_qs);
     QCOMPARE(rows[1].phone, QString()); // 李四 left no number
     QVERIFY(!rows[0].remindedOn.isValid());

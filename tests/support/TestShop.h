@@ -1,11 +1,22 @@
 #pragma once
 
+#include "common/Money.h"
 #include "store/AppContext.h"
 #include "TestClocks.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
+
+// Money in a failed comparison reads as its two-decimal text.
+inline char* toString(const Money& money) {
+    return qstrdup(qPrintable(money.twoDecimals()));
+}
+
+// An amount written as yuan in a test.
+inline Money yuan(double value) {
+    return Money::fromStored(value);
+}
 
 // A program folder of its own for one test: a fresh delivered database, a
 // fixed clock and a system clock that never touches the machine.

@@ -4,7 +4,9 @@
 
 #include "common/ConfigNotices.h"
 #include "common/ui/Messages.h"
+#include "members/MemberAccounts.h"
 #include "members/MemberNotices.h"
+#include "rental/RentalDesk.h"
 #include "members/TermsNote.h"
 #include "members/ui/MemberWindow.h"
 
@@ -102,6 +104,8 @@ private slots:
     void clearBoxOnlyWhenAdding_data();
     void clearBoxOnlyWhenAdding();
     void typedBalanceReplacesTheZero();
+    void balanceMovedElsewhereWhileOpen_data();
+    void balanceMovedElsewhereWhileOpen();
 };
 
 void MemberWindowTest::addWindowCaptionsAndLimits() {
@@ -567,6 +571,67 @@ void MemberWindowTest::typedBalanceReplacesTheZero() {
     QCOMPARE(QApplication::focusWidget(), balance);
     QTest::keyClicks(balance, u"7.5"_qs);
     QCOMPARE(balance->text(), u"7.5"_qs);
+}
+
+void MemberWindowTest::balanceMovedElsewhereWhileOpen_data() {
+    QTest::addColumn<QString>("meanwhile"); // settle: 3.00 taken from the account; topUp: 50 paid in
+    QTest::addColumn<QString>("typedBalance"); // empty: the balance box is left as loaded
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<double>("balanceAfter");
+    QTest::newRow("settled elsewhere, phone changed") << "settle" << QString() << true << 7.0;
+    QTest::newRow("topped up elsewhere, phone changed") << "topUp" << QString() << true << 60.0;
+    QTest::newRow("settled elsewhere, balance typed over") << "settle" << "20" << false << 7.0;
+    QTest::newRow("topped up elsewhere, balance typed over") << "topUp" << "12.5" << false << 60.0;
+}
+
+// The window shows 10; meanwhile the counter takes 3 from the account, or a
+// top-up of 50 is booked. Saving must never put the old 10 back.
+void MemberWindowTest::balanceMovedElsewhereWhileOpen() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, typedBalance);
+    QFETCH(bool, saved);
+    QFETCH(double, balanceAfter);
+    TestShop shop;
+    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 10);
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid,sm,rkrq,zj,cjh) VALUES ('1-1','书','2025-01-01',3,'在库')")));
+    QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
+    QVERIFY(w);
+    show(w);
+    QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("10"));
+
+    if (meanwhile == QStringLiteral("settle")) {
+        RentalDesk desk(shop.ctx());
+        QVERIFY(desk.rent({QStringLiteral("0012"), QStringLiteral("1-1"), QDate(2025, 1, 1), QStringLiteral("3.00"),
+                           QStringLiteral("0")}));
+        const Outcome<LoadedMember> m = desk.loadMember(QStringLiteral("0012"));
+        QVERIFY(m);
+        const Outcome<Settlement> out =
+            desk.settle({QStringLiteral("0012"), m->rentals, {m->rentals[0].id}, PaymentMode::Account});
+        QVERIFY(out && !out->topUpNeeded);
+    } else {
+        QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("0012"), QStringLiteral("50")));
+    }
+    const QString logBefore = shop.scalar(QStringLiteral("SELECT group_concat(kind||amount) FROM money_log")).toString();
+
+    type(w, "联系号码框", QStringLiteral("13900000000"));
+    if (!typedBalance.isEmpty())
+        type(w, "帐户金额框", typedBalance);
+    click(w, "添加");
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='0012'")).toDouble(), balanceAfter);
+    // The money log still adds up to the balance: no 修改余额 entry undoes the booking.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT group_concat(kind||amount) FROM money_log")).toString(), logBefore);
+    if (saved) {
+        QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::modified()});
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT lxhm FROM hyk WHERE hyid='0012'")).toString(),
+                 QStringLiteral("13900000000"));
+    } else {
+        const QString now = Money::fromStored(balanceAfter).plain();
+        QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::balanceMoved(now)});
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT lxhm FROM hyk WHERE hyid='0012'")).toString(),
+                 QStringLiteral("555"));
+        QVERIFY(w && w->isVisible()); // the clerk reads it and closes the window
+        w->close();
+    }
 }
 
 QTEST_MAIN(MemberWindowTest)

@@ -5,6 +5,7 @@
 // the rentals.
 #include "Bench.h"
 
+#include "common/Money.h"
 #include "common/Numbers.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
@@ -142,7 +143,7 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
             const QString marker = unit(rng) < 0.15 ? kNew : kOld;
 
             insert.reset();
-            insert.bind(1, memberNumber(member)).bind(2, bookNumber(book)).bind(3, Numbers::toFen(rent));
+            insert.bind(1, memberNumber(member)).bind(2, bookNumber(book)).bind(3, Money::fromStored(rent));
             insert.bind(4, rented).bind(6, marker);
             if (open) {
                 insert.bind(5, 10.0 + 10.0 * static_cast<int>(unit(rng) * 4)).bind(7, kOut);
@@ -158,7 +159,7 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
                                                std::max<qint64>(1, rented.daysTo(today)));
                 const bool credit = unit(rng) < 0.004;
                 insert.bind(5, 0.0).bind(7, kBack).bind(8, rented.addDays(days)).bind(9, days);
-                insert.bind(10, Numbers::toFen(rent * days)).bind(11, credit ? kUnpaid : kPaid);
+                insert.bind(10, Money::fromStored(rent * days)).bind(11, credit ? kUnpaid : kPaid);
                 creditCount += credit ? 1 : 0;
             }
             if (Status s = insert.exec(); !s) {
@@ -195,8 +196,8 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
             insert.reset();
             insert.bindAll(bookNumber(b), QStringLiteral("书名%1").arg(title), QStringLiteral("SM%1").arg(title),
                            start.addDays(stocked), QStringLiteral("第%1版").arg(1 + title % 3),
-                           QString::fromUtf8(kTypes[title % 8]), Numbers::toFen(0.3 + 0.1 * (title % 6)),
-                           Numbers::toFen(15.0 + title % 30), static_cast<qint64>(state.lent),
+                           QString::fromUtf8(kTypes[title % 8]), Money::fromStored(0.3 + 0.1 * (title % 6)),
+                           Money::fromStored(15.0 + title % 30), static_cast<qint64>(state.lent),
                            QStringLiteral("作者%1").arg(title % 5000), QStringLiteral("架%1").arg(title % 200),
                            QString(),
                            state.out ? QStringLiteral("出借") : (isLost ? lost : QStringLiteral("在库")));
@@ -216,7 +217,7 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
             member.reset();
             member.bindAll(memberNumber(m), QStringLiteral("会员%1").arg(m), QStringLiteral("HY%1").arg(m),
                            QString::fromUtf8(m % 3 == 0 ? "女" : "男"), QString::fromUtf8(kMemberTypes[m % 4]),
-                           Numbers::toFen(static_cast<int>(unit(rng) * 200)), static_cast<qint64>(state.borrowed),
+                           Money::fromStored(static_cast<int>(unit(rng) * 200)), static_cast<qint64>(state.borrowed),
                            start.addDays(joined), QStringLiteral("13%1").arg(100000000 + m),
                            QStringLiteral("身份证"), QStringLiteral("某市某路%1号").arg(m % 900));
             if (Status s = member.exec(); !s) {

@@ -74,7 +74,7 @@ void BookWindow::setUpControls() {
     for (QLineEdit* box : {m_ui->图书编号框, m_ui->变量框1, m_ui->变量框2})
         box->setValidator(Validators::digits(box));
     for (QLineEdit* box : {m_ui->单价框, m_ui->租金框})
-        box->setValidator(Validators::amount(box));
+        box->setValidator(Validators::money(box));
     for (QLineEdit* box : {m_ui->变量框1, m_ui->变量框2, m_ui->单价框, m_ui->租金框})
         SelectOnFocus::install(box);
     m_pinyinValidator = new PinyinBoxValidator(m_ui->书名拼音框);

@@ -28,4 +28,12 @@ QValidator* signedAmount(QObject* parent) {
     return pattern(QStringLiteral("-?[0-9]*\\.?[0-9]*"), parent);
 }
 
+QValidator* money(QObject* parent) {
+    return pattern(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?"), parent);
+}
+
+QValidator* signedMoney(QObject* parent) {
+    return pattern(QStringLiteral("-?[0-9]{0,7}(\\.[0-9]{0,2})?"), parent);
+}
+
 } // namespace Validators

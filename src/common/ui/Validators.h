@@ -15,6 +15,10 @@ QValidator* lettersAndDigits(QObject* parent);
 QValidator* amount(QObject* parent);
 // An amount that may start with a minus: balances, top-ups.
 QValidator* signedAmount(QObject* parent);
+// Money: digits with at most two decimals (to the fen); no sign, or a leading
+// minus where a balance may be owed.
+QValidator* money(QObject* parent);
+QValidator* signedMoney(QObject* parent);
 
 } // namespace Validators
 

@@ -122,7 +122,7 @@ void MemberWindow::setUpControls() {
     m_ui->会员类型组合框->addItems(MemberTypes::all());
     // A new member starts with the first type; a member is never without one.
     m_ui->会员类型组合框->setCurrentIndex(m_mode == Mode::Add ? 0 : -1);
-    m_ui->帐户金额框->setValidator(Validators::signedAmount(m_ui->帐户金额框));
+    m_ui->帐户金额框->setValidator(Validators::signedMoney(m_ui->帐户金额框));
     m_ui->会员编号框->setValidator(Validators::lettersAndDigits(m_ui->会员编号框));
     SelectOnFocus::install(m_ui->帐户金额框);
 
@@ -171,6 +171,7 @@ void MemberWindow::showMember(const MemberFields& m) {
     m_ui->联系地址框->setText(m.address);
     setComboText(m_ui->会员类型组合框, m.type);
     m_ui->帐户金额框->setText(m.balanceText);
+    m_shownBalance = m.balance;
 }
 
 MemberFields MemberWindow::fields() const {
@@ -185,6 +186,7 @@ MemberFields MemberWindow::fields() const {
     m.address = m_ui->联系地址框->text();
     m.type = m_ui->会员类型组合框->currentText();
     m.balanceText = m_ui->帐户金额框->text();
+    m.balance = m_shownBalance;
     return m;
 }
 

@@ -77,6 +77,7 @@ private:
     MemberRegistry m_registry;
     bool m_loading = false;
     bool m_numberKept = false;
+    Money m_shownBalance; // the stored balance the box was last filled with
 
     std::unique_ptr<Ui::MemberWindow> m_ui;
 };

@@ -21,7 +21,7 @@ TopUpWindow::TopUpWindow(AppContext& ctx, QWidget* parent, const QString& member
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->setupUi(this);
     m_ui->透明标签13->setAttribute(Qt::WA_TranslucentBackground);
-    m_ui->编辑框1->setValidator(Validators::signedAmount(m_ui->编辑框1));
+    m_ui->编辑框1->setValidator(Validators::money(m_ui->编辑框1));
 
     // The button's caption says which way the money goes.
     const bool topUp = direction == AccountDirection::TopUp;

@@ -107,6 +107,6 @@ void LookupWindow::search() {
             return;
         m_ui->会员列表框->clear();
         for (const Lookup::Member& m : *found)
-            row(m_ui->会员列表框, m.id, {m.number, m.name, m.type, Numbers::general(m.balance), m.phone});
+            row(m_ui->会员列表框, m.id, {m.number, m.name, m.type, m.balance.plain(), m.phone});
     }
 }

@@ -1,7 +1,7 @@
 #include "rental/ui/RentalWindow.h"
 
 #include "common/DateText.h"
-#include "common/Numbers.h"
+#include "rental/RentalNotices.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
 #include "common/ui/OperatorStatusBar.h"
@@ -61,8 +61,10 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
     const QDate today = m_ctx.clock().today();
     for (QDateEdit* box : {m_ui->登记日期框, m_ui->入库日期框, m_ui->租书日期框})
         box->setDate(today);
-    for (QLineEdit* box : {m_ui->帐户金额框, m_ui->租金框, m_ui->单价框, m_ui->押金框, m_ui->日租金框})
-        box->setValidator(Validators::signedAmount(box));
+    // What is rented at is money the shop takes: never below zero, to the fen.
+    for (QLineEdit* box : {m_ui->租金框, m_ui->单价框, m_ui->押金框, m_ui->日租金框})
+        box->setValidator(Validators::money(box));
+    m_ui->帐户金额框->setValidator(Validators::signedMoney(m_ui->帐户金额框));
     m_ui->可变标签1->hide();
 
     QTreeWidget* list = m_ui->超级列表框1;
@@ -157,6 +159,9 @@ void RentalWindow::loadMember() {
     }
     const Outcome<LoadedMember> out = m_desk.loadMember(number);
     if (out) {
+        // Another member's visit begins: the receipt starts afresh.
+        if (out->member.number != m_member.number)
+            m_visitRentals.clear();
         m_member = out->member;
         showMember(out->member);
         m_rentals = out->rentals;
@@ -198,8 +203,8 @@ void RentalWindow::showRentals() {
     for (const RentalRow& r : m_rentals) {
         auto* item = new QTreeWidgetItem(list, {QStringLiteral("  ") + QString::number(r.id), r.book, r.title,
                                                 DateText::display(r.rented), QString::number(r.days),
-                                                Numbers::general(r.dailyRent), Numbers::general(r.charge),
-                                                Numbers::general(r.deposit), r.returnedFlag()});
+                                                r.dailyRent.plain(), r.charge.plain(), r.deposit.plain(),
+                                                r.returnedFlag()});
         item->setData(0, kIdRole, r.id);
         item->setIcon(0, r.marker == Charges::OldMarker ? oldBook : newBook);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -268,7 +273,9 @@ void RentalWindow::rentBook() {
     clearBookBoxes();
     loadMember();
     m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
-    receiptReady(Receipt::forRental(receiptHeader(), {m_member, m_rentals}, *out));
+    // One receipt for the visit: every book rented since the member came.
+    m_visitRentals.append(*out);
+    receiptReady(Receipt::forRental(receiptHeader(), {m_member, m_rentals}, m_visitRentals));
 }
 
 void RentalWindow::setAllTicks(bool ticked) {
@@ -298,10 +305,10 @@ void RentalWindow::recomputeTotals() {
     const Totals t = m_desk.totals(m_rentals, m_ticked, m_ui->会员类型组合框->currentText());
     m_ui->共未还书标签->setText(QString::number(t.outstanding));
     m_ui->归还数标签->setText(QString::number(t.returningNow));
-    m_ui->以前欠标签->setText(Numbers::twoDecimals(t.owed));
-    m_ui->此次收标签->setText(Numbers::twoDecimals(t.payingNow));
-    m_ui->押金标签->setText(Numbers::twoDecimals(t.deposits));
-    m_ui->租金标签->setText(Numbers::twoDecimals(t.rent));
+    m_ui->以前欠标签->setText(t.owed.twoDecimals());
+    m_ui->此次收标签->setText(t.payingNow.twoDecimals());
+    m_ui->押金标签->setText(t.deposits.twoDecimals());
+    m_ui->租金标签->setText(t.rent.twoDecimals());
     if (t.proposed) {
         switch (*t.proposed) {
         case PaymentMode::Cash:
@@ -339,13 +346,21 @@ void RentalWindow::settle() {
     const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), listed, ticked, mode});
     if (out.notice())
         Messages::show(this, *out.notice());
-    if (!out)
-        return; // ticks and totals stay for another try
+    if (!out) {
+        // A rental settled meanwhile elsewhere: show the member as stored now.
+        if (out.notice() == RentalNotices::alreadySettled()) {
+            loadMember();
+            recomputeTotals();
+        }
+        return; // otherwise ticks and totals stay for another try
+    }
     if (out->topUpNeeded) {
         openTopUp();
         return;
     }
     loadMember();
+    // The settled rows are gone: the totals describe what is listed now.
+    recomputeTotals();
     receiptReady(Receipt::forSettlement(receiptHeader(), listed, ticked, mode, *out, {m_member, m_rentals}));
 }
 
@@ -371,7 +386,10 @@ void RentalWindow::openTopUp() {
     MemberWindow* account = MemberWindow::openForRental(m_ctx, this, m_ui->会员编号->text());
     LookupWindow::serve(m_ctx, account);
     // Closing it shows the new balance here; the clerk then settles again.
-    connect(account, &MemberWindow::closedForRental, this, [this] { loadMember(); });
+    connect(account, &MemberWindow::closedForRental, this, [this] {
+        loadMember();
+        recomputeTotals();
+    });
 }
 
 void RentalWindow::openMemberLookup() {

@@ -82,7 +82,8 @@ private:
     QLabel* m_clock = nullptr;
     QList<RentalRow> m_rentals;
     QSet<qint64> m_ticked;
-    MemberFields m_member; // as last loaded
+    MemberFields m_member;        // as last loaded
+    QList<qint64> m_visitRentals; // rented since this member was loaded, for the receipt
     std::optional<Receipt> m_lastReceipt;
     bool m_loadingMember = false;
     bool m_loadingBook = false;

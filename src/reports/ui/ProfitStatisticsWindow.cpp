@@ -84,12 +84,13 @@ void ProfitStatisticsWindow::buildChart() {
 
 void ProfitStatisticsWindow::showFigures() {
     for (int part = 0; part < ProfitFigures::PartCount; ++part) {
-        const qint64 fen = m_figures.fen[part];
-        m_ui->超级列表框->topLevelItem(part)->setText(1, ProfitFigures::shown(fen));
+        const Money amount = m_figures.amounts[part];
+        m_ui->超级列表框->topLevelItem(part)->setText(1, ProfitFigures::shown(amount));
         QPieSlice* slice = m_pie->slices().at(part);
         // A pie has no room for a negative part (members owing more than they hold).
-        slice->setValue(std::max(0.0f, ProfitFigures::single(fen)));
-        slice->setLabel(QString::fromUtf16(kPartNames[part]) + u' ' + ProfitFigures::shown(fen) + QStringLiteral("元"));
+        // A slice cannot be less than nothing: a negative part draws empty.
+        slice->setValue(std::max(0.0f, amount.toChartValue()));
+        slice->setLabel(QString::fromUtf16(kPartNames[part]) + u' ' + ProfitFigures::shown(amount) + QStringLiteral("元"));
     }
-    m_ui->超级列表框->topLevelItem(kTotalRow)->setText(1, ProfitFigures::shown(m_figures.totalFen()));
+    m_ui->超级列表框->topLevelItem(kTotalRow)->setText(1, ProfitFigures::shown(m_figures.total()));
 }

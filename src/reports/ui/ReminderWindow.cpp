@@ -102,7 +102,7 @@ void ReminderWindow::fill() {
         item->setText(Name, r.memberName);
         item->setText(Title, r.title);
         item->setText(LentOn, DateText::display(r.lentOn));
-        item->setText(Deposit, Numbers::general(r.deposit));
+        item->setText(Deposit, r.deposit.plain());
         item->setText(Phone, r.phone);
         item->setText(DaysOverdue, QString::number(r.daysOverdue));
         item->setText(Reminded, markText(r.remindedOn, r.remindedBy));
