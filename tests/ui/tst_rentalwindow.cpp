@@ -4,6 +4,7 @@
 #include "TestShop.h"
 #include "WindowDriving.h"
 
+#include "common/MoneyNotices.h"
 #include "common/ui/Messages.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberNotices.h"
@@ -162,6 +163,9 @@ private slots:
     void lookupFromRentalWindow_data();
     void lookupFromRentalWindow();
     void lookupFromMemberWindow();
+    void moneyBoxesTakeOnlyMoney();
+    void balanceEqualToTheRentIsUsedUp_data();
+    void balanceEqualToTheRentIsUsedUp();
 };
 
 void RentalWindowTest::designAndNames() {
@@ -370,6 +374,12 @@ void RentalWindowTest::settleInEachMode() {
     QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM tsk WHERE cjh='在库'")).toInt(), 2);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), balance);
     QCOMPARE(list(w)->topLevelItemCount(), listedAfter); // the member is loaded again
+    // The totals describe what is listed now, not the settling just done.
+    QCOMPARE(text(w, "租金标签"), QStringLiteral("0.00"));
+    QCOMPARE(text(w, "押金标签"), QStringLiteral("0.00"));
+    QCOMPARE(text(w, "归还数标签"), QStringLiteral("0"));
+    QCOMPARE(text(w, "共未还书标签"), QStringLiteral("0"));
+    QCOMPARE(text(w, "以前欠标签"), qf == QStringLiteral("未清") ? QStringLiteral("3.10") : QStringLiteral("0.00"));
     w->close();
 }
 
@@ -547,6 +557,58 @@ void RentalWindowTest::lookupFromMemberWindow() {
     QCOMPARE(child<QLineEdit>(account, "会员编号框")->text(), QStringLiteral("A002"));
     QCOMPARE(child<QLineEdit>(account, "帐户金额框")->text(), QStringLiteral("7.5"));
     account->close();
+}
+
+// Keys a clerk might hit in the rent and deposit boxes: no minus sign, no third
+// decimal; a box emptied by hand is refused with its own name.
+void RentalWindowTest::moneyBoxesTakeOnlyMoney() {
+    TestShop shop(kMorning);
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Rent, "A001");
+    show(w);
+    scan(w, "图书编号框", QStringLiteral("1-1"));
+    typeOver(w, "日租金框", QStringLiteral("-25"));
+    QCOMPARE(text(w, "日租金框"), QStringLiteral("25"));
+    typeOver(w, "押金框", QStringLiteral("5.003"));
+    QCOMPARE(text(w, "押金框"), QStringLiteral("5.00"));
+    typeOver(w, "日租金框", QString());
+    click(w, "租借按钮");
+    QCOMPARE(Messages::shownNotices(),
+             QList<Notice>{MoneyNotices::invalid(RentalNotices::dailyRentBox(), Money::Problem::Empty)});
+    QCOMPARE(shop.count(QStringLiteral("zjk")), 0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk")).toString(), QStringLiteral("在库"));
+    w->close();
+}
+
+void RentalWindowTest::balanceEqualToTheRentIsUsedUp_data() {
+    QTest::addColumn<QString>("amount");
+    for (const char* a : {"2.13", "10.10", "36.90"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+// The clerk types the day's rent over the proposal, rents, ticks it and
+// settles from an account holding exactly that much.
+void RentalWindowTest::balanceEqualToTheRentIsUsedUp() {
+    QFETCH(QString, amount);
+    TestShop shop(kMorning);
+    // A senior member leaves no deposit.
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("高级会员"), Money::parse(amount).value->toStored());
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
+    QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Rent, "A001");
+    show(w);
+    scan(w, "图书编号框", QStringLiteral("1-1"));
+    typeOver(w, "日租金框", amount);
+    click(w, "租借按钮");
+    QVERIFY(Messages::shownNotices().isEmpty());
+    clickTick(w, 0);
+    QCOMPARE(text(w, "租金标签"), amount);
+    click(w, "帐户单选框");
+    click(w, "归还按钮");
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{RentalNotices::settled(QStringLiteral("0.00"), amount)});
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
+    QCOMPARE(text(w, "帐户金额框"), QStringLiteral("0"));
+    w->close();
 }
 
 QTEST_MAIN(RentalWindowTest)
