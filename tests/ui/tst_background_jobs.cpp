@@ -367,8 +367,7 @@ void BackgroundJobsTest::cancellableJobStops() {
 void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {
     ShellHarness h;
     for (int i = 0; i < 12; ++i)
-        addMember(h.shop, QStringLiteral("H%1").arg(i),
-                  i % 3 == 0 ? QStringLiteral("VIP会员") : QStringLiteral("初级会员"));
+        addMember(h.shop, QStringLiteral("H%1").arg(i), i % 3 == 0 ? QStringLiteral("VIP会员") : QStringLiteral("初级会员"));
     auto main = h.makeMain();
     wireWindows(*main);
     main->show();
@@ -383,8 +382,7 @@ void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {
     FileDialogs::queueNames({path});
     entry->trigger();
     QCOMPARE(FileDialogs::startFolders(), QList<QString>{h.shop.ctx().folder()});
-    QCOMPARE(Messages::shownNotices(),
-             QList<Notice>{info(QStringLiteral("提示信息"), QStringLiteral("共导出 4 条记录。"))});
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{info(QStringLiteral("提示信息"), QStringLiteral("共导出 4 条记录。"))});
     const QList<QStringList> rows = readCsv(path);
     QTreeWidget* list = main->mainList();
     QCOMPARE(rows.size(), 1 + list->topLevelItemCount());

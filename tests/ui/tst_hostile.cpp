@@ -125,12 +125,9 @@ const QList<Scenario>& scenarios() {
              fill(w, "帐户金额框", QStringLiteral("10"));
              return w;
          },
-         "添加",
-         {QStringLiteral("hyk"), QStringLiteral("money_log")},
-         true},
+         "添加", {QStringLiteral("hyk"), QStringLiteral("money_log")}, true},
         {"member account",
-         [](TestShop& s) { return static_cast<QWidget*>(MemberWindow::openForTopUp(s.ctx(), nullptr)); },
-         "查找会员",
+         [](TestShop& s) { return static_cast<QWidget*>(MemberWindow::openForTopUp(s.ctx(), nullptr)); }, "查找会员",
          {}},
         {"book add",
          [](TestShop& s) {
@@ -142,9 +139,7 @@ const QList<Scenario>& scenarios() {
              fill(w, "图书版本框", QStringLiteral("二版"));
              return w;
          },
-         "添加",
-         {QStringLiteral("tsk")},
-         true},
+         "添加", {QStringLiteral("tsk")}, true},
         {"book types",
          [](TestShop& s) {
              QWidget* w = BookTypesWindow::open(s.ctx(), nullptr);
@@ -152,36 +147,29 @@ const QList<Scenario>& scenarios() {
              fill(w, "类型框", QStringLiteral("新类"));
              return w;
          },
-         "添加按钮",
-         {QStringLiteral("tslx")},
-         true},
+         "添加按钮", {QStringLiteral("tslx")}, true},
         {"top-up",
          [](TestShop& s) {
              return static_cast<QWidget*>(
                  TopUpWindow::open(s.ctx(), nullptr, QStringLiteral("M1"), AccountDirection::TopUp));
          },
-         "充值",
-         {QStringLiteral("hyk"), QStringLiteral("money_log")},
-         true},
+         "充值", {QStringLiteral("hyk"), QStringLiteral("money_log")}, true},
         {"lookup",
          [](TestShop& s) {
              return static_cast<QWidget*>(LookupWindow::open(s.ctx(), nullptr, LookupWindow::Mode::RentalMember));
          },
-         "查找",
-         {}},
+         "查找", {}},
         {"rental member",
          [](TestShop& s) {
              return static_cast<QWidget*>(RentalWindow::open(s.ctx(), nullptr, RentalWindow::Mode::Rent));
          },
-         "查找会员",
-         {}},
+         "查找会员", {}},
         {"rental book",
          [](TestShop& s) {
              return static_cast<QWidget*>(
                  RentalWindow::open(s.ctx(), nullptr, RentalWindow::Mode::Rent, QStringLiteral("M1")));
          },
-         "查找图书",
-         {}},
+         "查找图书", {}},
         {"renting",
          [](TestShop& s) {
              QWidget* w = RentalWindow::open(s.ctx(), nullptr, RentalWindow::Mode::Rent, QStringLiteral("M1"));
@@ -189,13 +177,9 @@ const QList<Scenario>& scenarios() {
              return w;
          },
          "租借按钮",
-         {QStringLiteral("zjk"), QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("money_log")},
-         true},
+         {QStringLiteral("zjk"), QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("money_log")}, true},
         {"settings",
-         [](TestShop& s) { return static_cast<QWidget*>(SettingsWindow::open(s.ctx(), nullptr)); },
-         "确定",
-         {},
-         true},
+         [](TestShop& s) { return static_cast<QWidget*>(SettingsWindow::open(s.ctx(), nullptr)); }, "确定", {}, true},
         {"main search books", [](TestShop& s) { return mainList(s, MainCommand::ListBooks); }, "查找会员", {}},
         {"main search members", [](TestShop& s) { return mainList(s, MainCommand::ListMembers); }, "查找会员", {}},
         {"main search rentals", [](TestShop& s) { return mainList(s, MainCommand::ListRentals); }, "查找会员", {}},
@@ -205,8 +189,7 @@ const QList<Scenario>& scenarios() {
              w->show();
              return static_cast<QWidget*>(w);
          },
-         "登录",
-         {}},
+         "登录", {}},
     };
     return all;
 }
@@ -275,8 +258,8 @@ QMap<QString, QStringList> contents(TestShop& shop) {
     QMap<QString, QStringList> out;
     QStringList tables;
     {
-        Statement st = shop.db().prepare(QStringLiteral(
-            "SELECT name, coalesce(sql,'') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
+        Statement st = shop.db().prepare(
+            QStringLiteral("SELECT name, coalesce(sql,'') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
         while (st.next()) {
             out[QStringLiteral("sqlite_master")] << st.text(0) + QLatin1Char(':') + st.text(1);
             if (st.text(1).startsWith(QLatin1String("CREATE TABLE")))
@@ -320,9 +303,7 @@ void HostileInputTest::everyBoxTakesHostileText_data() {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("paste");
-    const QString controls = QStringLiteral("a\tb\rc\nd") + QChar(0) +
-                             QStringLiteral("e\x1b"
-                                            "f");
+    const QString controls = QStringLiteral("a\tb\rc\nd") + QChar(0) + QStringLiteral("e\x1b" "f");
     const std::tuple<const char*, QString, bool> payloads[] = {
         {"quote", QStringLiteral("O'Ne\"il';DROP TABLE hyk;--"), false},
         {"percent", QStringLiteral("%"), false},
@@ -355,9 +336,8 @@ void HostileInputTest::everyBoxTakesHostileText() {
     TestShop& sh = shop();
     QVERIFY(sh.db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq,lxhm) "
                                         "VALUES ('M1','张三','ZS','男','初级会员',50,'2026-01-01','1380')")));
-    QVERIFY(sh.db().exec(
-        QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,wz,zz,bb,cjh) "
-                       "VALUES ('B1','天龙八部','TLBB','2026-01-01','武侠类',0.5,20,'A1','金庸','一版','在库')")));
+    QVERIFY(sh.db().exec(QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,wz,zz,bb,cjh) "
+                                        "VALUES ('B1','天龙八部','TLBB','2026-01-01','武侠类',0.5,20,'A1','金庸','一版','在库')")));
     const QMap<QString, QStringList> before = contents(sh);
     const QByteArray iniBefore = sh.fileBytes(QStringLiteral("配置.ini"));
 
@@ -418,13 +398,12 @@ void HostileInputTest::everyBoxTakesHostileText() {
     } else if (s.stores) {
         // Stored, as the box held it; or not stored and the clerk told why.
         if (!changed)
-            QVERIFY2(!told.isEmpty(),
-                     qPrintable(QStringLiteral("nothing stored, nothing said for \"%1\"").arg(kept.left(80))));
+            QVERIFY2(!told.isEmpty(), qPrintable(QStringLiteral("nothing stored, nothing said for \"%1\"").arg(kept.left(80))));
         if (changed && !column.isEmpty() && !kept.isEmpty()) {
-            QVERIFY2(
-                sh.scalar(QStringLiteral("SELECT count(*) FROM [%1] WHERE [%2]=?").arg(s.tables.first(), column), kept)
-                        .toInt() == 1,
-                qPrintable(QStringLiteral("\"%1\" not stored as typed").arg(kept.left(80))));
+            QVERIFY2(sh.scalar(QStringLiteral("SELECT count(*) FROM [%1] WHERE [%2]=?").arg(s.tables.first(), column),
+                               kept)
+                             .toInt() == 1,
+                     qPrintable(QStringLiteral("\"%1\" not stored as typed").arg(kept.left(80))));
         }
     }
     // HOSTILE_TRACE=1 lists what each box kept and what the clerk was told.

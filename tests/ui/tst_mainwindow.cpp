@@ -34,12 +34,28 @@ Q_DECLARE_METATYPE(MainCommand)
 namespace {
 
 constexpr MainCommand kAllCommands[] = {
-    MainCommand::AddBook,        MainCommand::AddMember,  MainCommand::RentalDesk,     MainCommand::TopUp,
-    MainCommand::Away,           MainCommand::Exit,       MainCommand::ListBooks,      MainCommand::ListMembers,
-    MainCommand::ListRentals,    MainCommand::ExportList, MainCommand::Reminder,       MainCommand::ProfitStatistics,
-    MainCommand::LedgerClearing, MainCommand::Relogin,    MainCommand::ChangePassword, MainCommand::Settings,
-    MainCommand::Backup,         MainCommand::Restore,    MainCommand::Compact,        MainCommand::Help,
-    MainCommand::About,          MainCommand::ShowAgain,
+    MainCommand::AddBook,
+    MainCommand::AddMember,
+    MainCommand::RentalDesk,
+    MainCommand::TopUp,
+    MainCommand::Away,
+    MainCommand::Exit,
+    MainCommand::ListBooks,
+    MainCommand::ListMembers,
+    MainCommand::ListRentals,
+    MainCommand::ExportList,
+    MainCommand::Reminder,
+    MainCommand::ProfitStatistics,
+    MainCommand::LedgerClearing,
+    MainCommand::Relogin,
+    MainCommand::ChangePassword,
+    MainCommand::Settings,
+    MainCommand::Backup,
+    MainCommand::Restore,
+    MainCommand::Compact,
+    MainCommand::Help,
+    MainCommand::About,
+    MainCommand::ShowAgain,
 };
 
 // Replaces every command by a recorder.
@@ -151,8 +167,8 @@ void MainWindowTest::menus() {
     const QList<QAction*> bar = main->menuBar()->actions();
     QCOMPARE(captions(bar[0]->menu()), (QStringList{"新书入库(&S)", "会员登记(&R)", "租借管理(&J)", "会员充值(&C)", "-",
                                                     "暂时离开(&K)", "退出系统(&Q)"}));
-    QCOMPARE(captions(bar[1]->menu()), (QStringList{"图书管理(&T)", "会员管理(&R)", "租借列表(&Z)", "导出列表(&E)...",
-                                                    "-", "提  醒  器(&S)", "利润统计(&A)", "帐簿清算(&L)"}));
+    QCOMPARE(captions(bar[1]->menu()), (QStringList{"图书管理(&T)", "会员管理(&R)", "租借列表(&Z)", "导出列表(&E)...", "-",
+                                                    "提  醒  器(&S)", "利润统计(&A)", "帐簿清算(&L)"}));
     QCOMPARE(captions(bar[2]->menu()), (QStringList{"重新登录(&C)", "修改密码(&M)", "系统设置(&X)", "-", "数据备份(&R)",
                                                     "还原数据(&O)", "数据压缩(&Z) (hidden)"}));
     QCOMPARE(captions(bar[3]->menu()), (QStringList{"帮助(&H)", "关于(&A)"}));

@@ -163,7 +163,7 @@ void ShellBackupTest::restoreBringsBackTheArchivedData() {
 void ShellBackupTest::restoreWithBadArchive_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // written unless empty
-    QTest::addColumn<bool>("saysSo");        // a cancelled dialog says nothing
+    QTest::addColumn<bool>("saysSo");         // a cancelled dialog says nothing
     QTest::newRow("cancelled") << "" << QByteArray() << false;
     QTest::newRow("missing file") << "gone.bf" << QByteArray() << true;
     QTest::newRow("not a zip") << "junk.bf" << QByteArray("junk") << true;

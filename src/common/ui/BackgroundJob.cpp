@@ -5,11 +5,11 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 

@@ -25,18 +25,10 @@ QBitmap Pictures::mask(const QString& resource, const QSize& size) {
     return VisualStyle::pictureMask(resource, size);
 }
 
-QIcon Pictures::icon(const QString& resource) {
-    return present(resource) ? QIcon(resource) : QIcon();
-}
+QIcon Pictures::icon(const QString& resource) { return present(resource) ? QIcon(resource) : QIcon(); }
 
-QIcon Pictures::toolbarIcon(int index) {
-    return icon(QStringLiteral(":/icons/toolbar/%1.svg").arg(index));
-}
+QIcon Pictures::toolbarIcon(int index) { return icon(QStringLiteral(":/icons/toolbar/%1.svg").arg(index)); }
 
-QIcon Pictures::rollupIcon(int index) {
-    return icon(QStringLiteral(":/icons/rollup/%1.svg").arg(index));
-}
+QIcon Pictures::rollupIcon(int index) { return icon(QStringLiteral(":/icons/rollup/%1.svg").arg(index)); }
 
-QIcon Pictures::rowIcon(int index) {
-    return icon(QStringLiteral(":/icons/rows/%1.svg").arg(index));
-}
+QIcon Pictures::rowIcon(int index) { return icon(QStringLiteral(":/icons/rows/%1.svg").arg(index)); }
