@@ -40,16 +40,15 @@ inline void click(QWidget* w, const char* name) {
     QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
 }
 
-// A mouse click on the check box of a row, where the style draws it.
-inline void clickCheckBox(QTreeWidget* list, int row) {
+// Where the style draws the check box of a row, in the list's viewport.
+inline QPoint checkBoxCenter(QTreeWidget* list, int row) {
     QStyleOptionViewItem opt;
     opt.initFrom(list->viewport());
     opt.rect = list->visualItemRect(list->topLevelItem(row));
     opt.rect.setWidth(list->columnWidth(0));
     opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
     opt.decorationSize = list->iconSize();
-    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
 }
 
 // A double-click on a row, after the press that picks it, as a mouse does it.

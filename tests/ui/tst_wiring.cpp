@@ -88,6 +88,15 @@ QWidget* visibleWindow(const QString& name) {
     return nullptr;
 }
 
+// A click as the window system delivers it: through the window, so that a
+// modal window elsewhere blocks it as it would block the clerk's mouse.
+void clickInWindow(QWidget* target, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1))
+        at = target->rect().center();
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, at));
+}
+
 void lendOverdue(TestShop& shop) {
     QVERIFY(shop.db().exec(u"INSERT INTO hyk (hyid, hyxm, hylx) VALUES ('0007', '王五', '初级会员')"_qs));
     QVERIFY(shop.db().exec(u"INSERT INTO tsk (tsid, sm, cjh) VALUES ('9-1', '西游记', '出借')"_qs));
@@ -206,18 +215,18 @@ void WiringTest::rentalFromTheReminderTakesClicks() {
             n += rows->topLevelItem(i)->checkState(0) == Qt::Checked ? 1 : 0;
         return n;
     };
-    WindowDriving::clickCheckBox(rows, 1);
+    clickInWindow(rows->viewport(), WindowDriving::checkBoxCenter(rows, 1));
     QCOMPARE(ticks(), 1);
-    QTest::mouseClick(rental->findChild<QAbstractButton*>(u"全清"_qs), Qt::LeftButton);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"全清"_qs));
     QCOMPARE(ticks(), 0);
-    QTest::mouseClick(rental->findChild<QAbstractButton*>(u"全选"_qs), Qt::LeftButton);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"全选"_qs));
     QCOMPARE(ticks(), 2);
-    WindowDriving::click(rental, "归还按钮");
+    clickInWindow(rental->findChild<QAbstractButton*>(u"归还按钮"_qs));
     QCOMPARE(h.shop.scalar(u"SELECT count(*) FROM zjk WHERE hf='已还' AND qf='已清'"_qs).toInt(), 2);
     QCOMPARE(h.shop.scalar(u"SELECT count(*) FROM tsk WHERE cjh='在库'"_qs).toInt(), 2);
     QCOMPARE(rows->topLevelItemCount(), 0);
     QPointer<QWidget> gone(rental);
-    WindowDriving::click(rental, "退出按钮");
+    clickInWindow(rental->findChild<QAbstractButton*>(u"退出按钮"_qs));
     QTRY_VERIFY(!gone);
     QVERIFY(reminder->isVisible());
     reminder->close();
