@@ -269,6 +269,8 @@ void CounterKeysTest::escapeCloses() {
     else
         w = LookupWindow::open(ctx, nullptr, LookupWindow::Mode::RentalBook);
     opened(w.data());
+    // Escape reaches the window's shortcut only while it is the active one.
+    QVERIFY(QTest::qWaitForWindowActive(w, 20000));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : w.data(), Qt::Key_Escape);
     QTRY_VERIFY(!w || !w->isVisible());
