@@ -118,6 +118,52 @@ Outcome<> BookCatalog::remove(const QString& number) {
     return Outcome<>::success();
 }
 
+Outcome<qint64> BookCatalog::removeAll(const QStringList& numbers) {
+    const auto failed = [](const QString& why) {
+        return Outcome<qint64>::failure(BookNotices::deleteManyFailed(), why);
+    };
+    Database& db = m_ctx.db();
+    Transaction tx(db);
+    if (!tx.isActive())
+        return failed(db.lastError());
+    // Read inside the transaction, so no book is lent between check and delete.
+    Statement state = db.prepare(QStringLiteral("select cjh from tsk where tsid=?"));
+    qint64 lent = 0;
+    for (const QString& number : numbers) {
+        state.reset();
+        state.bind(1, number);
+        if (!state.next()) {
+            if (!state.error().isEmpty())
+                return failed(state.error());
+            continue; // gone meanwhile
+        }
+        if (state.text(0) == StateLent)
+            ++lent;
+    }
+    if (lent > 0)
+        return Outcome<qint64>::failure(BookNotices::deleteManyRefusedLent(lent));
+    Statement remove = db.prepare(QStringLiteral("delete from tsk where tsid=?"));
+    qint64 deleted = 0;
+    for (const QString& number : numbers) {
+        remove.reset();
+        remove.bind(1, number);
+        if (Status s = remove.exec(); !s)
+            return failed(s.error());
+        deleted += db.changes();
+    }
+    if (Status s = tx.commit(); !s)
+        return failed(s.error());
+    return Outcome<qint64>::success(deleted);
+}
+
+qint64 BookCatalog::copiesToConfirm(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                                    const BookFields& fields) {
+    if (base.isEmpty() || fields.title.isEmpty() || rangeReversed(firstCopy, lastCopy))
+        return 0;
+    const double copies = std::trunc(Numbers::toNumber(lastCopy)) - std::trunc(Numbers::toNumber(firstCopy)) + 1;
+    return copies > double(ManyCopies) ? static_cast<qint64>(copies) : 0;
+}
+
 QString BookCatalog::nextBaseNumber(const QString& current) {
     const qsizetype width = current.size();
     const auto next = static_cast<qint64>(std::trunc(Numbers::toNumber(current))) + 1;

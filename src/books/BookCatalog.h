@@ -53,6 +53,15 @@ public:
     // Deletes the book unless it is lent out. Its rentals stay as they are.
     // A refused delete carries its notice; a failed one none.
     Outcome<> remove(const QString& number);
+    // Deletes all these books in one transaction, or none of them: refused
+    // when any is lent out. Gives the number deleted.
+    Outcome<qint64> removeAll(const QStringList& numbers);
+    // Copies above this many are asked about before they are stored.
+    static constexpr qint64 ManyCopies = 100;
+    // The number of copies an add would store when that many needs asking
+    // (above ManyCopies and the entry otherwise complete); 0 otherwise.
+    static qint64 copiesToConfirm(const QString& base, const QString& firstCopy, const QString& lastCopy,
+                                  const BookFields& fields);
 
     // The base number offered after a batch: one more, at the same width, so a
     // number that outgrows its width keeps only its rightmost digits (999 -> 000).

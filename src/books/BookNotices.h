@@ -36,6 +36,26 @@ inline Notice confirmDelete() {
 inline Notice deleteRefusedLent() {
     return warning(QStringLiteral("提示信息"), QStringLiteral("此书出借还没还呢，不可以删除！"));
 }
+// A long copy range is asked about once, with the number of copies it makes.
+inline Notice confirmManyCopies(qint64 copies) {
+    return question(QStringLiteral("提示信息："), QStringLiteral("这次将一次登记 %1 本图书，是否继续？").arg(copies));
+}
+
+// ---- several books chosen in the book list
+inline Notice confirmDeleteMany(qint64 books) {
+    return plain(QStringLiteral("提示信息："),
+                 QStringLiteral("选中的 %1 本图书删除后将不可恢复，是否真的要删除").arg(books));
+}
+inline Notice deleteManyRefusedLent(qint64 lent) {
+    return warning(QStringLiteral("提示信息"),
+                   QStringLiteral("选中的图书中有 %1 本出借还没还呢，不可以删除！").arg(lent));
+}
+inline Notice deleteManyOwnerOnly() {
+    return warning(QStringLiteral("提示信息"), QStringLiteral("只有书店老板才可以一次删除多本图书！"));
+}
+inline Notice deleteManyFailed() {
+    return warning(QStringLiteral("出错信息"), QStringLiteral("图书删除不成功！可能是数据库正在被其它程序占用！"));
+}
 
 // ---- book types window
 inline Notice typeNumberMissing() {

@@ -58,6 +58,10 @@ private slots:
     void modifyOfDeletedBookIsNotReportedAsSaved();
     void deleteRefusedWhileLent_data();
     void deleteRefusedWhileLent();
+    void deleteSeveralAllOrNone_data();
+    void deleteSeveralAllOrNone();
+    void longCopyRangeNeedsAsking_data();
+    void longCopyRangeNeedsAsking();
 
     void baseNumberSetting();
 };
@@ -350,6 +354,72 @@ void BookCatalogTest::closedDatabaseIsAFailureNotATakenNumber() {
     const auto out = BookCatalog(shop.ctx()).addCopies(u"000123"_qs, u"1"_qs, u"1"_qs, sampleBook());
     QVERIFY(!out.ok());
     QCOMPARE(out.notice(), BookNotices::addFailed());
+}
+
+void BookCatalogTest::deleteSeveralAllOrNone_data() {
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<qint64>("lentChosen");
+    QTest::newRow("shelf and lost") << QStringList{u"9-1"_qs, u"9-2"_qs, u"9-4"_qs} << true
+                                    << QStringList{u"9-3"_qs, u"9-5"_qs} << qint64(0);
+    QTest::newRow("one lent among them: none deleted")
+        << QStringList{u"9-1"_qs, u"9-3"_qs, u"9-4"_qs} << false
+        << QStringList{u"9-1"_qs, u"9-2"_qs, u"9-3"_qs, u"9-4"_qs, u"9-5"_qs} << qint64(1);
+    QTest::newRow("two lent") << QStringList{u"9-3"_qs, u"9-5"_qs} << false
+                              << QStringList{u"9-1"_qs, u"9-2"_qs, u"9-3"_qs, u"9-4"_qs, u"9-5"_qs} << qint64(2);
+    QTest::newRow("one gone meanwhile") << QStringList{u"9-1"_qs, u"8-8"_qs} << true
+                                        << QStringList{u"9-2"_qs, u"9-3"_qs, u"9-4"_qs, u"9-5"_qs} << qint64(0);
+}
+
+// Several copies deleted in one transaction, refused whole when any is lent.
+void BookCatalogTest::deleteSeveralAllOrNone() {
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, left);
+    QFETCH(qint64, lentChosen);
+    TestShop shop;
+    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, cjh) values ('9-1', '书', '在库'), ('9-2', '书', '丢失'), "
+                           "('9-3', '书', '出借'), ('9-4', '书', '在库'), ('9-5', '书', '出借')"_qs));
+    QVERIFY(shop.db().exec(u"insert into zjk (hyid, tsid) values ('A1', '9-1')"_qs));
+    const Outcome<qint64> out = BookCatalog(shop.ctx()).removeAll(chosen);
+    QCOMPARE(out.ok(), ok);
+    QStringList stored = bookNumbers(shop);
+    stored.sort();
+    QCOMPARE(stored, left);
+    QCOMPARE(shop.count(u"zjk"_qs), 1); // rentals stay
+    if (ok) {
+        QCOMPARE(out.value(), qint64(5 - left.size()));
+        QVERIFY(!out.notice().has_value());
+    } else {
+        QCOMPARE(out.notice(), std::optional<Notice>(BookNotices::deleteManyRefusedLent(lentChosen)));
+    }
+}
+
+void BookCatalogTest::longCopyRangeNeedsAsking_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("asked");
+    QTest::newRow("100 copies: not asked") << u"7"_qs << u"1"_qs << u"100"_qs << u"书"_qs << qint64(0);
+    QTest::newRow("101 copies") << u"7"_qs << u"1"_qs << u"101"_qs << u"书"_qs << qint64(101);
+    QTest::newRow("from 50 to 200") << u"7"_qs << u"50"_qs << u"200"_qs << u"书"_qs << qint64(151);
+    QTest::newRow("15 digits") << u"7"_qs << u"1"_qs << u"999999999999999"_qs << u"书"_qs << qint64(999999999999999);
+    QTest::newRow("reversed: refused, not asked") << u"7"_qs << u"300"_qs << u"1"_qs << u"书"_qs << qint64(0);
+    QTest::newRow("no title: refused, not asked") << u"7"_qs << u"1"_qs << u"500"_qs << QString() << qint64(0);
+    QTest::newRow("no number: refused, not asked") << QString() << u"1"_qs << u"500"_qs << u"书"_qs << qint64(0);
+}
+
+void BookCatalogTest::longCopyRangeNeedsAsking() {
+    QFETCH(QString, base);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, title);
+    QFETCH(qint64, asked);
+    BookFields f = sampleBook();
+    f.title = title;
+    QCOMPARE(BookCatalog::copiesToConfirm(base, first, last, f), asked);
 }
 
 QTEST_GUILESS_MAIN(BookCatalogTest)

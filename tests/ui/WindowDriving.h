@@ -4,7 +4,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace WindowDriving {
@@ -35,6 +38,24 @@ inline void replaceText(QLineEdit* e, const QString& text) {
 // Clicks the button of that name.
 inline void click(QWidget* w, const char* name) {
     QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+// Where the style draws the check box of a row, in the list's viewport.
+inline QPoint checkBoxCenter(QTreeWidget* list, int row) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(list->viewport());
+    opt.rect = list->visualItemRect(list->topLevelItem(row));
+    opt.rect.setWidth(list->columnWidth(0));
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+    opt.decorationSize = list->iconSize();
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
+}
+
+// A double-click on a row, after the press that picks it, as a mouse does it.
+inline void doubleClickRow(QTreeWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace WindowDriving

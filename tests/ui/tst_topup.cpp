@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Notice)
@@ -74,6 +75,9 @@ private slots:
     void closingWithoutBookingReloads();
     void typedAmountReplacesTheZero_data();
     void typedAmountReplacesTheZero();
+    void oneWindowPerMember();
+    void enterBooksTheAmount_data();
+    void enterBooksTheAmount();
 };
 
 void TopUpTest::opensBesideTheMemberWindow() {
@@ -240,6 +244,69 @@ void TopUpTest::typedAmountReplacesTheZero() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(Messages::shownNotices(), QList<Notice>{MemberNotices::toppedUp(u"0012"_qs, u"50"_qs)});
     QCOMPARE(balanceOf(desk.shop, QStringLiteral("0012")), 60.0);
+}
+
+namespace {
+
+QList<TopUpWindow*> openFor(const QString& number) {
+    QList<TopUpWindow*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* booking = qobject_cast<TopUpWindow*>(w);
+        if (booking && booking->isVisible() && booking->memberNumber() == number)
+            found.append(booking);
+    }
+    return found;
+}
+
+} // namespace
+
+// A double-click on 充值, then 退钱 while it is open: still one window, which
+// books once.
+void TopUpTest::oneWindowPerMember() {
+    Desk desk(10);
+    QVERIFY(QTest::qWaitForWindowActive(desk.member));
+    // A double-click as a mouse makes it: press, release, press, release.
+    auto* topUp = child<QPushButton>(desk.member, "充值");
+    QSignalSpy clicks(topUp, &QPushButton::clicked);
+    QTest::mouseClick(topUp, Qt::LeftButton);
+    QTest::mouseDClick(topUp, Qt::LeftButton);
+    QTest::mouseRelease(topUp, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(openFor(u"0012"_qs).size(), 1);
+    click(desk.member, "退钱");
+    QCOMPARE(openFor(u"0012"_qs).size(), 1);
+    QPointer<TopUpWindow> w = openFor(u"0012"_qs).constFirst();
+    QCOMPARE(w->direction(), AccountDirection::TopUp);
+    enterAmount(w, u"5"_qs);
+    click(w, "充值");
+    QCOMPARE(balanceOf(desk.shop, u"0012"_qs), 15.0);
+    QCOMPARE(openFor(u"0012"_qs).size(), 0);
+    QCOMPARE(desk.balanceBox(), u"15"_qs);
+    // Another member has a window of his own beside it.
+    desk.member->loadMemberNumber(u"0013"_qs);
+    click(desk.member, "充值");
+    QCOMPARE(openFor(u"0013"_qs).size(), 1);
+}
+
+void TopUpTest::enterBooksTheAmount_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("balance");
+    QTest::newRow("top-up") << "充值" << 13.0;
+    QTest::newRow("refund") << "退钱" << 7.0;
+}
+
+// The amount typed, then Enter: booked as with the button.
+void TopUpTest::enterBooksTheAmount() {
+    QFETCH(QString, button);
+    QFETCH(double, balance);
+    Desk desk(10);
+    QPointer<TopUpWindow> w = desk.open(button.toUtf8().constData());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClicks(QApplication::focusWidget(), u"3"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(Messages::shownNotices().size(), 1);
+    QCOMPARE(balanceOf(desk.shop, u"0012"_qs), balance);
+    QTRY_VERIFY(w.isNull());
 }
 
 QTEST_MAIN(TopUpTest)

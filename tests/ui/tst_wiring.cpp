@@ -1,4 +1,5 @@
 // The main window's commands open the catalogue and member windows in the right mode.
+#include "WindowDriving.h"
 #include "WindowTest.h"
 #include "tst_shell_harness.h"
 
@@ -12,8 +13,10 @@
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +32,7 @@ private slots:
     void listCommandsFillTheMainList();
     void employeeRefusedSettingsAndClearing();
     void reminderDoubleClickSettlesWithTheMember();
+    void rentalFromTheReminderTakesClicks();
     void commandsWithoutWindowAreGreyedOut_data();
     void commandsWithoutWindowAreGreyedOut();
 };
@@ -82,6 +86,15 @@ QWidget* visibleWindow(const QString& name) {
             return w;
     }
     return nullptr;
+}
+
+// A click as the window system delivers it: through the window, so that a
+// modal window elsewhere blocks it as it would block the clerk's mouse.
+void clickInWindow(QWidget* target, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1))
+        at = target->rect().center();
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, at));
 }
 
 void lendOverdue(TestShop& shop) {
@@ -171,6 +184,51 @@ void WiringTest::reminderDoubleClickSettlesWithTheMember() {
     QVERIFY(!rental->isModal()); // the reminder stays open behind it
     QVERIFY(reminder->isVisible());
     rental->close();
+    reminder->close();
+}
+
+// The reminder stays open behind the rental window it opened, and that window
+// takes ticks, 全清, 全选, 结帐归还 and 退出 from the mouse.
+void WiringTest::rentalFromTheReminderTakesClicks() {
+    ShellHarness h;
+    lendOverdue(h.shop);
+    QVERIFY(h.shop.db().exec(u"INSERT INTO tsk (tsid, sm, cjh) VALUES ('9-2', '水浒传', '出借')"_qs));
+    QVERIFY(h.shop.db().exec(u"INSERT INTO zjk (hyid, tsid, jsrq, hf, qf, xjs, rzj, bsyj) "
+                             "VALUES ('0007', '9-2', ?, '未还', '未清', '旧', 1, 0)"_qs,
+                             h.shop.ctx().clock().today().addDays(-20)));
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->show();
+    main->runCommand(MainCommand::Reminder);
+    QWidget* reminder = visibleWindow(u"提醒器"_qs);
+    QVERIFY(reminder);
+    QVERIFY(QTest::qWaitForWindowActive(reminder));
+    WindowDriving::doubleClickRow(reminder->findChild<QTreeWidget*>(u"超级列表框1"_qs), 0);
+    QWidget* rental = nullptr;
+    QTRY_VERIFY((rental = visibleWindow(u"图书租借管理窗口"_qs)));
+    QVERIFY(QTest::qWaitForWindowActive(rental));
+    auto* rows = rental->findChild<QTreeWidget*>(u"超级列表框1"_qs);
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    auto ticks = [rows] {
+        int n = 0;
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            n += rows->topLevelItem(i)->checkState(0) == Qt::Checked ? 1 : 0;
+        return n;
+    };
+    clickInWindow(rows->viewport(), WindowDriving::checkBoxCenter(rows, 1));
+    QCOMPARE(ticks(), 1);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"全清"_qs));
+    QCOMPARE(ticks(), 0);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"全选"_qs));
+    QCOMPARE(ticks(), 2);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"归还按钮"_qs));
+    QCOMPARE(h.shop.scalar(u"SELECT count(*) FROM zjk WHERE hf='已还' AND qf='已清'"_qs).toInt(), 2);
+    QCOMPARE(h.shop.scalar(u"SELECT count(*) FROM tsk WHERE cjh='在库'"_qs).toInt(), 2);
+    QCOMPARE(rows->topLevelItemCount(), 0);
+    QPointer<QWidget> gone(rental);
+    clickInWindow(rental->findChild<QAbstractButton*>(u"退出按钮"_qs));
+    QTRY_VERIFY(!gone);
+    QVERIFY(reminder->isVisible());
     reminder->close();
 }
 

@@ -4,6 +4,8 @@
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
 #include "app/ui/SidePanel.h"
+#include "books/BookCatalog.h"
+#include "books/BookNotices.h"
 #include "books/ui/BookWindow.h"
 #include "common/ui/Messages.h"
 #include "members/ui/MemberWindow.h"
@@ -14,8 +16,11 @@
 #include "reports/ui/ProfitStatisticsWindow.h"
 #include "reports/ui/ReminderWindow.h"
 #include "settings/ui/SettingsWindow.h"
+#include "store/AppContext.h"
 
+#include <QAction>
 #include <QGroupBox>
+#include <QTreeWidget>
 
 namespace {
 
@@ -28,12 +33,52 @@ void openReminder(MainWindow& main, bool onlyWhenOverdue) {
     if (!reminder)
         return;
     QObject::connect(reminder, &ReminderWindow::settleRequested, &main, [&main](const QString& member) {
-        RentalWindow::open(main.context(), &main, RentalWindow::Mode::Settle, member);
+        // A window of its own, not one of the main window's: the reminder
+        // blocks the main window and everything it owns. It goes with the
+        // main window all the same.
+        RentalWindow* rental = RentalWindow::open(main.context(), nullptr, RentalWindow::Mode::Settle, member);
+        QObject::connect(&main, &QObject::destroyed, rental, [rental] { delete rental; });
     });
     QObject::connect(reminder, &QDialog::finished, &main, [&main] {
         if (!main.isVisible())
             main.showMaximized();
     });
+}
+
+// Several copies chosen in the book list, deleted in one command by the owner.
+void deleteChosenBooks(MainWindow& main, MainListController* lists) {
+    if (lists->shownList().kind != ListKind::Books)
+        return;
+    QStringList numbers;
+    for (const QTreeWidgetItem* item : main.mainList()->selectedItems())
+        numbers.append(item->text(1));
+    if (numbers.isEmpty())
+        return;
+    if (!main.context().operatorIsOwner()) {
+        Messages::show(&main, BookNotices::deleteManyOwnerOnly());
+        return;
+    }
+    if (!Messages::ask(&main, BookNotices::confirmDeleteMany(numbers.size())))
+        return;
+    const Outcome<qint64> deleted = BookCatalog(main.context()).removeAll(numbers);
+    if (deleted.notice())
+        Messages::show(&main, *deleted.notice());
+    if (!deleted)
+        return;
+    lists->showPage();
+    lists->refreshPanel();
+}
+
+void wireBookDeletion(MainWindow& main, MainListController* lists) {
+    QTreeWidget* list = main.mainList();
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* remove = new QAction(QStringLiteral("删除选中的图书..."), list);
+    remove->setObjectName(QStringLiteral("删除选中图书"));
+    remove->setVisible(false);
+    list->addAction(remove);
+    QObject::connect(lists, &MainListController::listShown, remove,
+                     [remove](ListKind kind) { remove->setVisible(kind == ListKind::Books); });
+    QObject::connect(remove, &QAction::triggered, &main, [&main, lists] { deleteChosenBooks(main, lists); });
 }
 
 // The main list and the status panel: one controller owns the list shown.
@@ -85,6 +130,7 @@ void wireLists(MainWindow& main) {
             });
         }
     });
+    wireBookDeletion(main, lists);
     QObject::connect(lists, &MainListController::openRentals, &main, [&main](const QString& number) {
         RentalWindow::open(main.context(), &main, RentalWindow::Mode::Settle, number);
     });

@@ -1,6 +1,7 @@
 #include "books/ui/BookTypesWindow.h"
 
 #include "books/BookNotices.h"
+#include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
 #include "common/ui/Pictures.h"
 #include "common/ui/Validators.h"
@@ -53,6 +54,7 @@ void BookTypesWindow::setUpControls(const QString& operatorName) {
     connect(m_ui->修改按钮, &QPushButton::clicked, this, &BookTypesWindow::changeType);
     connect(m_ui->删除按钮, &QPushButton::clicked, this, &BookTypesWindow::deleteType);
     connect(m_ui->退出按钮, &QPushButton::clicked, this, &QWidget::close);
+    FormKeys::closeOnEscape(this);
 }
 
 void BookTypesWindow::closeEvent(QCloseEvent* e) {

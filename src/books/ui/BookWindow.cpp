@@ -4,6 +4,7 @@
 #include "books/ui/BookTypesWindow.h"
 #include "common/ConfigNotices.h"
 #include "common/Pinyin.h"
+#include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
@@ -75,8 +76,14 @@ void BookWindow::setUpControls() {
         box->setValidator(Validators::digits(box));
     for (QLineEdit* box : {m_ui->单价框, m_ui->租金框})
         box->setValidator(Validators::money(box));
-    for (QLineEdit* box : {m_ui->变量框1, m_ui->变量框2, m_ui->单价框, m_ui->租金框})
+    for (QLineEdit* box : {m_ui->图书编号框, m_ui->变量框1, m_ui->变量框2, m_ui->单价框, m_ui->租金框})
         SelectOnFocus::install(box);
+    // Enter in any one-line box adds the title (saves the book when changing it).
+    for (QLineEdit* box : {m_ui->图书编号框, m_ui->变量框1, m_ui->变量框2, m_ui->书名框, m_ui->书名拼音框,
+                           m_ui->图书版本框, m_ui->单价框, m_ui->作者框, m_ui->租金框, m_ui->书架位置框})
+        FormKeys::enterClicks(box, m_ui->添加);
+    FormKeys::oneTabStop(m_ui->日期框1);
+    FormKeys::closeOnEscape(this);
     m_pinyinValidator = new PinyinBoxValidator(m_ui->书名拼音框);
     m_ui->书名拼音框->setValidator(m_pinyinValidator);
     m_ui->日期框1->setDate(m_ctx.clock().today());
@@ -169,6 +176,11 @@ void BookWindow::checkLastCopy() {
 }
 
 void BookWindow::addBooks() {
+    // A slip of the finger in the copy range must not enter thousands of books.
+    const qint64 copies =
+        BookCatalog::copiesToConfirm(m_ui->图书编号框->text(), m_ui->变量框1->text(), m_ui->变量框2->text(), fields());
+    if (copies > 0 && !Messages::ask(this, BookNotices::confirmManyCopies(copies)))
+        return;
     const Outcome<QStringList> out =
         m_catalog.addCopies(m_ui->图书编号框->text(), m_ui->变量框1->text(), m_ui->变量框2->text(), fields());
     if (out.notice())

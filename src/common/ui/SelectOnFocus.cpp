@@ -51,4 +51,7 @@ private:
 
 void SelectOnFocus::install(QLineEdit* box) {
     box->installEventFilter(new SelectAllFilter(box));
+    // A scan ends with Enter: the next one replaces it, also when the focus
+    // comes back from another window (which keeps a selection).
+    QObject::connect(box, &QLineEdit::returnPressed, box, [box] { box->selectAll(); });
 }

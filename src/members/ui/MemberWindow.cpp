@@ -2,6 +2,7 @@
 
 #include "common/ConfigNotices.h"
 #include "common/Pinyin.h"
+#include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
@@ -124,7 +125,10 @@ void MemberWindow::setUpControls() {
     m_ui->会员类型组合框->setCurrentIndex(m_mode == Mode::Add ? 0 : -1);
     m_ui->帐户金额框->setValidator(Validators::signedMoney(m_ui->帐户金额框));
     m_ui->会员编号框->setValidator(Validators::lettersAndDigits(m_ui->会员编号框));
-    SelectOnFocus::install(m_ui->帐户金额框);
+    for (QLineEdit* box : {m_ui->会员编号框, m_ui->联系号码框, m_ui->帐户金额框})
+        SelectOnFocus::install(box);
+    FormKeys::oneTabStop(m_ui->登记日期框);
+    FormKeys::closeOnEscape(this);
 
     auto* operatorPanel = new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), m_ui->状态条1);
     operatorPanel->setObjectName(QStringLiteral("操作员面板"));
@@ -141,6 +145,28 @@ void MemberWindow::setUpControls() {
     connect(m_ui->退钱, &QPushButton::clicked, this,
             [this] { m_mode == Mode::Modify ? deleteMember() : openAccountBooking(AccountDirection::Refund); });
     connect(m_ui->退出, &QPushButton::clicked, this, &QWidget::close);
+    setUpEnter();
+}
+
+// Enter does what the clerk came for: adds (or saves) the member, or in
+// account mode loads the member typed and opens his top-up.
+void MemberWindow::setUpEnter() {
+    const bool account = m_mode == Mode::Account || m_mode == Mode::RentalAccount;
+    for (QLineEdit* box : {m_ui->会员编号框, m_ui->姓名框, m_ui->姓名拼音框, m_ui->联系号码框, m_ui->有效证件框,
+                           m_ui->联系地址框, m_ui->帐户金额框}) {
+        if (!account)
+            FormKeys::enterClicks(box, m_ui->添加);
+        else if (box != m_ui->会员编号框)
+            FormKeys::enterClicks(box, m_ui->充值);
+    }
+    if (account) {
+        connect(m_ui->会员编号框, &QLineEdit::returnPressed, this, [this] {
+            loadMember();
+            // An unknown number has emptied the box and said so.
+            if (!m_ui->会员编号框->text().isEmpty())
+                openAccountBooking(AccountDirection::TopUp);
+        });
+    }
 }
 
 void MemberWindow::enterAccountMode() {
@@ -270,7 +296,7 @@ void MemberWindow::openAccountBooking(AccountDirection direction) {
     }
     TopUpWindow* booking = TopUpWindow::open(m_ctx, this, number, direction);
     // The balance shown afterwards is the stored one, read again.
-    connect(booking, &TopUpWindow::closed, this, &MemberWindow::loadMember);
+    connect(booking, &TopUpWindow::closed, this, &MemberWindow::loadMember, Qt::UniqueConnection);
 }
 
 void MemberWindow::keepOfferedNumber() {

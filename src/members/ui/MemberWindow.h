@@ -62,6 +62,7 @@ protected:
 private:
     MemberWindow(AppContext& ctx, Mode mode, QWidget* parent);
     void setUpControls();
+    void setUpEnter();
     void enterAccountMode();
     void showMember(const MemberFields& member);
     MemberFields fields() const;

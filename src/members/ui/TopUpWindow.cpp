@@ -1,15 +1,28 @@
 #include "members/ui/TopUpWindow.h"
 
+#include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "store/AppContext.h"
 #include "ui_TopUpWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 TopUpWindow* TopUpWindow::open(AppContext& ctx, QWidget* parent, const QString& memberNumber,
                                AccountDirection direction) {
+    // One booking window per member at a time: a second click (a double-click
+    // on 充值, another member window) brings up the one already open instead
+    // of a second window that could book the money again.
+    for (QWidget* open : QApplication::topLevelWidgets()) {
+        auto* booking = qobject_cast<TopUpWindow*>(open);
+        if (booking && booking->isVisible() && booking->memberNumber() == memberNumber) {
+            booking->raise();
+            booking->activateWindow();
+            return booking;
+        }
+    }
     auto* w = new TopUpWindow(ctx, parent, memberNumber, direction);
     w->show();
     return w;
@@ -30,6 +43,8 @@ TopUpWindow::TopUpWindow(AppContext& ctx, QWidget* parent, const QString& member
     m_ui->充值->setText(action);
 
     connect(m_ui->充值, &QPushButton::clicked, this, &TopUpWindow::book);
+    FormKeys::enterClicks(m_ui->编辑框1, m_ui->充值);
+    FormKeys::closeOnEscape(this);
 
     // The clerk types the amount straight away, over the 0 that stands there.
     SelectOnFocus::install(m_ui->编辑框1);

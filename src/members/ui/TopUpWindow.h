@@ -19,6 +19,7 @@ class TopUpWindow : public QWidget {
 
 public:
     // The window deletes itself when closed; it is owned by parent meanwhile.
+    // While one is open for the member, that one is raised and returned.
     static TopUpWindow* open(AppContext& ctx, QWidget* parent, const QString& memberNumber, AccountDirection direction);
     ~TopUpWindow() override;
 

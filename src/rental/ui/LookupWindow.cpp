@@ -1,6 +1,7 @@
 #include "rental/ui/LookupWindow.h"
 
 #include "common/Numbers.h"
+#include "common/ui/FormKeys.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/OperatorStatusBar.h"
 #include "members/ui/MemberWindow.h"
@@ -78,6 +79,7 @@ LookupWindow::LookupWindow(AppContext& ctx, Mode mode, QWidget* parent)
     // Enter in the search box searches, as the 查找 button does.
     connect(m_ui->编辑框1, &QLineEdit::returnPressed, this, &LookupWindow::search);
     connect(m_ui->退出, &QPushButton::clicked, this, &QWidget::close);
+    FormKeys::closeOnEscape(this);
     const auto pick = [this](QTreeWidgetItem* item) {
         // The number goes back after the lookup has closed, so the caller's
         // message boxes do not stand over a window about to vanish.

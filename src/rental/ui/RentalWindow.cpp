@@ -1,13 +1,15 @@
 #include "rental/ui/RentalWindow.h"
 
 #include "common/DateText.h"
-#include "rental/RentalNotices.h"
+#include "common/ui/FormKeys.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
 #include "common/ui/OperatorStatusBar.h"
 #include "common/ui/Pictures.h"
+#include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "members/ui/MemberWindow.h"
+#include "rental/RentalNotices.h"
 #include "rental/ui/LookupWindow.h"
 #include "rental/ui/ReceiptPrinter.h"
 #include "store/AppContext.h"
@@ -15,6 +17,7 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,6 +28,8 @@ constexpr int kClientWidth = 740; // designed outer size 748 x 530
 constexpr int kClientHeight = 498;
 const int kColumnWidths[] = {40, 70, 200, 100, 60, 60, 70, 60, 48};
 constexpr int kIdRole = Qt::UserRole;
+// 入库日期框 at this date shows nothing: the book has no stock-in date.
+const QDate kNoDate(1752, 9, 14);
 
 // A stored text stands in the box even when it is not one of the items.
 void setComboText(QComboBox* box, const QString& text) {
@@ -66,6 +71,7 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
         box->setValidator(Validators::money(box));
     m_ui->帐户金额框->setValidator(Validators::signedMoney(m_ui->帐户金额框));
     m_ui->可变标签1->hide();
+    setUpKeys();
 
     QTreeWidget* list = m_ui->超级列表框1;
     ListViews::makeReportList(list);
@@ -113,6 +119,28 @@ void RentalWindow::buildStatusBar() {
     timer->setInterval(1000);
     connect(timer, &QTimer::timeout, this, &RentalWindow::tickClock);
     timer->start();
+}
+
+void RentalWindow::setUpKeys() {
+    // A typed or scanned value replaces what the box holds, however the focus came.
+    for (QLineEdit* box :
+         {m_ui->会员编号, m_ui->图书编号框, m_ui->押金框, m_ui->日租金框, m_ui->租金框, m_ui->单价框, m_ui->帐户金额框})
+        SelectOnFocus::install(box);
+    for (QDateEdit* box : {m_ui->登记日期框, m_ui->入库日期框, m_ui->租书日期框})
+        FormKeys::oneTabStop(box);
+    FormKeys::closeOnEscape(this);
+    m_ui->入库日期框->setMinimumDate(kNoDate);
+    m_ui->入库日期框->setSpecialValueText(QStringLiteral(" "));
+    // The member type decides the charges: it shows the stored type and takes
+    // no keys, wheel or clicks.
+    QComboBox* type = m_ui->会员类型组合框;
+    type->lineEdit()->setReadOnly(true);
+    type->setFocusPolicy(Qt::NoFocus);
+    type->lineEdit()->setFocusPolicy(Qt::NoFocus);
+    type->installEventFilter(this);
+    type->lineEdit()->installEventFilter(this);
+    // Space ticks the current row, as a click on its box does.
+    m_ui->超级列表框1->installEventFilter(this);
 }
 
 void RentalWindow::tickClock() {
@@ -222,8 +250,12 @@ void RentalWindow::loadBook() {
     if (out.notice())
         Messages::show(this, *out.notice());
     if (!out) {
-        if (out.notice())
+        if (out.notice()) {
             m_ui->图书编号框->clear();
+            // The next scan goes into the book box, not onto 租借确认.
+            m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
+            m_ui->图书编号框->selectAll();
+        }
     } else if (out->lentOut) {
         clearBookBoxes();
         m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
@@ -232,8 +264,8 @@ void RentalWindow::loadBook() {
         m_ui->日租金框->setText(b.proposed.dailyRent);
         if (b.proposed.deposit)
             m_ui->押金框->setText(*b.proposed.deposit);
-        if (b.stocked.isValid())
-            m_ui->入库日期框->setDate(b.stocked);
+        // No stock-in date: the box shows none, so the book is rented as old.
+        m_ui->入库日期框->setDate(b.stocked.isValid() ? b.stocked : kNoDate);
         m_ui->书名框->setText(b.title);
         m_ui->书名拼音框->setText(b.pinyin);
         m_ui->单价框->setText(b.price);
@@ -259,8 +291,9 @@ void RentalWindow::rentBook() {
         setMode(Mode::Rent);
         return;
     }
-    const Outcome<qint64> out = m_desk.rent({m_ui->会员编号->text(), m_ui->图书编号框->text(), m_ui->入库日期框->date(),
-                                             m_ui->日租金框->text(), m_ui->押金框->text()});
+    const QDate stocked = m_ui->入库日期框->date() == kNoDate ? QDate() : m_ui->入库日期框->date();
+    const Outcome<qint64> out = m_desk.rent(
+        {m_ui->会员编号->text(), m_ui->图书编号框->text(), stocked, m_ui->日租金框->text(), m_ui->押金框->text()});
     if (!out) {
         if (out.notice())
             Messages::show(this, *out.notice());
@@ -403,6 +436,27 @@ void RentalWindow::openBookLookup() {
 }
 
 bool RentalWindow::eventFilter(QObject* watched, QEvent* e) {
+    QComboBox* type = m_ui->会员类型组合框;
+    if (watched == type || watched == type->lineEdit()) {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == m_ui->超级列表框1 && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        QTreeWidgetItem* item = m_ui->超级列表框1->currentItem();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && item) {
+            // itemChanged does the rest: settle mode and the totals.
+            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+    }
     if (e->type() == QEvent::FocusOut) {
         // Only a move of the focus inside the window counts as leaving the box,
         // not a message box or another window taking the focus.

@@ -59,6 +59,7 @@ protected:
 private:
     RentalWindow(AppContext& ctx, Mode mode, QWidget* parent);
     void buildStatusBar();
+    void setUpKeys();
     void showMember(const MemberFields& member);
     void showRentals();
     void clearBookBoxes();

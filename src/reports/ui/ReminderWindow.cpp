@@ -74,7 +74,9 @@ ReminderWindow::~ReminderWindow() = default;
 
 ReminderWindow* ReminderWindow::open(AppContext& ctx, const SoundPlayer& playSound, QWidget* parent) {
     auto* w = new ReminderWindow(ctx, playSound, parent);
-    w->setWindowModality(Qt::ApplicationModal);
+    // Modal over the main window only: the rental windows it opens must take
+    // the clerk's clicks while it stays open behind them.
+    w->setWindowModality(Qt::WindowModal);
     w->show();
     return w;
 }
