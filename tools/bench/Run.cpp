@@ -390,7 +390,7 @@ int Bench::run(const RunOptions& options) {
             settleSql << QStringLiteral("UPDATE zjk SET hf='已还', hsrq='%1', hjzj=%2, zjts=%3, qf='已清', bsyj=0 "
                                         "WHERE id=%4 AND hf='未还' AND qf='未清'")
                              .arg(today)
-                             .arg(static_cast<double>(row.charge))
+                             .arg(row.charge.twoDecimals())
                              .arg(row.days)
                              .arg(row.id)
                       << QStringLiteral("UPDATE tsk SET cjh='在库' WHERE tsid=%1").arg(quoted(row.book));
