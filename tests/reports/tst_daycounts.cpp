@@ -6,10 +6,10 @@
 
 #include "common/ConfigKeys.h"
 #include "common/DateText.h"
+#include "rental/Charges.h"
 #include "reports/MainLists.h"
 #include "reports/OverdueRentals.h"
 #include "reports/StatusFigures.h"
-#include "rental/Charges.h"
 
 #include <QTest>
 
@@ -58,19 +58,18 @@ void DayCountsTest::cutOffs_data() {
     QTest::addColumn<QDate>("cutOff");
     const QTime morning(10, 30);
     QTest::newRow("7") << u"7"_qs << morning << QDate(2026, 3, 8);
-    QTest::newRow("7 with leading zeros, 25 characters") << u"0000000000000000000000007"_qs << morning
-                                                         << QDate(2026, 3, 8);
+    QTest::newRow("7 with leading zeros, 25 characters")
+        << u"0000000000000000000000007"_qs << morning << QDate(2026, 3, 8);
     QTest::newRow("7.5 in the morning reaches the evening 8 days ago") << u"7.5"_qs << morning << QDate(2026, 3, 7);
-    QTest::newRow("7.5 in the afternoon, the early morning 7 days ago") << u"7.5"_qs << QTime(14, 0)
-                                                                        << QDate(2026, 3, 8);
+    QTest::newRow("7.5 in the afternoon, the early morning 7 days ago")
+        << u"7.5"_qs << QTime(14, 0) << QDate(2026, 3, 8);
     QTest::newRow("0.5 in the morning is yesterday") << u"0.5"_qs << morning << QDate(2026, 3, 14);
     QTest::newRow("0 is today") << u"0"_qs << morning << kToday;
     QTest::newRow("text reads as 0") << u"abc"_qs << morning << kToday;
     QTest::newRow("-7 is a week ahead") << u"-7"_qs << morning << QDate(2026, 3, 22);
     QTest::newRow("20 digits: the first day there is") << u"99999999999999999999"_qs << morning << QDate(1, 1, 1);
     QTest::newRow("30 digits") << u"123456789012345678901234567890"_qs << morning << QDate(1, 1, 1);
-    QTest::newRow("-20 digits: the last day there is") << u"-99999999999999999999"_qs << morning
-                                                       << QDate(9999, 12, 31);
+    QTest::newRow("-20 digits: the last day there is") << u"-99999999999999999999"_qs << morning << QDate(9999, 12, 31);
     QTest::newRow("a million days back") << u"1000000"_qs << morning << QDate(1, 1, 1);
 }
 

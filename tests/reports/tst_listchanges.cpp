@@ -45,8 +45,8 @@ void generate(Database& db) {
         member.bindAll(QStringLiteral("H%1").arg(i), QStringLiteral("会员%1").arg(i), types[i % 4]);
         QVERIFY(member.exec());
     }
-    Statement rental = db.prepare(
-        QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, hf, qf, hjzj) VALUES (?,?,0.5,?,?,?,1.5)"));
+    Statement rental =
+        db.prepare(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, hf, qf, hjzj) VALUES (?,?,0.5,?,?,?,1.5)"));
     for (int i = 0; i < 3000; ++i) {
         rental.reset();
         rental.bindAll(QStringLiteral("H%1").arg((i * 31) % 400),
@@ -161,8 +161,8 @@ void ListChangesTest::pagesAfterChanges_data() {
     const QList<int> idAndNumber = {0, 1};
     QTest::newRow("books by number") << 1 << 0 << QStringLiteral("SELECT id, tsid FROM tsk ORDER BY tsid")
                                      << idAndNumber;
-    QTest::newRow("books on the shelf") << 1 << 3
-                                        << s(u"SELECT id, tsid FROM tsk WHERE cjh='在库' ORDER BY id") << idAndNumber;
+    QTest::newRow("books on the shelf") << 1 << 3 << s(u"SELECT id, tsid FROM tsk WHERE cjh='在库' ORDER BY id")
+                                        << idAndNumber;
     QTest::newRow("members") << 2 << 0 << QStringLiteral("SELECT id, hyid FROM hyk ORDER BY id") << idAndNumber;
     QTest::newRow("senior members") << 2 << 4 << s(u"SELECT id, hyid FROM hyk WHERE hylx='高级会员' ORDER BY id")
                                     << idAndNumber;
@@ -225,7 +225,8 @@ void ListChangesTest::pagesAfterChanges() {
     compareEveryPage(db, source, sql, cells, rows, "ledger cleared");
 
     // New rows early in the book numbers and at the end of the rentals.
-    QVERIFY(db.exec(s(u"INSERT INTO tsk (tsid, sm, cjh) VALUES ('00000-7', '新书', '在库'), ('00001-8', '新书', '在库')")));
+    QVERIFY(
+        db.exec(s(u"INSERT INTO tsk (tsid, sm, cjh) VALUES ('00000-7', '新书', '在库'), ('00001-8', '新书', '在库')")));
     QVERIFY(db.exec(s(u"INSERT INTO zjk (hyid, tsid, jsrq, hf, qf) VALUES ('H3', '00000-7', ?, '已还', '未清')"),
                     QDate(2026, 3, 15)));
     compareEveryPage(db, source, sql, cells, rows, "rows added");
