@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QByteArray kUtf8Signature("\xEF\xBB\xBF");
@@ -99,6 +103,16 @@ QString Config::read(const QString& section, const QString& key, const QString& 
 
 double Config::readNumber(const QString& section, const QString& key, const QString& fallback) const {
     return Numbers::toNumber(read(section, key, fallback));
+}
+
+int Config::readWhole(const QString& section, const QString& key, const QString& fallback) const {
+    const double number = readNumber(section, key, fallback);
+    if (std::isnan(number))
+        return 0;
+    // Clamped before the conversion, which is undefined for what an int cannot hold.
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::trunc(std::clamp(number, lowest, highest)));
 }
 
 Status Config::write(const QString& section, const QString& key, const QString& value) {

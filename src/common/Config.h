@@ -47,6 +47,12 @@ public:
     double readNumber(const ConfigKey& key, const QString& fallback) const {
         return readNumber(key.sectionName(), key.keyName(), fallback);
     }
+    // The number cut toward zero to a whole one, held within an int: a value
+    // written by hand with 20 digits gives the nearest int, never an overflow.
+    int readWhole(const QString& section, const QString& key, const QString& fallback) const;
+    int readWhole(const ConfigKey& key, const QString& fallback) const {
+        return readWhole(key.sectionName(), key.keyName(), fallback);
+    }
 
     // Creates the file, the section or the key as needed; the file is replaced
     // through a temporary file and a rename, so it is never left half written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 // Dates are stored as ISO text (YYYY-MM-DD) so that they compare and sort as dates;
@@ -13,5 +14,11 @@ QDate fromStore(const QString& text);
 QString display(const QDate& date);
 // The stored text in display form ("" stays "").
 QString displayStored(const QString& stored);
+
+// The day of `now` minus `days`, a number from the settings that may carry a
+// fraction of a day (so the time of day can matter), held within the years
+// 1 to 9999 that stored dates compare in: an absurd setting (20 digits, a
+// huge negative) gives the first or last such day, never an overflow.
+QDate daysBefore(const QDateTime& now, double days);
 
 } // namespace DateText

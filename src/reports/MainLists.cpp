@@ -6,8 +6,6 @@
 #include "store/AppContext.h"
 #include "store/Database.h"
 
-#include <cmath>
-
 namespace {
 
 enum Format { Text, Number, Date };
@@ -21,7 +19,9 @@ const QList<int> kMemberFormats = {Number, Text, Text, Text, Text, Text, Number,
 const QList<int> kRentalFormats = {Text,   Text,   Text,   Text,   Text, Date, Date,
                                    Number, Number, Number, Number, Text, Text};
 
-constexpr int kBookState = 13; // cjh
+constexpr int kBookNumber = 1;       // books' tsid
+constexpr int kRentalBookNumber = 3; // rentals' zjk.tsid
+constexpr int kBookState = 13;       // cjh
 constexpr int kMemberType = 5; // hylx
 constexpr int kSettled = 12;   // qf
 
@@ -258,6 +258,31 @@ int RowImages::imageFor(const QVariantList& row) const {
     return image;
 }
 
+QList<int> wholeTextFields(ListKind kind) {
+    QList<int> formats;
+    QList<int> fields;
+    switch (kind) {
+    case ListKind::Books:
+        formats = kBookFormats;
+        fields = {kBookNumber};
+        break;
+    case ListKind::Members:
+        formats = kMemberFormats;
+        break;
+    case ListKind::Rentals:
+        formats = kRentalFormats;
+        fields = {kRentalBookNumber};
+        break;
+    case ListKind::None:
+        break;
+    }
+    for (int i = 0; i < formats.size(); ++i) {
+        if (formats[i] == Date)
+            fields.append(i);
+    }
+    return fields;
+}
+
 QList<SearchChoice> searchChoices(ListKind kind) {
     switch (kind) {
     case ListKind::Books:
@@ -273,8 +298,10 @@ QList<SearchChoice> searchChoices(ListKind kind) {
 }
 
 QDate newBookCutoff(AppContext& ctx) {
+    // Now minus the days, a fraction of a day kept, as the reminder takes its
+    // days: 7.5 at ten in the morning reaches back to the evening eight days ago.
     const double days = ctx.config().readNumber(ConfigKeys::NewBookDays, QStringLiteral("7"));
-    return ctx.clock().now().date().addDays(-static_cast<qint64>(std::trunc(days)));
+    return DateText::daysBefore(ctx.clock().now(), days);
 }
 
 MainListSource::MainListSource(Database& db, MainList list)

@@ -45,6 +45,9 @@ struct SearchChoice {
     QString text;
     int value = 0;
 };
+// The fields of a kind whose text the list never cuts: dates and book numbers.
+QList<int> wholeTextFields(ListKind kind);
+
 // The search choices of a kind, in their order (the first is the default).
 QList<SearchChoice> searchChoices(ListKind kind);
 

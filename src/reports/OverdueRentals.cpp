@@ -1,10 +1,9 @@
 #include "reports/OverdueRentals.h"
 
 #include "common/ConfigKeys.h"
+#include "common/DateText.h"
 #include "common/Numbers.h"
 #include "store/AppContext.h"
-
-#include <cmath>
 
 namespace {
 
@@ -36,9 +35,7 @@ QString OverdueRentals::daysText() const {
 
 QDate OverdueRentals::cutOff() const {
     // Now minus the days, which may carry a fraction of a day, then its date.
-    const double days = Numbers::toNumber(daysText());
-    const auto msecs = static_cast<qint64>(std::llround(days * 86400000.0));
-    return m_ctx.clock().now().addMSecs(-msecs).date();
+    return DateText::daysBefore(m_ctx.clock().now(), Numbers::toNumber(daysText()));
 }
 
 QList<OverdueRental> OverdueRentals::list() const {

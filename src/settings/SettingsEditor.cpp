@@ -18,10 +18,10 @@ QString text(const char16_t* s) {
 
 // A list index from the stored text: the whole part of its number.
 int index(const Config& cfg, const ConfigKey& key, const char16_t* fallback) {
-    return static_cast<int>(cfg.readNumber(key, text(fallback)));
+    return cfg.readWhole(key, text(fallback));
 }
 int index(const Config& cfg, const QString& section, const QString& key, const char16_t* fallback) {
-    return static_cast<int>(cfg.readNumber(section, key, text(fallback)));
+    return cfg.readWhole(section, key, text(fallback));
 }
 
 ConfigEntry entry(const ConfigKey& key, const QString& value) {

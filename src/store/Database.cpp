@@ -247,6 +247,7 @@ void Database::detach(const QString& schemaName) {
 
 void Database::close() {
     if (m_db) {
+        m_changesBefore += sqlite3_total_changes(m_db) + 1;
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -289,6 +290,8 @@ Status Database::execScript(const QString& sql) {
 qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+qint64 Database::changeCount() const { return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0); }
 
 QString Database::lastError() const { return errorText(m_db); }
 

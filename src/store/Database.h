@@ -127,6 +127,10 @@ public:
     }
     qint64 lastInsertId() const;
     int changes() const;
+    // Grows with every row written through this object, over closes and
+    // reopens too (a reopened file may be another one): whoever remembers
+    // something about the rows compares it to know whether to read again.
+    qint64 changeCount() const;
     QString lastError() const;
 
     int userVersion();
@@ -139,6 +143,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_pageSize = 0;
+    qint64 m_changesBefore = 0;       // changeCount() of the connections closed before
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
     int m_failedTransactions = 0;     // guards whose BEGIN failed: statements are refused meanwhile

@@ -56,8 +56,10 @@ QString KeysetPages::keyCondition() const {
 }
 
 Status KeysetPages::mapKeys() {
-    if (m_mapped)
+    const qint64 changeCount = m_db.changeCount();
+    if (m_mapped && m_mappedAt == changeCount)
         return Status::success();
+    m_mapped = false;
     const bool narrow = !m_query.mapFrom.isEmpty();
     QSet<qint64> excluded;
     if (narrow && m_query.excluded) {
@@ -86,6 +88,7 @@ Status KeysetPages::mapKeys() {
         return Status::failure(st.error());
     m_rows = rows;
     m_mapped = true;
+    m_mappedAt = changeCount;
     return Status::success();
 }
 

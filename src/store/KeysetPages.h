@@ -35,6 +35,8 @@ using ListRows = QList<QVariantList>;
 // Reads one page of a list without walking to it: a sparse map from position
 // to key (every kStride-th key, taken with one walk over the keys only) finds
 // the page's first row by index, and at most kStride - 1 rows are skipped.
+// A row written since the map was made (a delete, a return, a clearing, by
+// any window) can move every later position, so the map is made again then.
 class KeysetPages {
 public:
     static constexpr int kStride = 128;
@@ -63,6 +65,7 @@ private:
     Database& m_db;
     ListQuery m_query;
     bool m_mapped = false;
+    qint64 m_mappedAt = 0; // the database's change count the map was made at
     QList<QVariantList> m_anchors; // the keys at positions 1, 1 + kStride, 1 + 2 kStride, ...
     qint64 m_rows = 0;
 };

@@ -60,6 +60,8 @@ private slots:
     void editsAsTheOwnerTypesThem();
     void boxesTakeOnlyNumbers_data();
     void boxesTakeOnlyNumbers();
+    void longStoredValuesShownAndKeptWhole_data();
+    void longStoredValuesShownAndKeptWhole();
     void leavingWithoutSaving_data();
     void leavingWithoutSaving();
     void tips_data();
@@ -213,6 +215,39 @@ void SettingsWindowTest::boxesTakeOnlyNumbers() {
     retype(edit, typed);
     QCOMPARE(edit->text(), kept);
     w->close();
+}
+
+// A value written by hand may be longer than a box lets the owner type: it
+// is shown whole and "确 定" writes it back unchanged, beside a typed change.
+void SettingsWindowTest::longStoredValuesShownAndKeptWhole_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("新旧书, 25 characters of leading zeros")
+        << "系统" << "新旧书" << "新旧书框" << QStringLiteral("0000000000000000000000007");
+    QTest::newRow("提醒天数, 30 digits") << "系统" << "提醒天数" << "提醒时间框" << QString(30, u'9');
+    QTest::newRow("旧书计费天数, 21 characters") << "系统" << "旧书计费天数" << "旧书计费天数" << QString(21, u'2');
+    QTest::newRow("折扣, 24 characters") << "打折" << "初级会员" << "折扣1" << QStringLiteral("0.8000000000000000000001");
+    QTest::newRow("押金, 22 characters") << "押金" << "中级会员" << "押金2" << QStringLiteral("1.00000000000000000005");
+}
+
+void SettingsWindowTest::longStoredValuesShownAndKeptWhole() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, box);
+    QFETCH(QString, value);
+    TestShop shop;
+    QVERIFY(shop.ctx().config().write(section, key, value));
+    QPointer<SettingsWindow> w = openAsOwner(shop);
+    QCOMPARE(child<QLineEdit>(w, box.toUtf8().constData())->text(), value);
+    // Another box changed by typing, as a save usually comes with one.
+    const char* other = box == QStringLiteral("提醒时间框") ? "新旧书框" : "提醒时间框";
+    retype(child<QLineEdit>(w, other), QStringLiteral("9"));
+    QTest::mouseClick(child<QPushButton>(w, "确定"), Qt::LeftButton);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{SettingsNotices::saved()});
+    QCOMPARE(shop.ctx().config().read(section, key), value);
 }
 
 void SettingsWindowTest::leavingWithoutSaving_data() {

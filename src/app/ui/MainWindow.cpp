@@ -163,7 +163,7 @@ void MainWindow::setCoverVisible(bool visible) {
 }
 
 int MainWindow::rowsPerPage() const {
-    return m_list->height() / ListViews::kRowHeight;
+    return ListViews::visibleRows(m_list);
 }
 
 void MainWindow::onRollupGroupChanged(int group) {

@@ -73,7 +73,7 @@ public:
     QScrollBar* pager() const { return m_pager; }   // 纵向滚动条1
     RollUpMenu* rollUp() const { return m_rollUp; } // 卷帘式菜单1
     SidePanel* sidePanel() const { return m_side; } // 外形框1
-    // Rows of 18 pixels that fit into the big list.
+    // Rows of 18 pixels that show whole in the big list, below its header.
     int rowsPerPage() const;
 
     // ---- status bar and clock

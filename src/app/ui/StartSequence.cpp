@@ -45,7 +45,7 @@ bool StartSequence::installQtTranslation() {
 bool StartSequence::run() {
     installQtTranslation();
     // The style is applied once, at start; a change in the settings waits for the next start.
-    m_style = static_cast<int>(m_ctx.config().readNumber(ConfigKeys::Style, QStringLiteral("1")));
+    m_style = m_ctx.config().readWhole(ConfigKeys::Style, QStringLiteral("1"));
     VisualStyle::apply(m_style);
 
     m_splash = std::make_unique<SplashWindow>();

@@ -1,9 +1,14 @@
 #include "common/ui/ListViews.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +33,29 @@ void ListViews::makeReportList(QTreeWidget* list) {
     list->setAllColumnsShowFocus(true);
     list->setItemDelegate(new FixedRowDelegate(list));
     list->setIconSize(QSize(16, 16));
+}
+
+int ListViews::rowsAreaHeight(const QTreeView* list) {
+    int height = list->contentsRect().height();
+    const QHeaderView* header = list->header();
+    if (!list->isHeaderHidden()) {
+        // As the tree view sizes its header.
+        height -= std::min(std::max(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
+    }
+    int width = list->contentsRect().width();
+    if (list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        width -= list->verticalScrollBar()->sizeHint().width();
+    const Qt::ScrollBarPolicy policy = list->horizontalScrollBarPolicy();
+    if (policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && header->length() > width)) {
+        height -= list->horizontalScrollBar()->sizeHint().height();
+        if (list->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, list))
+            height -= list->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, list);
+    }
+    return std::max(0, height);
+}
+
+int ListViews::visibleRows(const QTreeView* list) {
+    return rowsAreaHeight(list) / kRowHeight;
 }
 
 void ListViews::setBackgroundPicture(QAbstractItemView* list, const QString& path, bool tile) {

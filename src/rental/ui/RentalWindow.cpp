@@ -1,6 +1,7 @@
 #include "rental/ui/RentalWindow.h"
 
 #include "common/DateText.h"
+#include "common/ui/ColumnWidths.h"
 #include "common/ui/FormKeys.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
@@ -78,6 +79,8 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
     list->header()->setStretchLastSection(false);
     for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
         list->setColumnWidth(c, kColumnWidths[c]);
+    // Book numbers ("000102-12") and dates show whole.
+    (new ColumnWidths(list))->setWholeTextColumns({1, 3});
     buildStatusBar();
     setMode(mode);
 
@@ -238,6 +241,7 @@ void RentalWindow::showRentals() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
+    ColumnWidths::of(list)->fitTexts();
     m_filling = false;
 }
 

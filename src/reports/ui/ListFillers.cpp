@@ -86,7 +86,9 @@ void ListFillers::fillRanking(QTreeWidget* ranking, const QList<RankingRow>& row
 }
 
 int ListFillers::rowsPerPage(const QTreeWidget* list) {
-    return list->height() / ListViews::kRowHeight;
+    // The rows' own area, not the list's height: the header and a horizontal
+    // scroll bar would hide the last rows of a page, and paging never shows them.
+    return ListViews::visibleRows(list);
 }
 
 void ListFillers::setUpPager(QScrollBar* pager, qint64 count, int rowsPerPage) {

@@ -27,7 +27,8 @@ void fillWholeList(QTreeWidget* list, const QList<QStringList>& rows);
 // The top ten: the hidden label, the rank from 1 and the name.
 void fillRanking(QTreeWidget* ranking, const QList<RankingRow>& rows);
 
-// Rows of 18 pixels that fit into the list's height.
+// Rows of 18 pixels that show whole below the header (and above a horizontal
+// scroll bar) with the list's columns as they are now.
 int rowsPerPage(const QTreeWidget* list);
 // The scroll bar stands for the records: from 1 to count, a page of rows per
 // step of its track, back at 1, shown only when the records need more than one page.

@@ -2,6 +2,7 @@
 
 #include "common/JobGate.h"
 #include "common/ui/BackgroundJob.h"
+#include "common/ui/ColumnWidths.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 #include "reports/StatusFigures.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <QTreeWidget>
+
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -32,6 +35,7 @@ MainListController::MainListController(AppContext& ctx, MainListWidgets widgets,
     m_w.list->addAction(m_export);
     m_w.list->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_w.pager->hide();
+    m_widths = new ColumnWidths(m_w.list);
     // A database job has the connection: nothing here reads it meanwhile, and
     // what was asked for then is done once the job ended.
     connect(&m_ctx.jobs(), &JobGate::busyChanged, this, [this](bool busy) {
@@ -64,12 +68,24 @@ void MainListController::report(const std::optional<Notice>& notice, const QStri
         emit failed(*notice);
 }
 
-void MainListController::fillFrom(MainListSource& source, qint64 first, int rows) {
-    Outcome<QList<ListRow>> page = source.page(first, rows);
+void MainListController::fillFrom(MainListSource& source, qint64 first) {
+    Outcome<QList<ListRow>> page = source.page(first, ListFillers::rowsPerPage(m_w.list));
     // A failed read shows an empty list, as an empty result would.
     ListFillers::fillPage(m_w.list, page ? *page : QList<ListRow>());
     if (!page)
         report(page.notice(), page.diagnostic());
+    fitColumns(true);
+    // The scroll bar's track moves by the rows a page really shows.
+    m_w.pager->setPageStep(std::max(1, ListFillers::rowsPerPage(m_w.list)));
+}
+
+void MainListController::fitColumns(bool keepInView, int fromRow) {
+    m_widths->fitTexts(fromRow);
+    if (!keepInView)
+        return;
+    const int rows = ListFillers::rowsPerPage(m_w.list);
+    while (m_w.list->topLevelItemCount() > rows)
+        delete m_w.list->takeTopLevelItem(m_w.list->topLevelItemCount() - 1);
 }
 
 void MainListController::setUpPagerFor(MainListSource& source) {
@@ -86,12 +102,16 @@ void MainListController::showList(ListKind kind) {
     m_list = MainList::whole(kind);
     m_shown = m_list;
     m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
-    setUpPagerFor(*m_source);
     Outcome<QList<ListColumn>> layout = ListLayouts::load(m_ctx.db(), static_cast<int>(kind));
     if (!layout)
         report(layout.notice(), layout.diagnostic());
     ListFillers::applyLayout(m_w.list, layout ? *layout : QList<ListColumn>());
-    fillFrom(*m_source, 1, ListFillers::rowsPerPage(m_w.list));
+    m_widths->setWholeTextColumns(wholeTextFields(kind));
+    m_widths->useLayout(static_cast<int>(kind));
+    // The rows per page follow the columns (a horizontal scroll bar takes a
+    // row's room), so the pager is set up for the page as filled.
+    fillFrom(*m_source, 1);
+    setUpPagerFor(*m_source);
     m_w.searchChoice->clear();
     for (const SearchChoice& choice : searchChoices(kind))
         m_w.searchChoice->addItem(choice.text, choice.value);
@@ -112,7 +132,7 @@ void MainListController::showPage() {
     m_shown = m_list;
     if (!m_source)
         m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
-    fillFrom(*m_source, m_w.pager->value(), ListFillers::rowsPerPage(m_w.list));
+    fillFrom(*m_source, m_w.pager->value());
 }
 
 void MainListController::stopSearch() {
@@ -151,6 +171,11 @@ void MainListController::continueSearch(int run) {
         ListFillers::appendRows(m_w.list, *rows);
     else
         report(rows.notice(), rows.diagnostic());
+    // A search of books lists every match; the others one page that shows whole.
+    const bool onePage = !m_shown.searchShowsAll();
+    fitColumns(onePage, shown);
+    if (onePage)
+        m_searchLimit = std::min(m_searchLimit, ListFillers::rowsPerPage(m_w.list));
     m_searchAfter += MainListSource::kSearchStep;
     if (!rows || m_w.list->topLevelItemCount() >= m_searchLimit || m_searchAfter >= m_searchEnd) {
         m_searching = false;
@@ -168,8 +193,8 @@ void MainListController::showCounter(int counter) {
     m_list = MainList::counterList(m_list.kind, counter, newBookCutoff(m_ctx));
     m_shown = m_list;
     m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
+    fillFrom(*m_source, 1);
     setUpPagerFor(*m_source);
-    fillFrom(*m_source, 1, ListFillers::rowsPerPage(m_w.list));
 }
 
 void MainListController::refreshPanel() {

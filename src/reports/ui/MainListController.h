@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppContext;
+class ColumnWidths;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -86,7 +87,10 @@ signals:
 private:
     QStringList columnCaptions() const;
     bool databaseBusy() const;
-    void fillFrom(MainListSource& source, qint64 first, int rows);
+    void fillFrom(MainListSource& source, qint64 first);
+    // Dates and book numbers of rows fromRow.. shown whole; with `keepInView`
+    // the rows the wider columns pushed under the horizontal scroll bar are taken off.
+    void fitColumns(bool keepInView, int fromRow = 0);
     void setUpPagerFor(MainListSource& source);
     void report(const std::optional<Notice>& notice, const QString& diagnostic);
     void continueSearch(int run);
@@ -98,6 +102,7 @@ private:
     MainList m_shown;
     std::unique_ptr<MainListSource> m_source; // pages of m_list, its key map kept between pages
     QAction* m_export = nullptr;
+    ColumnWidths* m_widths = nullptr; // kept per kind for the session
     std::unique_ptr<MainListSource> m_search; // the running search
     int m_searchRun = 0;                      // which search the queued step belongs to
     bool m_searching = false;

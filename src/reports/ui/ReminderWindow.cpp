@@ -4,6 +4,7 @@
 
 #include "common/DateText.h"
 #include "common/Numbers.h"
+#include "common/ui/ColumnWidths.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
@@ -44,6 +45,7 @@ ReminderWindow::ReminderWindow(AppContext& ctx, const SoundPlayer& playSound, QW
         list->headerItem()->setTextAlignment(c, c == Label || c == Reminded ? Qt::AlignLeft : Qt::AlignRight);
     }
     list->header()->setStretchLastSection(false);
+    (new ColumnWidths(list))->setWholeTextColumns({LentOn, Reminded});
 
     // The same two commands on the list's context menu.
     auto* mark = new QAction(m_ui->btnMarkReminded->text(), list);
@@ -114,6 +116,7 @@ void ReminderWindow::fill() {
         items.append(item);
     }
     list->addTopLevelItems(items);
+    ColumnWidths::of(list)->fitTexts();
 
     m_date->setText(DateText::display(m_ctx.clock().today()));
     m_total->setText(QStringLiteral("总共有 ") + QString::number(list->topLevelItemCount()) +
@@ -147,6 +150,7 @@ void ReminderWindow::markChosenRows() {
     const QString text = markText(m_ctx.clock().today(), m_ctx.operatorName());
     for (QTreeWidgetItem* item : chosen)
         item->setText(Reminded, text);
+    ColumnWidths::of(list)->fitTexts();
 }
 
 void ReminderWindow::exportList() {

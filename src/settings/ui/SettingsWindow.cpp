@@ -41,25 +41,37 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
 
 SettingsWindow::~SettingsWindow() = default;
 
+namespace {
+
+// The stored text whole, also when it is longer than the box lets a clerk
+// type: cut, it would read as another number and be saved cut.
+void showStored(QLineEdit* box, const QString& text) {
+    if (text.size() > box->maxLength())
+        box->setMaxLength(static_cast<int>(text.size()));
+    box->setText(text);
+}
+
+} // namespace
+
 void SettingsWindow::fill(const SettingsValues& v) {
     m_ui->界面组合框->setCurrentIndex(v.style);
     m_ui->选择框1->setChecked(v.autoBackup);
-    m_ui->新旧书框->setText(v.newBookDays);
-    m_ui->提醒时间框->setText(v.reminderDays);
+    showStored(m_ui->新旧书框, v.newBookDays);
+    showStored(m_ui->提醒时间框, v.reminderDays);
     m_ui->选择框2->setChecked(v.autoCharge);
-    m_ui->新书计费本数->setText(v.newBookCount);
-    m_ui->旧书计费本数->setText(v.oldBookCount);
-    m_ui->新书计费天数->setText(v.newBookPeriod);
-    m_ui->旧书计费天数->setText(v.oldBookPeriod);
+    showStored(m_ui->新书计费本数, v.newBookCount);
+    showStored(m_ui->旧书计费本数, v.oldBookCount);
+    showStored(m_ui->新书计费天数, v.newBookPeriod);
+    showStored(m_ui->旧书计费天数, v.oldBookPeriod);
     QLineEdit* const discounts[] = {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金};
     QLineEdit* const deposits[] = {m_ui->押金1, m_ui->押金2, m_ui->押金3};
     QComboBox* const payments[] = {m_ui->组合框1, m_ui->组合框2, m_ui->组合框3, m_ui->组合框4};
     for (int i = 0; i < SettingsValues::kMemberTypes; ++i) {
-        discounts[i]->setText(v.discounts[i]);
+        showStored(discounts[i], v.discounts[i]);
         payments[i]->setCurrentIndex(v.payments[i]);
     }
     for (int i = 0; i < SettingsValues::kMemberTypes - 1; ++i)
-        deposits[i]->setText(v.deposits[i]);
+        showStored(deposits[i], v.deposits[i]);
 }
 
 SettingsValues SettingsWindow::values() const {
