@@ -1,12 +1,14 @@
 #include "app/ui/ExitAtLogin.h"
 #include "app/ui/ShellServices.h"
 #include "app/ui/StartSequence.h"
+#include "common/Log.h"
 #include "store/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <unistd.h>
@@ -56,6 +58,10 @@ int main(int argc, char* argv[]) {
     exitAtLoginWhenAsked(app);
 
     AppContext ctx(programFolder(QCoreApplication::arguments()));
+    // Why things failed, for whoever looks after the shop's computer.
+    Log::open(Log::pathIn(ctx.folder()), [&ctx] { return ctx.clock().now(); });
+    Log::captureQtMessages();
+    const auto closeLog = qScopeGuard([] { Log::close(); });
     StartSequence start(ctx, ShellServices::real());
     if (!start.run())
         return start.exitCode();

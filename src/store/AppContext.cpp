@@ -1,6 +1,7 @@
 #include "store/AppContext.h"
 
 #include "common/ConfigKeys.h"
+#include "common/Log.h"
 #include "store/PageUpgrade.h"
 #include "store/Schema.h"
 
@@ -13,13 +14,18 @@ QString AppContext::databaseKey() const {
 }
 
 Status AppContext::openDatabase(OpenCheck check) {
+    // Whatever the engine says about a failure may quote it: the key never reaches the log.
+    Log::addSecret(databaseKey());
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return s;
     if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {
         // A shop that cannot be upgraded now works on as it is; the next start tries again.
         m_db.close();
-        m_pageUpgradeFailed =
-            !PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now())).ok();
+        const Status upgraded =
+            PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now()));
+        m_pageUpgradeFailed = !upgraded;
+        if (!upgraded)
+            Log::write(QStringLiteral("page upgrade"), upgraded.error());
         if (Status s = m_db.open(databasePath(), databaseKey()); !s)
             return s;
     }

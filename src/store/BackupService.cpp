@@ -1,6 +1,7 @@
 #include "store/BackupService.h"
 
 #include "common/ConfigKeys.h"
+#include "common/Log.h"
 #include "store/AppContext.h"
 #include "store/BackupArchive.h"
 
@@ -11,6 +12,13 @@
 #include <cstdio>
 
 namespace {
+
+// What went wrong where nobody is told (the automatic backup, a compaction's
+// steps) is at least in the log.
+void logFailure(const QString& what, const Status& s) {
+    if (!s)
+        Log::write(QStringLiteral("backup"), what + QStringLiteral(": ") + s.error());
+}
 
 const QString kDatedPrefix = QStringLiteral("自动备份-");
 constexpr int kDefaultDatedCopies = 7;
@@ -83,7 +91,7 @@ Status BackupService::restore(const QString& archive) {
     // Only an archive that will really replace kbt.db leaves a safety copy behind.
     options.beforeReplace = [this] { return packSafetyCopy(); };
     const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
-    (void)m_ctx.openDatabase();
+    logFailure(QStringLiteral("reopening after the restore"), m_ctx.openDatabase());
     return s;
 }
 
@@ -91,10 +99,15 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
     if (m_ctx.config().read(ConfigKeys::AutoBackup, QStringLiteral("1")) != QStringLiteral("1"))
         return AutoBackupResult::Off;
     // A kbt.db that no longer opens or reads must not replace the last good automatic backup.
-    if (!BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick))
+    if (const Status fit =
+            BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick);
+        !fit) {
+        logFailure(QStringLiteral("automatic backup skipped, kbt.db"), fit);
         return AutoBackupResult::Unfit;
+    }
     const QString fresh = autoBackupPath() + QStringLiteral(".new");
-    if (!m_packer(m_ctx.databasePath(), fresh)) {
+    if (const Status packed = m_packer(m_ctx.databasePath(), fresh); !packed) {
+        logFailure(QStringLiteral("automatic backup not written"), packed);
         QFile::remove(fresh);
         return AutoBackupResult::PackFailed;
     }
@@ -103,6 +116,7 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
     const Status checked = BackupArchive::unpack(fresh, probe, m_ctx.databaseKey());
     QFile::remove(probe);
     if (!checked) {
+        logFailure(QStringLiteral("automatic backup failed its check"), checked);
         QFile::remove(fresh);
         return AutoBackupResult::CheckFailed;
     }
@@ -121,6 +135,7 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
             QFile::remove(datedFresh);
     }
     if (!replaceFile(fresh, autoBackupPath())) {
+        logFailure(QStringLiteral("automatic backup"), Status::failure(QStringLiteral("cannot replace 自动备份.bf")));
         QFile::remove(fresh);
         return AutoBackupResult::PackFailed;
     }
@@ -160,7 +175,7 @@ Status BackupService::restoreAtStart(const QString& archive) {
     if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)
         return s;
     // The restored file was checked to open with the key before it replaced kbt.db.
-    (void)m_ctx.openDatabase();
+    logFailure(QStringLiteral("reopening after the restore"), m_ctx.openDatabase());
     return Status::success();
 }
 
@@ -168,7 +183,11 @@ bool BackupService::compact() {
     m_ctx.closeDatabase();
     const QString compacted = m_ctx.filePath(QStringLiteral("kbt1.db"));
     // Without a compacted copy the swap below finds no kbt1.db and puts the old file back.
-    (void)m_exporter(m_ctx.databasePath(), compacted, m_ctx.databaseKey());
-    const auto result = Compaction::swapIn(m_ctx.folder(), [this] { return m_ctx.openDatabase().ok(); });
+    logFailure(QStringLiteral("compaction's copy"), m_exporter(m_ctx.databasePath(), compacted, m_ctx.databaseKey()));
+    const auto result = Compaction::swapIn(m_ctx.folder(), [this] {
+        const Status opened = m_ctx.openDatabase();
+        logFailure(QStringLiteral("compaction's reopening"), opened);
+        return opened.ok();
+    });
     return result == Compaction::SwapResult::Swapped;
 }

@@ -1,3 +1,4 @@
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
 #include "books/BookCatalog.h"
@@ -201,7 +202,7 @@ void BookCatalogTest::refusedBeforeWriting() {
 
 void BookCatalogTest::takenNumberRollsBackTheWholeBatch() {
     TestShop shop;
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm) values ('000123-2', '旧书')"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm) values ('000123-2', '旧书')"_qs));
     const auto out = BookCatalog(shop.ctx()).addCopies(u"000123"_qs, u"1"_qs, u"3"_qs, sampleBook());
     QVERIFY(!out.ok());
     QCOMPARE(out.notice()->kind, NoticeKind::Warning);
@@ -223,7 +224,7 @@ void BookCatalogTest::failingRowRollsBackTheWholeBatch() {
 
 void BookCatalogTest::bookNumberLookupIgnoresCase() {
     TestShop shop;
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, dj, zj) values ('AB-1', '书', 12.5, 1)"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, dj, zj) values ('AB-1', '书', 12.5, 1)"_qs));
     BookCatalog catalog(shop.ctx());
     const auto book = catalog.find(u"ab-1"_qs);
     QVERIFY(book.has_value());
@@ -260,7 +261,7 @@ void BookCatalogTest::modifySavesAndMarksLost() {
     f.price = u"30"_qs;
     f.entryDate = QDate(2025, 1, 5);
     auto out = catalog.modify(u"5-1"_qs, f, false);
-    QVERIFY(out.ok());
+    QVERIFY_OUTCOME(out);
     QCOMPARE(out.notice(), BookNotices::modified());
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-1'"_qs).toString(), u"新书名"_qs);
     QCOMPARE(shop.scalar(u"select dj from tsk where tsid='5-1'"_qs).toDouble(), 30.0);
@@ -268,7 +269,7 @@ void BookCatalogTest::modifySavesAndMarksLost() {
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"在库"_qs);
     QCOMPARE(shop.scalar(u"select sm from tsk where tsid='5-2'"_qs).toString(), u"三国志"_qs); // other copy untouched
 
-    QVERIFY(catalog.modify(u"5-1"_qs, f, true).ok());
+    QVERIFY_OUTCOME(catalog.modify(u"5-1"_qs, f, true));
     QCOMPARE(shop.scalar(u"select cjh from tsk where tsid='5-1'"_qs).toString(), u"丢失"_qs);
 }
 
@@ -326,8 +327,8 @@ void BookCatalogTest::deleteRefusedWhileLent() {
     QFETCH(QString, state);
     QFETCH(bool, deleted);
     TestShop shop;
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, cjh) values ('9-1', '书', ?)"_qs, state));
-    QVERIFY(shop.db().exec(u"insert into zjk (hyid, tsid) values ('A1', '9-1')"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, cjh) values ('9-1', '书', ?)"_qs, state));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into zjk (hyid, tsid) values ('A1', '9-1')"_qs));
     const auto out = BookCatalog(shop.ctx()).remove(u"9-1"_qs);
     QCOMPARE(out.ok(), deleted);
     QCOMPARE(shop.count(u"tsk"_qs), deleted ? 0 : 1);

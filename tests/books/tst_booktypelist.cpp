@@ -1,3 +1,4 @@
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
 #include "books/BookNotices.h"
@@ -29,11 +30,11 @@ private slots:
 
 void BookTypeListTest::orderedByNumberAsText() {
     TestShop shop;
-    QVERIFY(shop.db().exec(u"delete from tslx"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"delete from tslx"_qs));
     BookTypes types(shop.ctx());
     for (const auto& [bh, mc] : {std::pair{u"2"_qs, u"二"_qs}, std::pair{u"10"_qs, u"十"_qs},
                                  std::pair{u"2"_qs, u"又二"_qs}, std::pair{u"1"_qs, u"一"_qs}})
-        QVERIFY(types.add(bh, mc).ok());
+        QVERIFY_OUTCOME(types.add(bh, mc));
     const QStringList expected{u"一"_qs, u"十"_qs, u"二"_qs, u"又二"_qs}; // 10 before 2; duplicates both kept
     QCOMPARE(types.names(), expected);
 }
@@ -70,7 +71,7 @@ void BookTypeListTest::renameMovesEveryBookOfTheType() {
                            "('2-1','c','武侠类')"_qs));
     const qint64 id = typeId(shop, u"魔幻类"_qs);
     const auto out = BookTypes(shop.ctx()).change(id, u"魔幻类"_qs, u"01"_qs, u"奇幻类"_qs);
-    QVERIFY(out.ok());
+    QVERIFY_OUTCOME(out);
     QCOMPARE(out.notice()->kind, NoticeKind::Information);
     QCOMPARE(out.notice()->title, u"提示信息："_qs);
     QCOMPARE(out.notice()->text, u"图书类型修改成功！库里所有原为［魔幻类］的图书都改为［奇幻类］了！"_qs);
@@ -83,14 +84,14 @@ void BookTypeListTest::numberOnlyChangeNamesTheTypeTwice() {
     TestShop shop;
     const qint64 id = typeId(shop, u"武侠类"_qs);
     const auto out = BookTypes(shop.ctx()).change(id, u"武侠类"_qs, u"99"_qs, u"武侠类"_qs);
-    QVERIFY(out.ok());
+    QVERIFY_OUTCOME(out);
     QCOMPARE(out.notice(), BookNotices::typeRenamed(u"武侠类"_qs, u"武侠类"_qs));
     QCOMPARE(shop.scalar(u"select bh from tslx where id=?"_qs, id).toString(), u"99"_qs);
 }
 
 void BookTypeListTest::failingBookUpdateLeavesTheTypeRowToo() {
     TestShop shop;
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
     QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF lx ON tsk "
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
     const qint64 id = typeId(shop, u"魔幻类"_qs);
@@ -103,10 +104,10 @@ void BookTypeListTest::failingBookUpdateLeavesTheTypeRowToo() {
 
 void BookTypeListTest::deleteLeavesBooksTheirName() {
     TestShop shop;
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
     const qint64 before = shop.count(u"tslx"_qs);
     const auto out = BookTypes(shop.ctx()).remove(typeId(shop, u"魔幻类"_qs));
-    QVERIFY(out.ok());
+    QVERIFY_OUTCOME(out);
     QCOMPARE(out.notice(), BookNotices::typeDeleted());
     QCOMPARE(shop.count(u"tslx"_qs), before - 1);
     QCOMPARE(shop.scalar(u"select lx from tsk"_qs).toString(), u"魔幻类"_qs);
@@ -115,11 +116,11 @@ void BookTypeListTest::deleteLeavesBooksTheirName() {
 void BookTypeListTest::valuesStoredAsTyped() {
     TestShop shop;
     BookTypes types(shop.ctx());
-    QVERIFY(types.add(u"00"_qs, u"it's_%"_qs).ok());
+    QVERIFY_OUTCOME(types.add(u"00"_qs, u"it's_%"_qs));
     QCOMPARE(types.names().first(), u"it's_%"_qs);
-    QVERIFY(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','it''s_%'),('1-2','b','itXs_a')"_qs));
+    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','it''s_%'),('1-2','b','itXs_a')"_qs));
     const auto out = types.change(typeId(shop, u"it's_%"_qs), u"it's_%"_qs, u"00"_qs, u"100%'"_qs);
-    QVERIFY(out.ok());
+    QVERIFY_OUTCOME(out);
     QCOMPARE(shop.scalar(u"select lx from tsk where tsid='1-1'"_qs).toString(), u"100%'"_qs);
     QCOMPARE(shop.scalar(u"select lx from tsk where tsid='1-2'"_qs).toString(), u"itXs_a"_qs); // no wildcards
 }

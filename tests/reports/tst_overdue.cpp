@@ -1,5 +1,6 @@
 // Which rentals the reminder lists: the day boundary, returned rentals, the
 // order; the phone, the days past the limit and the reminder marks.
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
 #include "common/ConfigKeys.h"
@@ -62,7 +63,7 @@ void OverdueTest::dayBoundary() {
     TestShop shop;
     stock(shop);
     if (!days.isEmpty())
-        QVERIFY(shop.ctx().config().write(ConfigKeys::ReminderDays, days));
+        QVERIFY_OUTCOME(shop.ctx().config().write(ConfigKeys::ReminderDays, days));
     lend(shop, u"0001"_qs, u"1-1"_qs, lentDaysAgo);
     const OverdueRentals overdue(shop.ctx());
     QCOMPARE(overdue.list().size(), listed ? 1 : 0);
@@ -125,7 +126,7 @@ void OverdueTest::daysPastTheLimit() {
     TestShop shop;
     stock(shop);
     if (!days.isEmpty())
-        QVERIFY(shop.ctx().config().write(ConfigKeys::ReminderDays, days));
+        QVERIFY_OUTCOME(shop.ctx().config().write(ConfigKeys::ReminderDays, days));
     lend(shop, u"0001"_qs, u"1-1"_qs, lentDaysAgo);
     const QList<OverdueRental> rows = OverdueRentals(shop.ctx()).list();
     QCOMPARE(rows.size(), 1);
@@ -143,7 +144,7 @@ void OverdueTest::marksSurviveARestart() {
     QVERIFY(OverdueRentals(shop.ctx()).markReminded({rows[0].id, rows[2].id}));
 
     shop.ctx().closeDatabase();
-    QVERIFY(shop.ctx().openDatabase());
+    QVERIFY_OUTCOME(shop.ctx().openDatabase());
     rows = OverdueRentals(shop.ctx()).list();
     QCOMPARE(rows.size(), 3); // marks add no rows
     QCOMPARE(rows[0].remindedOn, QDate(2026, 3, 15));
@@ -192,10 +193,10 @@ void OverdueTest::returnedRentalKeepsItsMark() {
     lend(shop, u"0001"_qs, u"1-1"_qs, 30);
     const qint64 id = OverdueRentals(shop.ctx()).list().at(0).id;
     QVERIFY(OverdueRentals(shop.ctx()).markReminded({id}));
-    QVERIFY(shop.db().exec(u"UPDATE zjk SET hf='已还' WHERE id=?"_qs, id));
+    QVERIFY_OUTCOME(shop.db().exec(u"UPDATE zjk SET hf='已还' WHERE id=?"_qs, id));
     QVERIFY(OverdueRentals(shop.ctx()).list().isEmpty());
     QCOMPARE(shop.count(u"reminder_mark"_qs), 1);
-    QVERIFY(shop.db().exec(u"UPDATE zjk SET hf='未还' WHERE id=?"_qs, id));
+    QVERIFY_OUTCOME(shop.db().exec(u"UPDATE zjk SET hf='未还' WHERE id=?"_qs, id));
     QCOMPARE(OverdueRentals(shop.ctx()).list().at(0).remindedOn, QDate(2026, 3, 15));
 }
 
@@ -203,7 +204,7 @@ void OverdueTest::olderShopGainsTheMarks() {
     TestShop shop;
     stock(shop);
     lend(shop, u"0001"_qs, u"1-1"_qs, 30);
-    QVERIFY(shop.db().execScript(u"DROP TABLE reminder_mark"_qs));
+    QVERIFY_OUTCOME(shop.db().execScript(u"DROP TABLE reminder_mark"_qs));
     QVERIFY(shop.db().setUserVersion(Schema::kReminderMarksVersion - 1));
     QVERIFY(Schema::migrate(shop.db()));
     QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);

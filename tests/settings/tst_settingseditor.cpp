@@ -1,5 +1,6 @@
 // The settings window's rules: its own defaults, the values it saves, the
 // owner's right and a save that cannot reach the file.
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
 #include "common/GbkCodec.h"
@@ -55,7 +56,7 @@ void SettingsEditorTest::missingFileShowsAndSavesTheWindowsDefaults() {
     shop.ctx().setOperatorName(kOwner);
     SettingsEditor editor(shop.ctx());
     const Outcome<SettingsValues> loaded = editor.load();
-    QVERIFY(loaded.ok());
+    QVERIFY_OUTCOME(loaded);
     QVERIFY(!QFile::exists(shop.ctx().config().path()));
 
     const Outcome<> saved = editor.save(*loaded);
@@ -84,12 +85,12 @@ void SettingsEditorTest::storedTextsShownUnchanged() {
                        {"押金", "初级会员", "5"},
                        {"押金", "VIP会员", "9"}}));
     const Outcome<SettingsValues> loaded = SettingsEditor(shop.ctx()).load();
-    QVERIFY(loaded.ok());
+    QVERIFY_OUTCOME(loaded);
     QCOMPARE(loaded->newBookDays, QStringLiteral("07"));
     QCOMPARE(loaded->reminderDays, QString()); // present but empty: no default
     QCOMPARE(loaded->discounts[2], QStringLiteral("0.80"));
     QCOMPARE(loaded->deposits[0], QStringLiteral("5"));
-    QVERIFY(SettingsEditor(shop.ctx()).save(*loaded));
+    QVERIFY_OUTCOME(SettingsEditor(shop.ctx()).save(*loaded));
     QCOMPARE(cfg.read(QStringLiteral("系统"), QStringLiteral("新旧书")), QStringLiteral("07"));
     QCOMPARE(cfg.read(QStringLiteral("系统"), QStringLiteral("提醒天数"), QStringLiteral("15")), QString());
     QCOMPARE(cfg.read(QStringLiteral("押金"), QStringLiteral("VIP会员")), QStringLiteral("9")); // left alone
@@ -137,9 +138,9 @@ void SettingsEditorTest::encodings() {
     QFETCH(QString, written);
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
-    QVERIFY(shop.ctx().config().write(section, key, stored));
+    QVERIFY_OUTCOME(shop.ctx().config().write(section, key, stored));
     SettingsEditor editor(shop.ctx());
-    QVERIFY(editor.save(*editor.load()));
+    QVERIFY_OUTCOME(editor.save(*editor.load()));
     QCOMPARE(shop.ctx().config().read(section, key), written);
 }
 
@@ -173,7 +174,7 @@ void SettingsEditorTest::unwritableFileIsReported() {
     QVERIFY(QDir(shop.folder()).mkdir(QStringLiteral("配置.ini")));
     SettingsEditor editor(shop.ctx());
     const Outcome<SettingsValues> loaded = editor.load();
-    QVERIFY(loaded.ok());
+    QVERIFY_OUTCOME(loaded);
     QCOMPARE(loaded->reminderDays, QStringLiteral("15"));
     const Outcome<> saved = editor.save(*loaded);
     QVERIFY(!saved.ok());
@@ -185,7 +186,7 @@ void SettingsEditorTest::unwritableFileIsReported() {
 void SettingsEditorTest::textWithoutGbkIsReported() {
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
-    QVERIFY(shop.ctx().config().write(ConfigKeys::ReminderDays, QStringLiteral("20")));
+    QVERIFY_OUTCOME(shop.ctx().config().write(ConfigKeys::ReminderDays, QStringLiteral("20")));
     const QByteArray before = shop.fileBytes(QStringLiteral("配置.ini"));
     SettingsEditor editor(shop.ctx());
     SettingsValues values = *editor.load();

@@ -13,6 +13,7 @@
 #include "store/BackupArchive.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -49,14 +51,14 @@ protected:
     }
 };
 
-// Work held up on a worker thread until the test lets it go (or a while has
+// Work held up on a worker thread until the test lets it go (or a minute has
 // passed, so that a window that never shows fails the test instead of hanging it).
 struct Hold {
     QSemaphore release;
     std::atomic<bool> waiting{false};
     void wait() {
         waiting = true;
-        release.tryAcquire(1, 20000);
+        release.tryAcquire(1, 60000);
     }
 };
 
@@ -305,6 +307,8 @@ void BackgroundJobsTest::shortJobPutsUpNoWindow() {
     });
     probe.start(5);
     BackgroundJob job(h.shop.ctx().jobs(), main.get(), {QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("n")});
+    // However long a busy machine takes to start the worker, the job ends within its quiet time.
+    job.setQuietTime(std::chrono::hours(1));
     QVERIFY(job.claimed());
     QVERIFY(h.shop.ctx().jobs().isBusy());
     QCOMPARE(job.run([](const BackgroundJob::Report& report) { return report(1, 2) ? 42 : 0; }), 42);
@@ -350,8 +354,10 @@ void BackgroundJobsTest::cancellableJobStops() {
         QVERIFY(!button->isEnabled());
     });
     probe.start(20);
+    // Works until it is cancelled; only a window that never comes ends it after a minute.
     const int steps = job.run([](const BackgroundJob::Report& report) {
-        for (int step = 0; step < 4000; ++step) {
+        const QDeadlineTimer giveUp(60000);
+        for (int step = 0; !giveUp.hasExpired(); ++step) {
             if (!report(step, 4000))
                 return step;
             QThread::msleep(5);

@@ -197,7 +197,7 @@ void LoginTest::firstLogin() {
     h.setPassword(kOwner, ownerPassword);
     h.setPassword(kEmployee, employeePassword);
     auto main = h.makeMain();
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         fill(w, operatorIndex, typed);
         press(w, "登录");
     });
@@ -219,7 +219,7 @@ void LoginTest::wrongPasswordStaysAndEmptiesTheBox() {
     auto main = h.makeMain();
     bool stayed = false;
     QString boxAfter = QStringLiteral("not read");
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         fill(w, 0, QStringLiteral("mohe"));
         press(w, "登录");
         stayed = w->isVisible();
@@ -240,7 +240,7 @@ void LoginTest::enterInThePasswordBoxLogsIn() {
     ShellHarness h;
     h.setPassword(kOwner, QStringLiteral("Mohe"));
     auto main = h.makeMain();
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         auto* box = w->findChild<QLineEdit*>(QStringLiteral("口令框"));
         QTest::keyClicks(box, QStringLiteral("Mohe"));
         QTest::keyClick(box, Qt::Key_Return);
@@ -254,7 +254,7 @@ void LoginTest::firstLoginCancelEndsWithoutBackup() {
     ShellHarness h;
     h.makeBackupFolder();
     auto main = h.makeMain();
-    whenModal([&](QWidget* w) { press(w, "退出"); });
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) { press(w, "退出"); });
     main->openLogin(LoginMode::First);
     QCOMPARE(h.quits, QList<int>{0});
     QVERIFY(!QFile::exists(h.backupPath(QStringLiteral("自动备份.bf"))));
@@ -272,7 +272,7 @@ void LoginTest::overdueCheckRunsBeforeTheWindowShows() {
         visibleAtCheck.append(main->isVisible());
         soundsAtCheck = h.sounds;
     });
-    whenModal([&](QWidget* w) { press(w, "登录"); });
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) { press(w, "登录"); });
     main->openLogin(LoginMode::First);
     QCOMPARE(visibleAtCheck, QList<bool>{false});
     QVERIFY(soundsAtCheck.isEmpty());
@@ -283,11 +283,11 @@ void LoginTest::reloginCancelKeepsThePreviousOperator() {
     ShellHarness h;
     h.setPassword(kEmployee, QStringLiteral("yg"));
     auto main = h.makeMain();
-    whenModal([&](QWidget* w) { press(w, "登录"); });
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) { press(w, "登录"); });
     main->openLogin(LoginMode::First);
     QCOMPARE(h.shop.ctx().operatorName(), kOwner);
 
-    whenModal([&](QWidget* w) {
+    const auto relogin = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         fill(w, 1, QStringLiteral("YG"));
         press(w, "登录");
         press(w, "退出");
@@ -304,7 +304,7 @@ void LoginTest::reloginSwitchesOperator() {
     h.setPassword(kEmployee, QStringLiteral("yg"));
     auto main = h.makeMain();
     h.shop.ctx().setOperatorName(kOwner);
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         QCOMPARE(login(w)->mode(), LoginMode::Relogin);
         fill(w, 1, QStringLiteral("yg"));
         press(w, "登录");

@@ -641,7 +641,7 @@ void MainWindowTest::about() {
     auto main = h.makeMain();
     QString name, title, text;
     int clientHeight = 0;
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("关于"), [&](QWidget* w) {
         name = w->objectName();
         title = w->windowTitle();
         clientHeight = w->height();

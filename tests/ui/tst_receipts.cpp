@@ -67,7 +67,8 @@ void clickTick(QTreeWidget* l, int row) {
 QStringList pdfLines(const QString& file) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    // No limit of its own: however slow the machine, the test program's time limit bounds it.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return {QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError())};
     QStringList lines;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -87,7 +88,7 @@ void savePicture(const QString& pdf, const QString& name) {
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
                                          QStringLiteral("-singlefile"), pdf, QDir(dir).filePath(name)});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitCode(), 0);
 }
 

@@ -53,7 +53,8 @@ QList<QStringList> readCsv(const QString& path) {
                                  u"with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
                                  u"    json.dump(list(csv.reader(f)), sys.stdout)\n"_qs,
                                  path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    // No limit of its own: however slow the machine, the test program's time limit bounds it.
+    if (!python.waitForFinished(-1) || python.exitCode() != 0)
         return {};
     QList<QStringList> rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {

@@ -10,7 +10,9 @@
 #include "app/ui/ShellServices.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -48,17 +50,31 @@ struct ShellHarness {
     QString backupPath(const QString& name) { return QDir(shop.ctx().backupFolder()).filePath(name); }
 };
 
-// Runs act on the next modal window once it is up (modal windows block the
-// test until they close). Gives up after a while so a missing window fails
-// the test instead of hanging it.
-inline void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200) {
-    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+// Runs act on the modal window of that object name once it is up (modal
+// windows block the test until they close). Whatever comes up before it (the
+// opening's progress window, a restore's) is waited out, however slow the
+// machine. The wait lasts as long as what it returns is kept; a window that
+// never comes fails the test after a minute, and the modal window up then is
+// closed, so the test ends instead of hanging.
+[[nodiscard]] inline std::unique_ptr<QTimer> whenModal(const QString& name, std::function<void(QWidget*)> act) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    timer->setInterval(10);
+    auto deadline = std::make_shared<QDeadlineTimer>(60000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, deadline, act = std::move(act)] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        if (modal && modal->isVisible() && modal->objectName() == name) {
+            timer->stop();
             act(modal);
             return;
         }
-        if (triesLeft > 0)
-            whenModal(std::move(act), triesLeft - 1);
+        if (!deadline->hasExpired())
+            return;
+        timer->stop();
+        QTest::qFail(qPrintable(QStringLiteral("the window %1 did not come up").arg(name)), __FILE__, __LINE__);
+        if (modal)
+            modal->close();
     });
+    timer->start();
+    return poll;
 }

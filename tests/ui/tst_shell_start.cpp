@@ -17,9 +17,11 @@
 
 namespace {
 
-void logInAsOwner() {
-    whenModal(
-        [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton); });
+// Keep what it returns while the start runs.
+[[nodiscard]] std::unique_ptr<QTimer> logInAsOwner() {
+    return whenModal(QStringLiteral("登录窗口"), [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton);
+    });
 }
 
 const Notice kDamaged = warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
@@ -48,7 +50,7 @@ void ShellStartTest::qtOwnTextsAreChinese() {
     // the start puts them into Chinese.
     ShellHarness h;
     StartSequence start(h.shop.ctx(), h.services());
-    logInAsOwner();
+    const auto login = logInAsOwner();
     QVERIFY(start.run());
 
     const auto question = Messages::build(nullptr, info(QStringLiteral("提示信息"), QStringLiteral("？")), true);
@@ -76,7 +78,7 @@ void ShellStartTest::goodDatabaseReachesTheLogin() {
     StartSequence start(h.shop.ctx(), h.services());
     bool splashUpAtLogin = true;
     bool mainHiddenAtLogin = false;
-    whenModal([&](QWidget* w) {
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [&](QWidget* w) {
         splashUpAtLogin = start.splash()->isVisible();
         mainHiddenAtLogin = !start.mainWindow()->isVisible();
         QCOMPARE(w->objectName(), QStringLiteral("登录窗口"));
@@ -116,7 +118,7 @@ void ShellStartTest::style() {
     if (!setting.isEmpty())
         QVERIFY(h.shop.ctx().config().write(ConfigKeys::Style, setting).ok());
     StartSequence start(h.shop.ctx(), h.services());
-    logInAsOwner();
+    const auto login = logInAsOwner();
     QVERIFY(start.run());
     QCOMPARE(start.appliedStyle(), applied);
 }
@@ -125,8 +127,9 @@ void ShellStartTest::firstLoginCancelEnds() {
     ShellHarness h;
     h.makeBackupFolder();
     StartSequence start(h.shop.ctx(), h.services());
-    whenModal(
-        [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("退出")), Qt::LeftButton); });
+    const auto waiting = whenModal(QStringLiteral("登录窗口"), [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("退出")), Qt::LeftButton);
+    });
     QVERIFY(!start.run());
     QVERIFY(start.ended());
     QCOMPARE(start.exitCode(), 0);
@@ -178,8 +181,9 @@ void ShellStartTest::unreadableDatabase() {
     StartSequence start(h.shop.ctx(), h.services());
     Messages::queueAnswers({restore});
     FileDialogs::queueNames({archive});
+    std::unique_ptr<QTimer> login;
     if (restore)
-        logInAsOwner();
+        login = logInAsOwner();
     QCOMPARE(start.run(), restore);
     if (!restore) {
         QCOMPARE(Messages::shownNotices(), QList<Notice>{kDamaged});
@@ -228,7 +232,7 @@ void ShellStartTest::restoreRepeatsUntilAGoodArchive() {
     StartSequence start(h.shop.ctx(), h.services());
     Messages::queueAnswers({true, true});
     FileDialogs::queueNames({bad, good});
-    logInAsOwner();
+    const auto login = logInAsOwner();
     QVERIFY(start.run());
     QCOMPARE(Messages::shownNotices(), (QList<Notice>{kDamaged, kBadArchive, kRestored}));
     QCOMPARE(FileDialogs::startFolders().size(), 2);

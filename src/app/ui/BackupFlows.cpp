@@ -1,6 +1,7 @@
 #include "app/ui/BackupFlows.h"
 
 #include "app/ShellMessages.h"
+#include "common/Log.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
@@ -18,7 +19,7 @@ BackgroundJob::Texts restoreTexts() {
 
 } // namespace
 
-bool BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore) {
+Status BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore) {
     BackupArchive::UnpackOptions options = m_unpackOptions;
     const auto outer = options.progress;
     options.progress = [&report, outer](qint64 done, qint64 total) {
@@ -27,9 +28,9 @@ bool BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::
             outer(done, total);
     };
     m_service.setUnpackOptions(options);
-    const bool ok = restore().ok();
+    Status s = restore();
     m_service.setUnpackOptions(m_unpackOptions);
-    return ok;
+    return s;
 }
 
 void BackupFlows::backup() {
@@ -43,10 +44,11 @@ void BackupFlows::backup() {
     // A file that was chosen and not written is said, so that nobody counts
     // on a backup that does not exist.
     const QString archive = FileDialogs::saveBackup(m_parent, m_service.backupFolder());
-    if (job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive).ok(); }))
+    const Status written = job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive); });
+    if (written)
         Messages::show(m_parent, ShellMessages::backupDone());
     else if (!archive.isEmpty())
-        Messages::show(m_parent, ShellMessages::backupFailed());
+        Messages::report(m_parent, ShellMessages::backupFailed(), written.error());
 }
 
 bool BackupFlows::restore() {
@@ -55,11 +57,12 @@ bool BackupFlows::restore() {
         return false;
     m_ctx.closeDatabase();
     const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    if (!job.run([&](const BackgroundJob::Report& report) {
-            return unpackingWith(report, [&] { return m_service.restore(archive); });
-        })) {
+    const Status restored = job.run([&](const BackgroundJob::Report& report) {
+        return unpackingWith(report, [&] { return m_service.restore(archive); });
+    });
+    if (!restored) {
         if (!archive.isEmpty())
-            Messages::show(m_parent, ShellMessages::restoreFailed());
+            Messages::report(m_parent, ShellMessages::restoreFailed(), restored.error());
         return false;
     }
     Messages::show(m_parent, ShellMessages::restoreDone());
@@ -90,12 +93,15 @@ bool BackupFlows::restoreAtStart() {
     }
     for (;;) {
         const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-        if (job.run([&](const BackgroundJob::Report& report) {
-                return unpackingWith(report, [&] { return m_service.restoreAtStart(archive); });
-            })) {
+        const Status restored = job.run([&](const BackgroundJob::Report& report) {
+            return unpackingWith(report, [&] { return m_service.restoreAtStart(archive); });
+        });
+        if (restored) {
             Messages::show(m_parent, ShellMessages::startupRestoreDone());
             return true;
         }
+        if (!archive.isEmpty())
+            Log::write(QStringLiteral("restore at start"), restored.error());
         if (!Messages::ask(m_parent, ShellMessages::badArchiveQuestion())) {
             m_quit(0);
             return false;

@@ -39,7 +39,7 @@ public:
     bool compact();
 
 private:
-    bool unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore);
+    Status unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore);
 
     AppContext& m_ctx;
     QWidget* m_parent;

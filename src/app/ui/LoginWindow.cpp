@@ -123,7 +123,7 @@ void LoginWindow::changePassword() {
     }
     OperatorAccounts accounts(m_ctx);
     const Status s = accounts.changePassword(m_ui->组合框1->currentText(), m_ui->口令框->text());
-    Messages::show(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged());
+    Messages::report(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged(), s.error());
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
 #include "common/JobGate.h"
+#include "common/Log.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
@@ -104,17 +105,20 @@ bool MainWindow::openDatabase() {
     // The check reads the whole file and an old shop is rewritten once with
     // larger pages: on a big shop that takes a while, so it runs off the
     // window's thread and the splash keeps painting.
-    bool opened = false;
+    Status opened = Status::failure(QStringLiteral("another database job runs"));
     {
         BackgroundJob job(m_ctx.jobs(), this,
                           {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"),
                            QStringLiteral("打开进度")});
         if (job.claimed())
             opened = job.run([this](const BackgroundJob::Report&) {
-                return m_ctx.openDatabase(AppContext::OpenCheck::Quick).ok();
+                return m_ctx.openDatabase(AppContext::OpenCheck::Quick);
             });
     } // the restore below is a job of its own
-    return opened || m_backup->restoreAtStart();
+    if (opened)
+        return true;
+    Log::write(objectName(), QStringLiteral("kbt.db does not open: ") + opened.error());
+    return m_backup->restoreAtStart();
 }
 
 // ---- login

@@ -90,8 +90,7 @@ void BookTypesWindow::showCurrent(QTreeWidgetItem* item) {
 void BookTypesWindow::addType() {
     const BookTypes::Field missing = BookTypes::missingField(m_ui->编号框->text(), m_ui->类型框->text());
     const Outcome<> out = m_types.add(m_ui->编号框->text(), m_ui->类型框->text());
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (missing == BookTypes::Field::Number) {
         m_ui->编号框->setFocus();
         return;
@@ -109,7 +108,7 @@ void BookTypesWindow::changeType() {
         return;
     const Outcome<> out =
         m_types.change(item->data(0, kIdRole).toLongLong(), item->text(2), m_ui->编号框->text(), m_ui->类型框->text());
-    Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (out)
         fillList();
 }
@@ -119,6 +118,6 @@ void BookTypesWindow::deleteType() {
     if (!item)
         return;
     if (Messages::ask(this, BookNotices::confirmTypeDelete()))
-        Messages::show(this, *m_types.remove(item->data(0, kIdRole).toLongLong()).notice());
+        Messages::report(this, m_types.remove(item->data(0, kIdRole).toLongLong()));
     fillList();
 }

@@ -183,8 +183,7 @@ void BookWindow::addBooks() {
         return;
     const Outcome<QStringList> out =
         m_catalog.addCopies(m_ui->图书编号框->text(), m_ui->变量框1->text(), m_ui->变量框2->text(), fields());
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (!out) {
         if (BookCatalog::rangeReversed(m_ui->变量框1->text(), m_ui->变量框2->text()))
             m_ui->变量框2->setFocus();
@@ -205,13 +204,13 @@ void BookWindow::saveBook() {
     const QString number = m_ui->图书编号框->text();
     const Outcome<> out = m_catalog.modify(number, fields(), m_ui->清除->isChecked());
     if (!out) {
-        Messages::show(this, *out.notice());
+        Messages::report(this, out);
         return;
     }
     emit bookModified(number);
     QWidget* owner = parentWidget();
     close();
-    Messages::show(owner, *out.notice());
+    Messages::report(owner, out);
 }
 
 void BookWindow::deleteBook() {
@@ -220,8 +219,7 @@ void BookWindow::deleteBook() {
     const QString number = m_ui->图书编号框->text();
     const Outcome<> out = m_catalog.remove(number);
     if (!out) {
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         return;
     }
     emit bookDeleted(number);

@@ -155,7 +155,7 @@ void BackgroundJob::runOnWorker(const std::function<void(const Report&)>& work) 
     quiet.setSingleShot(true);
     QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
     worker->start();
-    quiet.start(kQuietMs);
+    quiet.start(m_quiet);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (!state->ended) {

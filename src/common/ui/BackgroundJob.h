@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -44,6 +45,8 @@ public:
     // Only work that can stop halfway without harm offers 取消.
     void setCancellable(bool cancellable) { m_cancellable = cancellable; }
     bool wasCancelled() const { return m_cancelled; }
+    // How long the work may take before the progress window comes up (kQuietMs).
+    void setQuietTime(std::chrono::milliseconds quiet) { m_quiet = quiet; }
 
     // Runs work(report) on a worker thread and returns its value once it
     // ended. Only after claimed().
@@ -74,4 +77,5 @@ private:
     bool m_claimed = false;
     bool m_cancellable = false;
     bool m_cancelled = false;
+    std::chrono::milliseconds m_quiet{kQuietMs};
 };

@@ -1,5 +1,7 @@
 #include "common/ui/Messages.h"
 
+#include "common/Log.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -78,6 +80,19 @@ bool Messages::ask(QWidget* parent, const Notice& notice) {
         return script().answers.isEmpty() ? false : script().answers.takeFirst();
     }
     return box->exec() == QMessageBox::Yes;
+}
+
+void Messages::report(QWidget* parent, const std::optional<Notice>& notice, const QString& diagnostic) {
+    if (!diagnostic.isEmpty()) {
+        // Whoever reads the log later needs the window and what the clerk was told.
+        QString where;
+        if (const QWidget* window = parent ? parent->window() : nullptr)
+            where = window->objectName().isEmpty() ? window->windowTitle() : window->objectName();
+        Log::write(where.isEmpty() ? QStringLiteral("-") : where,
+                   notice ? QStringLiteral("%1 (shown: %2)").arg(diagnostic, notice->text) : diagnostic);
+    }
+    if (notice)
+        show(parent, *notice);
 }
 
 void Messages::setScripted(bool scripted) {

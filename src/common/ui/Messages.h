@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <QList>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -20,6 +23,13 @@ void show(QWidget* parent, const Notice& notice);
 // A Yes/No question; the icon is the notice's (a Question notice gets the
 // question mark). True for Yes.
 bool ask(QWidget* parent, const Notice& notice);
+// How an operation ended, as the window that ran it shows it: the reason
+// (diagnostic) goes to the log, named after the window, then the notice, if
+// any, is shown. The one way windows show an outcome.
+void report(QWidget* parent, const std::optional<Notice>& notice, const QString& diagnostic);
+template <typename T> void report(QWidget* parent, const Outcome<T>& outcome) {
+    report(parent, outcome.notice(), outcome.diagnostic());
+}
 // The box show() and ask() put up, built but not shown (for pictures and tests).
 std::unique_ptr<QMessageBox> build(QWidget* parent, const Notice& notice, bool question);
 

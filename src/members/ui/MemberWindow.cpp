@@ -230,8 +230,7 @@ void MemberWindow::loadMember() {
         showMember(*loaded);
     } else {
         // The box still shows the number while the operator reads the message.
-        if (loaded.notice())
-            Messages::show(this, *loaded.notice());
+        Messages::report(this, loaded);
         m_ui->会员编号框->clear();
     }
     m_loading = false;
@@ -244,8 +243,7 @@ void MemberWindow::loadMemberNumber(const QString& memberNumber) {
 
 void MemberWindow::addMember() {
     const Outcome<> out = m_registry.add(fields());
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (!out)
         return;
     m_ui->会员编号框->setText(MemberRegistry::advancedNumber(m_ui->会员编号框->text()));
@@ -261,16 +259,14 @@ void MemberWindow::addMember() {
 void MemberWindow::saveMember() {
     const Outcome<> out = m_registry.modify(fields());
     if (!out) {
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         return;
     }
     const QString number = m_ui->会员编号框->text();
     QWidget* owner = parentWidget();
     close();
     emit memberModified(number);
-    if (out.notice())
-        Messages::show(owner, *out.notice());
+    Messages::report(owner, out);
 }
 
 void MemberWindow::deleteMember() {
@@ -279,8 +275,7 @@ void MemberWindow::deleteMember() {
         return;
     const Outcome<> out = m_registry.remove(number);
     if (!out) {
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         return;
     }
     emit memberDeleted(number);

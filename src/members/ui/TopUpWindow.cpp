@@ -56,8 +56,7 @@ TopUpWindow::~TopUpWindow() = default;
 
 void TopUpWindow::book() {
     const Outcome<> out = MemberAccounts(m_ctx).book(m_direction, m_number, m_ui->编辑框1->text());
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     // One booking per window, whether it went through or not.
     close();
 }

@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/ui/FormKeys.h"
 #include "common/ui/ListViews.h"
+#include "common/ui/Messages.h"
 #include "common/ui/OperatorStatusBar.h"
 #include "members/ui/MemberWindow.h"
 #include "store/AppContext.h"
@@ -98,15 +99,19 @@ void LookupWindow::search() {
     const Lookup::By by = m_ui->组合框1->currentIndex() == 0 ? Lookup::By::Pinyin : Lookup::By::Name;
     if (booksShown()) {
         const Outcome<QList<Lookup::Book>> found = m_lookup.books(by, text);
-        if (!found)
+        if (!found) {
+            Messages::report(this, found);
             return;
+        }
         m_ui->图书列表框->clear();
         for (const Lookup::Book& b : *found)
             row(m_ui->图书列表框, b.id, {b.number, b.title, b.type, b.shelf});
     } else {
         const Outcome<QList<Lookup::Member>> found = m_lookup.members(by, text);
-        if (!found)
+        if (!found) {
+            Messages::report(this, found);
             return;
+        }
         m_ui->会员列表框->clear();
         for (const Lookup::Member& m : *found)
             row(m_ui->会员列表框, m.id, {m.number, m.name, m.type, m.balance.plain(), m.phone});

@@ -110,8 +110,8 @@ void ReceiptPrinter::deliver(AppContext& ctx, QWidget* parent, const Receipt& re
         const QString file = FileDialogs::saveReceipt(parent, ctx.folder());
         if (file.isEmpty())
             return;
-        if (!writePdf(lines, paper, file))
-            Messages::show(parent, Receipts::printFailed());
+        if (const Status written = writePdf(lines, paper, file); !written)
+            Messages::report(parent, Receipts::printFailed(), written.error());
         return;
     }
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();

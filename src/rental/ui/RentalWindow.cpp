@@ -199,8 +199,7 @@ void RentalWindow::loadMember() {
         showRentals();
     } else {
         // The number stands in the box while the clerk reads the message.
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         m_ui->会员编号->clear();
         // The list stays, unticked like the emptied selection; the totals stay too.
         m_filling = true;
@@ -251,8 +250,7 @@ void RentalWindow::loadBook() {
         return;
     m_loadingBook = true;
     const Outcome<CounterBook> out = m_desk.loadBook(typed, m_ui->会员类型组合框->currentText());
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (!out) {
         if (out.notice()) {
             m_ui->图书编号框->clear();
@@ -299,8 +297,7 @@ void RentalWindow::rentBook() {
     const Outcome<qint64> out = m_desk.rent(
         {m_ui->会员编号->text(), m_ui->图书编号框->text(), stocked, m_ui->日租金框->text(), m_ui->押金框->text()});
     if (!out) {
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         if (m_ui->图书编号框->text().trimmed().isEmpty())
             m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
         else if (m_ui->会员编号->text().isEmpty())
@@ -381,8 +378,7 @@ void RentalWindow::settle() {
     const QSet<qint64> ticked = m_ticked;
     const PaymentMode mode = chosenPayment();
     const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), listed, ticked, mode});
-    if (out.notice())
-        Messages::show(this, *out.notice());
+    Messages::report(this, out);
     if (!out) {
         // A rental settled meanwhile elsewhere: show the member as stored now.
         if (out.notice() == RentalNotices::alreadySettled()) {

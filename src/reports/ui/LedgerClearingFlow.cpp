@@ -13,7 +13,7 @@ bool LedgerClearingFlow::run(AppContext& ctx, QWidget* parent, const ClearingPro
         return false;
     LedgerClearing clearing(ctx);
     if (Outcome<> right = clearing.checkRight(); !right) {
-        Messages::show(parent, *right.notice());
+        Messages::report(parent, right);
         return false;
     }
     if (!Messages::ask(parent, ReportNotices::confirmClearing()))
@@ -27,7 +27,6 @@ bool LedgerClearingFlow::run(AppContext& ctx, QWidget* parent, const ClearingPro
                 observer(done, total);
         });
     });
-    if (out.notice())
-        Messages::show(parent, *out.notice());
+    Messages::report(parent, out);
     return out.ok();
 }

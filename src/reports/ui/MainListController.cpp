@@ -1,6 +1,7 @@
 #include "reports/ui/MainListController.h"
 
 #include "common/JobGate.h"
+#include "common/Log.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/ColumnWidths.h"
 #include "common/ui/FileDialogs.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDebug>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +63,8 @@ MainListController::~MainListController() = default;
 
 void MainListController::report(const std::optional<Notice>& notice, const QString& diagnostic) {
     if (!diagnostic.isEmpty())
-        qWarning().noquote() << "main list:" << diagnostic;
+        Log::write(QStringLiteral("main list"),
+                   notice ? QStringLiteral("%1 (shown: %2)").arg(diagnostic, notice->text) : diagnostic);
     if (notice)
         emit failed(*notice);
 }
@@ -267,8 +268,7 @@ void MainListController::exportWithDialog(QWidget* parent) {
         MainListSource source(m_ctx.db(), list);
         return ListExport::writeCsv(path, captions, source, report);
     });
-    if (written.notice())
-        Messages::show(parent, *written.notice());
-    else if (!written && written.diagnostic() != QStringLiteral("export stopped"))
-        qWarning().noquote() << "export:" << written.diagnostic();
+    // A cancelled export is no fault: nothing for the log.
+    const bool stopped = !written && written.diagnostic() == QStringLiteral("export stopped");
+    Messages::report(parent, written.notice(), stopped ? QString() : written.diagnostic());
 }

@@ -1,5 +1,7 @@
 #include "reports/ui/ProfitStatisticsWindow.h"
 
+#include "common/ui/Messages.h"
+
 #include "ui_ProfitStatisticsWindow.h"
 
 #include <QChart>
@@ -42,6 +44,8 @@ ProfitStatisticsWindow::ProfitStatisticsWindow(AppContext& ctx, QWidget* parent)
     // A database that cannot be read shows nothing but zeros, as an empty shop would.
     if (Outcome<ProfitFigures> out = ProfitStatistics(ctx).compute())
         m_figures = *out;
+    else
+        Messages::report(this, out);
     showFigures();
 }
 

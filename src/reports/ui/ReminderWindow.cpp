@@ -143,8 +143,7 @@ void ReminderWindow::markChosenRows() {
         ids.append(item->data(Label, kRentalIdRole).toLongLong());
     const Outcome<> marked = OverdueRentals(m_ctx).markReminded(ids);
     if (!marked) {
-        if (marked.notice())
-            Messages::show(this, *marked.notice());
+        Messages::report(this, marked);
         return;
     }
     const QString text = markText(m_ctx.clock().today(), m_ctx.operatorName());
@@ -171,6 +170,5 @@ void ReminderWindow::exportList() {
             row.append(c == Label ? item->text(c).trimmed() : item->text(c));
         rows.append(row);
     }
-    if (const Outcome<qint64> written = ListExport::writeCsv(path, captions, rows); written.notice())
-        Messages::show(this, *written.notice());
+    Messages::report(this, ListExport::writeCsv(path, captions, rows));
 }

@@ -10,8 +10,7 @@
 SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
     const Outcome<SettingsValues> loaded = SettingsEditor(ctx).load();
     if (!loaded) {
-        if (loaded.notice())
-            Messages::show(parent, *loaded.notice());
+        Messages::report(parent, loaded);
         return nullptr;
     }
     auto* w = new SettingsWindow(ctx, parent, *loaded);
@@ -96,14 +95,12 @@ void SettingsWindow::save() {
     const Outcome<> out = m_editor.save(values());
     if (!out) {
         // Nothing was saved: the window stays open with what the operator typed.
-        if (out.notice())
-            Messages::show(this, *out.notice());
+        Messages::report(this, out);
         return;
     }
     QWidget* owner = parentWidget();
     close();
-    if (out.notice())
-        Messages::show(owner, *out.notice());
+    Messages::report(owner, out);
 }
 
 // Each control's tip is its status tip in the form. Edit boxes and the style
