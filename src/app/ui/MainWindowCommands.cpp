@@ -209,8 +209,10 @@ void MainWindow::bringBackAwayWindows(const QString& operatorName) {
     // hidden it would show figures read before the other operator's work and
     // could write them back when it came up later.
     const bool sameOperator = operatorName == m_awayOperator;
-    if (m_parkedLogin && !sameOperator)
+    if (m_parkedLogin && !sameOperator) {
         m_parkedLogin->disconnect(this);
+        m_parkedLogin->close();
+    }
     for (const QPointer<QWidget>& w : std::as_const(m_awayWindows)) {
         if (w && sameOperator)
             w->show();
