@@ -12,6 +12,9 @@ bool OperatorAccounts::verify(int id, const QString& password) const {
 }
 
 Status OperatorAccounts::changePassword(const QString& operatorName, const QString& newPassword) {
+    if (!mayChangePasswordOf(m_ctx.operatorName(), operatorName))
+        return Status::failure(
+            QStringLiteral("%1 may not change the password of %2").arg(m_ctx.operatorName(), operatorName));
     if (!m_ctx.db().isOpen())
         return Status::failure(QStringLiteral("database closed"));
     const QString hashed = PasswordHash::hash(newPassword);

@@ -26,10 +26,17 @@ public:
         return operatorName != employee();
     }
 
+    // Whether the operator logged in may set the password of target. Asked at
+    // the change itself: the window may have been opened by someone else.
+    static bool mayChangePasswordOf(const QString& operatorName, const QString& target) {
+        return mayChooseOperatorForPasswordChange(operatorName) || operatorName == target;
+    }
+
     // True when the password matches the one stored for operator number id.
     bool verify(int id, const QString& password) const;
-    // Stores the new password for the operator of that name. An update that
-    // matches no row counts as done.
+    // Stores the new password for the operator of that name, when the operator
+    // logged in may (mayChangePasswordOf). An update that matches no row counts
+    // as done.
     Status changePassword(const QString& operatorName, const QString& newPassword);
 
 private:

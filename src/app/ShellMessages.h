@@ -17,6 +17,14 @@ inline Notice noHelpFile() {
     return info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"));
 }
 
+// F1 or 帮助 found the help but nothing on this computer opens it (no
+// xdg-open, no browser, no CHM viewer): where it is, to open it another way.
+inline Notice helpNotOpened(const QString& path) {
+    return info(QStringLiteral("提示信息"),
+                QStringLiteral("这台电脑上没有能打开帮助的程序（浏览器或帮助阅读器），无法打开帮助。\n帮助文件在：") +
+                    path);
+}
+
 // Login and passwords.
 inline Notice wrongPassword() {
     return warning(QStringLiteral("出错信息"), QStringLiteral("密码不对，注意大小写，请重新输入！！"));
@@ -34,7 +42,8 @@ inline Notice clockAdjusted(const QDate& date) {
     return info(QStringLiteral("提示信息："),
                 QStringLiteral("系统时间已调整为：") + date.toString(QStringLiteral("yyyy年MM月dd日")));
 }
-// The employee may neither change the settings nor clear the ledger.
+// The employee may neither change the settings, nor clear the ledger, nor set
+// the owner's password.
 inline Notice noRights() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！"));
 }

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "store/PageUpgrade.h"
 #include "store/Schema.h"
+#include "store/SchemaCheck.h"
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
@@ -37,6 +38,11 @@ Status AppContext::openDatabase(OpenCheck check) {
         if (!read || verdict != QStringLiteral("ok")) {
             m_db.close();
             return Status::failure(QStringLiteral("the database is damaged: %1").arg(verdict));
+        }
+        // A file changed behind the program's back is no shop to work in either.
+        if (Status s = SchemaCheck::verifyObjects(m_db); !s) {
+            m_db.close();
+            return Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error()));
         }
     }
     if (Status s = Schema::migrate(m_db); !s) {

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/SchemaCheck.h"
 
 #include <zip.h>
 
@@ -182,6 +183,13 @@ Status BackupArchive::checkShopFile(const QString& file, const QString& key, Che
     if (check.text(0) != QStringLiteral("ok"))
         return Status::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
     check = Statement();
+    // Views or triggers in a shop's place would run their own code at every read.
+    if (Status s = SchemaCheck::verifyObjects(db); !s)
+        return s;
+    if (depth == CheckDepth::Thorough) {
+        if (Status s = SchemaCheck::verifyValueLengths(db); !s)
+            return s;
+    }
     return Schema::verifyShop(db);
 }
 

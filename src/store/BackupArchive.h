@@ -33,7 +33,8 @@ struct UnpackOptions {
 // Restores the archive's kbt.db as targetFile. The entry's declared size must
 // fit in the free space before anything is written. The entry goes to a
 // temporary file beside the target, which must open with the key, pass the
-// engine's integrity check and be a shop (Schema::verifyShop); only then does
+// engine's integrity check, have the program's schema and no absurd value
+// (SchemaCheck) and be a shop (Schema::verifyShop); only then does
 // it replace the target, in one rename. Nothing but that entry is ever
 // written, whatever else the archive holds.
 Status unpack(const QString& archive, const QString& targetFile, const QString& key, const UnpackOptions& options = {});
@@ -42,8 +43,8 @@ enum class CheckDepth {
     Quick,   // every page is read: a damaged page is found, indexes are not compared
     Thorough // the engine's full integrity check
 };
-// Whether a closed database file opens with the key, reads without damage and
-// is a shop.
+// Whether a closed database file opens with the key, reads without damage, has
+// the program's schema (and, checked thoroughly, no absurd value) and is a shop.
 Status checkShopFile(const QString& file, const QString& key, CheckDepth depth);
 
 } // namespace BackupArchive

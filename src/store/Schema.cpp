@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 // Member and book numbers compare without regard to case, as the shop expects
@@ -237,6 +239,29 @@ Status seed(Database& db) {
 
 } // namespace
 
+namespace {
+
+// The steps after version from up to version to, each guarded by its number.
+Status runSteps(Database& db, int from, int to) {
+    const std::pair<int, const char*> steps[] = {
+        {1, kVersion1},
+        {2, kVersion2},
+        {3, kVersion3},
+        {Schema::kMoneyLogVersion, kMoneyLog},
+        {Schema::kReminderMarksVersion, kReminderMarks},
+        // Later versions add their steps here.
+    };
+    for (const auto& [version, script] : steps) {
+        if (from < version && version <= to) {
+            if (Status s = db.execScript(QString::fromUtf8(script)); !s)
+                return s;
+        }
+    }
+    return Status::success();
+}
+
+} // namespace
+
 Status Schema::migrate(Database& db) {
     const int from = db.userVersion();
     if (from > kCurrentVersion)
@@ -244,30 +269,15 @@ Status Schema::migrate(Database& db) {
     if (from == kCurrentVersion)
         return Status::success();
     Transaction tx(db);
-    if (from < 1) {
-        if (Status s = db.execScript(QString::fromUtf8(kVersion1)); !s)
-            return s;
-    }
-    if (from < 2) {
-        if (Status s = db.execScript(QString::fromUtf8(kVersion2)); !s)
-            return s;
-    }
-    if (from < 3) {
-        if (Status s = db.execScript(QString::fromUtf8(kVersion3)); !s)
-            return s;
-    }
-    if (from < kMoneyLogVersion) {
-        if (Status s = db.execScript(QString::fromUtf8(kMoneyLog)); !s)
-            return s;
-    }
-    if (from < kReminderMarksVersion) {
-        if (Status s = db.execScript(QString::fromUtf8(kReminderMarks)); !s)
-            return s;
-    }
-    // Later versions add their steps here, each guarded by its number.
+    if (Status s = runSteps(db, from, kCurrentVersion); !s)
+        return s;
     if (Status s = db.setUserVersion(kCurrentVersion); !s)
         return s;
     return tx.commit();
+}
+
+Status Schema::buildVersion(Database& db, int version) {
+    return runSteps(db, 0, version);
 }
 
 Status Schema::verifyShop(Database& db) {

@@ -16,6 +16,10 @@ constexpr int kCurrentVersion = 5;
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);
 
+// Makes in an empty database the tables, indexes and triggers the program
+// made at that version, without seed rows: what a file of that version holds.
+Status buildVersion(Database& db, int version);
+
 // Whether an opened database is a shop the program can work in: no newer than
 // this program, all seven tables, and both operators' rows that a login reads.
 Status verifyShop(Database& db);

@@ -54,7 +54,7 @@ grep -qx 'Name=墨禾书店管理系统' "$desktop" || fail "launcher name"
 
 depends=$(dpkg-deb -f "$DEB" Depends)
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6multimedia6 libsqlcipher0 libzip4 \
-    'libicu[0-9]+' libsodium23 fonts-wqy-microhei qt6-translations-l10n; do
+    'libicu[0-9]+' libsodium23 fonts-wqy-microhei qt6-translations-l10n xdg-utils; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 

@@ -6,9 +6,11 @@
 #include "books/ui/BookWindow.h"
 #include "common/ConfigNotices.h"
 #include "common/ui/Messages.h"
+#include "store/SchemaCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -171,7 +173,15 @@ void BookWindowTest::inputLimits() {
         {"书名框", 50}, {"图书版本框", 30}, {"作者框", 20}, {"书架位置框", 20}};
     for (const auto& [name, length] : lengths)
         QCOMPARE(box(w, name)->maxLength(), length);
-    QCOMPARE(child<QPlainTextEdit>(w, "备注框")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    auto* remarks = child<QPlainTextEdit>(w, "备注框");
+    QCOMPARE(remarks->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // The remarks hold no more than a restore takes back: a paste is cut there.
+    const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n');
+    QApplication::clipboard()->setText(line.repeated(SchemaCheck::kMaxValueLength / line.size() + 5));
+    remarks->setFocus();
+    QTest::keyClick(remarks, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(remarks->toPlainText(), line.repeated(SchemaCheck::kMaxValueLength / line.size()) +
+                                         line.left(SchemaCheck::kMaxValueLength % line.size()));
 }
 
 void BookWindowTest::pinyinFollowsTheTitle() {

@@ -77,6 +77,8 @@ private slots:
     void awayWithoutTrayAsksForTheLoginAtOnce();
     void awayHidesEveryWindowUntilTheLogin_data();
     void awayHidesEveryWindowUntilTheLogin();
+    void anotherOperatorBackFromAwayGetsNoneOfTheWindows();
+    void passwordRightIsCheckedAtTheChange();
     void changePassword_data();
     void changePassword();
     void changeWithDifferentRepeatChangesNothing();
@@ -578,6 +580,97 @@ void LoginTest::awayHidesEveryWindowUntilTheLogin() {
     QVERIFY(h.passwordIs(2, QStringLiteral("new")));
     QTRY_VERIFY(!change);
     account->close();
+}
+
+void LoginTest::anotherOperatorBackFromAwayGetsNoneOfTheWindows() {
+    // The owner leaves an account and a password change open and goes away;
+    // the employee who logs in at the tray must not get them.
+    ShellHarness h;
+    h.setPassword(kOwner, QStringLiteral("old1"));
+    h.setPassword(kEmployee, QStringLiteral("yg"));
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->showMaximized();
+    h.shop.ctx().setOperatorName(kOwner);
+    main->action(MainCommand::TopUp)->trigger();
+    QPointer<QWidget> account;
+    for (QWidget* w : visibleWindows()) {
+        if (w->objectName() == QStringLiteral("会员登记窗口"))
+            account = w;
+    }
+    QVERIFY(account);
+    main->action(MainCommand::ChangePassword)->trigger();
+    QPointer<LoginWindow> change = main->loginWindow();
+    QVERIFY(change && change->isVisible());
+    fill(change, 0, QStringLiteral("typed by the owner"));
+
+    main->action(MainCommand::Away)->trigger();
+    emit h.tray->clicked();
+    QPointer<LoginWindow> back = main->loginWindow();
+    QVERIFY(back);
+    fill(back, 1, QStringLiteral("yg"));
+    press(back, "登录");
+    QCOMPARE(h.shop.ctx().operatorName(), kEmployee);
+    QCOMPARE(main->statusText(0), QStringLiteral("操作员：书店员工"));
+    QTRY_VERIFY(!back);
+    QTRY_VERIFY(!change);
+    QTRY_VERIFY(!account);
+    QCOMPARE(visibleWindows(), QList<QWidget*>{main.get()});
+    QVERIFY(!main->loginWindow());
+
+    // The employee's own password change offers only the employee.
+    main->action(MainCommand::ChangePassword)->trigger();
+    QPointer<LoginWindow> own = main->loginWindow();
+    QVERIFY(own && own != change);
+    auto* list = own->findChild<QComboBox*>(QStringLiteral("组合框1"));
+    QCOMPARE(list->currentText(), kEmployee);
+    QVERIFY(!list->isEnabled());
+    fill(own, 1, QStringLiteral("mine"), QStringLiteral("mine"));
+    press(own, "登录");
+    QVERIFY(h.passwordIs(1, QStringLiteral("old1")));
+    QVERIFY(h.passwordIs(2, QStringLiteral("mine")));
+
+    // Back from the next break as the owner: nothing of the employee's is kept either.
+    main->action(MainCommand::ChangePassword)->trigger();
+    own = main->loginWindow();
+    QVERIFY(own);
+    main->action(MainCommand::Away)->trigger();
+    emit h.tray->clicked();
+    back = main->loginWindow();
+    fill(back, 0, QStringLiteral("old1"));
+    press(back, "登录");
+    QCOMPARE(h.shop.ctx().operatorName(), kOwner);
+    QTRY_VERIFY(!own);
+    QCOMPARE(visibleWindows(), QList<QWidget*>{main.get()});
+}
+
+void LoginTest::passwordRightIsCheckedAtTheChange() {
+    // A password change opened by the owner, used after the employee has
+    // become the operator: the right is the employee's at the press.
+    ShellHarness h;
+    h.setPassword(kOwner, QStringLiteral("old1"));
+    h.setPassword(kEmployee, QStringLiteral("old2"));
+    auto main = h.makeMain();
+    h.shop.ctx().setOperatorName(kOwner);
+    main->openLogin(LoginMode::ChangePassword);
+    QPointer<LoginWindow> w = main->loginWindow();
+    auto* list = w->findChild<QComboBox*>(QStringLiteral("组合框1"));
+    QVERIFY(list->isEnabled());
+    h.shop.ctx().setOperatorName(kEmployee);
+    fill(w, 0, QStringLiteral("taken"), QStringLiteral("taken"));
+    press(w, "登录");
+    QCOMPARE(Messages::shownNotices(),
+             QList<Notice>{warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！"))});
+    QVERIFY(h.passwordIs(1, QStringLiteral("old1")));
+    QVERIFY(h.passwordIs(2, QStringLiteral("old2")));
+    // The window stays, offering the employee's own password only.
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(list->currentText(), kEmployee);
+    QVERIFY(!list->isEnabled());
+
+    // The logic refuses it too, whoever calls it.
+    QVERIFY(!OperatorAccounts(h.shop.ctx()).changePassword(kOwner, QStringLiteral("taken")));
+    QVERIFY(h.passwordIs(1, QStringLiteral("old1")));
 }
 
 void LoginTest::passwordsShowStars_data() {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -152,6 +153,7 @@ private slots:
     void countersFilterAndPage();
     void doubleClicksOpenTheRow();
     void exportOfTheShownList();
+    void longTitleShowsCut();
 };
 
 void MainListsUiTest::scrollingBooks() {
@@ -346,6 +348,42 @@ void MainListsUiTest::exportOfTheShownList() {
     QCOMPARE(bytes.count("\r\n"), rows + 1);
     QCOMPARE(Messages::shownNotices().size(), 1);
     QCOMPARE(Messages::shownNotices().first().text, s(u"共导出 %1 条记录。").arg(rows));
+}
+
+void MainListsUiTest::longTitleShowsCut() {
+    // Laying out a title of millions of characters in every paint took the list down.
+    TestShop shop;
+    // 998 characters, then 𠀀 (two UTF-16 units) just where the cut falls, then more to 100,000.
+    QString title = QStringLiteral("三国演义").repeated(249) + QStringLiteral("第一") + QStringLiteral("𠀀");
+    QCOMPARE(title.size(), 1000);
+    title += QStringLiteral("演义").repeated(49500);
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm) VALUES ('7-1', ?)"), title));
+    const QString plain(5000, QLatin1Char('x'));
+    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm) VALUES ('7-2', ?)"), plain));
+    ListHost host(shop.ctx());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    host.controller->showList(ListKind::Books);
+    QCOMPARE(host.w.list->topLevelItemCount(), 2);
+    QTreeWidgetItem* row = host.w.list->topLevelItem(0);
+    QCOMPARE(row->text(1), QStringLiteral("7-1"));
+    QCOMPARE(host.w.list->headerItem()->text(2), s(u"书名"));
+    // The row keeps the whole title; the cell shows its first 999 characters and
+    // "…", here 998: the 999th is the first half of 𠀀, which is never split.
+    QCOMPARE(row->text(2), title);
+    const QModelIndex cell = host.w.list->model()->index(0, 2);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(host.w.list->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    const QString shown = delegate->displayText(cell.data(), QLocale());
+    QVERIFY(title.at(998).isHighSurrogate());
+    QCOMPARE(shown, title.first(998) + QChar(0x2026));
+    QCOMPARE(delegate->displayText(host.w.list->model()->index(0, 1).data(), QLocale()), QStringLiteral("7-1"));
+    QCOMPARE(delegate->displayText(host.w.list->model()->index(1, 2).data(), QLocale()),
+             QString(999, QLatin1Char('x')) + QChar(0x2026));
+    // It paints, and the column fits to what is shown.
+    QVERIFY(!host.w.list->grab().isNull());
+    host.w.list->resizeColumnToContents(2);
+    QVERIFY(host.w.list->columnWidth(2) < 100000);
 }
 
 QTEST_MAIN(MainListsUiTest)

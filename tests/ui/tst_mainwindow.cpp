@@ -586,21 +586,28 @@ void touch(const QString& path) {
 } // namespace
 
 // Which help the shop gets: its own help.chm, else the guide in the program
-// folder, else the guide installed for everybody, else a notice.
+// folder, else the guide installed for everybody, else a notice. When nothing
+// on the computer opens it, the clerk is told where the file is.
 void MainWindowTest::help_data() {
     QTest::addColumn<QStringList>("present"); // help.chm, guide, shared
     QTest::addColumn<QString>("opened");
-    QTest::newRow("nothing: a notice") << QStringList{} << QString();
-    QTest::newRow("help.chm before the guide") << QStringList{"help.chm", "guide", "shared"} << "help.chm";
-    QTest::newRow("the folder's guide") << QStringList{"guide"} << "guide";
-    QTest::newRow("the folder's guide before the shared one") << QStringList{"guide", "shared"} << "guide";
-    QTest::newRow("the shared guide") << QStringList{"shared"} << "shared";
+    QTest::addColumn<bool>("noViewer");
+    QTest::newRow("nothing: a notice") << QStringList{} << QString() << false;
+    QTest::newRow("help.chm before the guide") << QStringList{"help.chm", "guide", "shared"} << "help.chm" << false;
+    QTest::newRow("the folder's guide") << QStringList{"guide"} << "guide" << false;
+    QTest::newRow("the folder's guide before the shared one") << QStringList{"guide", "shared"} << "guide" << false;
+    QTest::newRow("the shared guide") << QStringList{"shared"} << "shared" << false;
+    QTest::newRow("help.chm and no viewer") << QStringList{"help.chm", "guide"} << "help.chm" << true;
+    QTest::newRow("the guide and no browser") << QStringList{"guide"} << "guide" << true;
+    QTest::newRow("the shared guide and no browser") << QStringList{"shared"} << "shared" << true;
 }
 
 void MainWindowTest::help() {
     QFETCH(QStringList, present);
     QFETCH(QString, opened);
+    QFETCH(bool, noViewer);
     ShellHarness h;
+    h.noViewer = noViewer;
     QTemporaryDir installed;
     const QMap<QString, QString> paths{{"help.chm", h.shop.path(QStringLiteral("help.chm"))},
                                        {"guide", h.shop.path(QStringLiteral("guide/index.html"))},
@@ -617,6 +624,14 @@ void MainWindowTest::help() {
         QCOMPARE(Messages::shownNotices(),
                  QList<Notice>{
                      info(QStringLiteral("提示信息"), QStringLiteral("没有安装帮助文件（help.chm），无法打开帮助。"))});
+    } else if (noViewer) {
+        QCOMPARE(h.documents, QStringList{paths.value(opened)});
+        QCOMPARE(
+            Messages::shownNotices(),
+            QList<Notice>{info(QStringLiteral("提示信息"),
+                               QStringLiteral("这台电脑上没有能打开帮助的程序（浏览器或帮助阅读器），无法打开帮助。"
+                                              "\n帮助文件在：") +
+                                   paths.value(opened))});
     } else {
         QCOMPARE(h.documents, QStringList{paths.value(opened)});
         QVERIFY(Messages::shown().isEmpty());

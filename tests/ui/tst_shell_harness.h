@@ -23,6 +23,7 @@ struct ShellHarness {
     QList<int> quits;
     QStringList sounds;
     QStringList documents;
+    bool noViewer = false; // the desktop has nothing that opens a document
     QList<int> waits;
     std::shared_ptr<QuietTray> tray;
 
@@ -31,7 +32,11 @@ struct ShellHarness {
     ShellServices services() {
         ShellServices s;
         s.playSound = [this](const QString& sound) { sounds.append(sound); };
-        s.openDocument = [this](const QString& path) { documents.append(path); };
+        s.openDocument = [this](const QString& path, const std::function<void()>& failed) {
+            documents.append(path);
+            if (noViewer)
+                failed();
+        };
         s.wait = [this](int ms) { waits.append(ms); };
         s.quit = [this](int code) { quits.append(code); };
         s.tray = tray;

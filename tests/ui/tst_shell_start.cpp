@@ -143,7 +143,8 @@ void ShellStartTest::unreadableDatabase_data() {
     QTest::addColumn<bool>("restore");
     for (const bool restore : {false, true}) {
         const char* answer = restore ? "yes with a good archive" : "no";
-        for (const char* damage : {"missing", "garbage", "a page torn in the middle", "cut short"})
+        for (const char* damage :
+             {"missing", "garbage", "a page torn in the middle", "cut short", "a view in a table's place"})
             QTest::addRow("%s, %s", damage, answer) << QString::fromLatin1(damage) << restore;
     }
 }
@@ -173,6 +174,14 @@ void ShellStartTest::unreadableDatabase() {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(size / 2 / 1024 * 1024 + 100));
         file.write(QByteArray(300, '\0'));
+    } else if (damage == QStringLiteral("a view in a table's place")) {
+        // Whole pages and the right key: only the schema is not the program's.
+        Database crafted;
+        QVERIFY(crafted.open(file.fileName(), h.shop.ctx().databaseKey()).ok());
+        QVERIFY(crafted
+                    .execScript(QStringLiteral("DROP TABLE reminder_mark; CREATE VIEW reminder_mark AS SELECT id AS "
+                                               "rental_id, jsrq AS reminded_on, hyid AS operator FROM zjk;"))
+                    .ok());
     } else {
         QVERIFY(file.resize(size / 2));
     }

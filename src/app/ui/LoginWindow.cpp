@@ -79,8 +79,12 @@ void LoginWindow::enterChangeMode() {
     m_ui->透明标签3->setText(QStringLiteral("验证口令："));
     setTabOrder(m_ui->口令框, m_ui->口令框1);
     setTabOrder(m_ui->口令框1, m_ui->登录);
+    limitChoiceToRights();
+}
+
+void LoginWindow::limitChoiceToRights() {
     if (!OperatorAccounts::mayChooseOperatorForPasswordChange(m_ctx.operatorName())) {
-        m_ui->组合框1->setCurrentText(OperatorAccounts::employee());
+        m_ui->组合框1->setCurrentText(m_ctx.operatorName());
         m_ui->组合框1->setEnabled(false);
     }
 }
@@ -115,6 +119,12 @@ void LoginWindow::logIn() {
 }
 
 void LoginWindow::changePassword() {
+    // The operator may have changed since the window was opened (away and back).
+    if (!OperatorAccounts::mayChangePasswordOf(m_ctx.operatorName(), m_ui->组合框1->currentText())) {
+        Messages::show(this, ShellMessages::noRights());
+        limitChoiceToRights();
+        return;
+    }
     if (m_ui->口令框->text() != m_ui->口令框1->text()) {
         Messages::show(this, ShellMessages::passwordsDiffer());
         m_ui->口令框1->clear();

@@ -42,6 +42,8 @@ protected:
 private:
     void connectControls();
     void enterChangeMode();
+    // The employee changes only the own password: the list is fixed to it.
+    void limitChoiceToRights();
     void confirm();
     void logIn();
     void changePassword();

@@ -87,7 +87,7 @@ public:
 
     // ---- the shell's own commands
     // Hides every window of the program, not just this one, until the login
-    // from the tray brings them back.
+    // from the tray brings them back; another operator's login closes them.
     void goAway();
     void showAgain();
     bool isAway() const { return m_away; }
@@ -117,7 +117,7 @@ private:
     void layoutListArea();
     void installShellCommands();
     void enableCommand(MainCommand command, bool enabled);
-    void bringBackAwayWindows();
+    void bringBackAwayWindows(const QString& operatorName);
     void onRollupGroupChanged(int group);
     void onLoginCancelled(LoginMode mode);
     void clearShownData();
@@ -139,9 +139,10 @@ private:
     QLabel* m_panels[3] = {};
     QTimer* m_clock = nullptr;
     QPointer<LoginWindow> m_login;
-    // While away: the windows hidden with this one, and a password change
-    // that was open then (kept apart so the tray's login does not replace it).
+    // While away: who left, the windows hidden with this one, and a password
+    // change that was open then (kept apart so the tray's login does not replace it).
     bool m_away = false;
+    QString m_awayOperator;
     QList<QPointer<QWidget>> m_awayWindows;
     QPointer<LoginWindow> m_parkedLogin;
     bool m_shutDown = false;

@@ -151,7 +151,7 @@ void MainWindow::completeLogin(const QString& operatorName) {
     m_services.playSound(Sounds::Login);
     setStatusText(0, QStringLiteral("操作员：") + operatorName);
     showMaximized();
-    bringBackAwayWindows();
+    bringBackAwayWindows(operatorName);
 }
 
 void MainWindow::onLoginCancelled(LoginMode mode) {
@@ -178,9 +178,10 @@ void MainWindow::onLoginCancelled(LoginMode mode) {
 void MainWindow::goAway() {
     // Any window left up (a member's account, a password change) would be
     // usable by whoever comes to the counter: all of them go, and only the
-    // login from the tray brings them back.
+    // login from the tray brings them back, to the operator who left them.
     if (!m_away) {
         m_away = true;
+        m_awayOperator = m_ctx.operatorName();
         m_awayWindows.clear();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == this || !w->isVisible())
@@ -203,20 +204,32 @@ void MainWindow::goAway() {
         openLogin(LoginMode::ShowAgain);
 }
 
-void MainWindow::bringBackAwayWindows() {
+void MainWindow::bringBackAwayWindows(const QString& operatorName) {
     if (!m_away)
         return;
     m_away = false;
+    // Another operator takes over the counter as after a new login: what the
+    // one who left had open closes unsaved, as it would at their logout. Kept
+    // hidden it would show figures read before the other operator's work and
+    // could write them back when it came up later.
+    const bool sameOperator = operatorName == m_awayOperator;
+    if (m_parkedLogin && !sameOperator) {
+        m_parkedLogin->disconnect(this);
+        m_parkedLogin->close();
+    }
     for (const QPointer<QWidget>& w : std::as_const(m_awayWindows)) {
-        if (w)
+        if (w && sameOperator)
             w->show();
+        else if (w)
+            w->close();
     }
     m_awayWindows.clear();
-    if (m_parkedLogin) {
+    if (m_parkedLogin && sameOperator) {
         m_login = m_parkedLogin;
         m_login->activateWindow();
     }
     m_parkedLogin = nullptr;
+    m_awayOperator.clear();
 }
 
 void MainWindow::showAgain() {
@@ -269,7 +282,11 @@ void MainWindow::openHelp() {
                                  m_ctx.filePath(QStringLiteral("guide/index.html")), m_services.sharedGuide};
     for (const QString& path : candidates) {
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            m_services.openDocument(path);
+            // Without a viewer the clerk learns where the file is, to open it another way.
+            m_services.openDocument(path, [self = QPointer<MainWindow>(this), path] {
+                if (self)
+                    Messages::show(self, ShellMessages::helpNotOpened(path));
+            });
             return;
         }
     }

@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -11,7 +10,9 @@
 #include <QHash>
 #include <QIcon>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QSoundEffect>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -73,10 +74,37 @@ void playResource(const QString& resource) {
 
 } // namespace
 
+void ShellServices::openWithDesktop(const QString& path, const std::function<void()>& failed) {
+    // QDesktopServices starts its launcher detached and cannot tell whether a
+    // viewer was found; the clerk would press F1 and see nothing.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        failed();
+        return;
+    }
+    // No parent: the program may end while a viewer still runs under xdg-open,
+    // and destroying the process would end the viewer too.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        failed();
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        // xdg-open: 1 bad arguments, 2 no such file, 3 a tool it needs is missing, 4 the opening failed.
+        if (status == QProcess::NormalExit && code >= 1 && code <= 4)
+            failed();
+        process->deleteLater();
+    });
+    process->start(launcher, {path});
+}
+
 ShellServices ShellServices::real() {
     ShellServices s;
     s.playSound = &playResource;
-    s.openDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    s.openDocument = &ShellServices::openWithDesktop;
     // Installed as <prefix>/lib/bookshop/bookshop with the guide in <prefix>/share/bookshop/guide.
     const QString guide = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                           QStringLiteral("/../../share/bookshop/guide/index.html"));
@@ -96,7 +124,7 @@ ShellServices ShellServices::real() {
 ShellServices ShellServices::quiet() {
     ShellServices s;
     s.playSound = [](const QString&) {};
-    s.openDocument = [](const QString&) {};
+    s.openDocument = [](const QString&, const std::function<void()>&) {};
     s.wait = [](int) {};
     s.quit = [](int) {};
     s.tray = std::make_shared<QuietTray>();

@@ -52,8 +52,8 @@ struct ShellServices {
     // A sound held by the program, for example ":/sounds/login.wav".
     std::function<void(const QString& resource)> playSound;
     // Opens an existing document with its associated viewer (a web page in
-    // the desktop's browser).
-    std::function<void(const QString& path)> openDocument;
+    // the desktop's browser); calls failed, now or later, when there is none.
+    std::function<void(const QString& path, const std::function<void()>& failed)> openDocument;
     // The user guide installed with the program for every user (the packaged
     // install keeps it outside the program folder); empty when there is none.
     QString sharedGuide;
@@ -64,6 +64,11 @@ struct ShellServices {
     std::shared_ptr<TrayIcon> tray;
 
     static ShellServices real();
+    // The real openDocument: xdg-open (from xdg-utils) found on the PATH. It
+    // fails when xdg-open is missing, does not start or says it found no
+    // viewer (its exit codes 1 to 4); a viewer it runs in its place may
+    // outlive the program.
+    static void openWithDesktop(const QString& path, const std::function<void()>& failed);
     static ShellServices quiet();
 };
 

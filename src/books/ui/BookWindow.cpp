@@ -9,6 +9,7 @@
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "store/AppContext.h"
+#include "store/SchemaCheck.h"
 
 #include "ui_BookWindow.h"
 
@@ -18,6 +19,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 BookWindow* BookWindow::openForAdd(AppContext& ctx, QWidget* parent) {
     auto* w = new BookWindow(ctx, Mode::Add, parent);
@@ -96,6 +99,16 @@ void BookWindow::setUpControls() {
     connect(m_ui->添加, &QPushButton::clicked, this, [this] { m_mode == Mode::Modify ? saveBook() : addBooks(); });
     connect(m_ui->删除, &QPushButton::clicked, this, &BookWindow::deleteBook);
     connect(m_ui->退出, &QPushButton::clicked, this, &QWidget::close);
+    // The one box without a length of its own holds no more than a restore accepts.
+    connect(m_ui->备注框, &QPlainTextEdit::textChanged, this, [box = m_ui->备注框] {
+        QTextDocument* text = box->document();
+        if (text->characterCount() - 1 <= SchemaCheck::kMaxValueLength) // the count holds the closing separator
+            return;
+        QTextCursor beyond(text);
+        beyond.setPosition(static_cast<int>(SchemaCheck::kMaxValueLength));
+        beyond.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        beyond.removeSelectedText();
+    });
 }
 
 bool BookWindow::event(QEvent* e) {

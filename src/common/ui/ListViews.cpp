@@ -20,9 +20,23 @@ public:
         size.setHeight(ListViews::kRowHeight);
         return size;
     }
+    // Painting and size hints both take the text from here.
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        return ListViews::shownText(QStyledItemDelegate::displayText(value, locale));
+    }
 };
 
 } // namespace
+
+QString ListViews::shownText(const QString& text) {
+    if (text.size() <= kMaxCellLength)
+        return text;
+    // Never between the halves of a character outside the basic plane.
+    qsizetype cut = kMaxCellLength - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
 
 void ListViews::makeReportList(QTreeWidget* list) {
     list->setRootIsDecorated(false);

@@ -10,8 +10,16 @@ class QTreeWidget;
 namespace ListViews {
 
 inline constexpr int kRowHeight = 18;
+// The most characters a cell shows; a longer text is cut and ends in "…". No
+// column is that wide, and laying out a text of millions of characters in every
+// paint takes the window down.
+inline constexpr int kMaxCellLength = 1000;
 
-// No tree decoration, whole-row selection, fixed row height.
+// A cell's text as the list shows it.
+QString shownText(const QString& text);
+
+// No tree decoration, whole-row selection, fixed row height, cells cut to
+// kMaxCellLength (the items keep the whole text).
 void makeReportList(QTreeWidget* list);
 // The height the rows have: inside the frame, below the header and above the
 // horizontal scroll bar when the columns are wider than the list. Worked out

@@ -1,0 +1,108 @@
+#include "store/SchemaCheck.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+struct SchemaObject {
+    QString type;
+    QString table;
+    QString sql;
+};
+
+// The definition as the engine keeps it, with runs of white space made one:
+// a file made by an older engine or reformatted source is still the same.
+QString normalized(const QString& sql) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return QString(sql).replace(space, QStringLiteral(" ")).trimmed();
+}
+
+Status readObjects(Database& db, QHash<QString, SchemaObject>& objects) {
+    Statement st = db.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    while (st.next())
+        objects.insert(st.text(1), {st.text(0), st.text(2), normalized(st.text(3))});
+    if (!st.error().isEmpty())
+        return Status::failure(QStringLiteral("cannot read the schema: %1").arg(st.error()));
+    return Status::success();
+}
+
+QString quotedName(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+Status SchemaCheck::verifyObjects(Database& db) {
+    const int version = db.userVersion();
+    if (version < 0 || version > Schema::kCurrentVersion)
+        return Status::failure(QStringLiteral("unknown schema version %1").arg(version));
+    // What the program makes at that version, built by the program's own steps.
+    // In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
+    // (The engine wants a key; an in-memory database is never encrypted with it.)
+    Database reference;
+    if (Status s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
+        return Status::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.error()));
+    if (Status s = Schema::buildVersion(reference, version); !s)
+        return Status::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.error()));
+    QHash<QString, SchemaObject> expected;
+    QHash<QString, SchemaObject> found;
+    if (Status s = readObjects(reference, expected); !s)
+        return s;
+    if (Status s = readObjects(db, found); !s)
+        return s;
+
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const SchemaObject& object = it.value();
+        // The planner's figures, written by the engine when asked to analyse.
+        if (object.type == QStringLiteral("table") && it.key() == QStringLiteral("sqlite_stat1"))
+            continue;
+        const auto own = expected.constFind(it.key());
+        if (own == expected.cend())
+            return Status::failure(QStringLiteral("%1 %2 is not the program's").arg(object.type, it.key()));
+        if (own->type != object.type || own->table != object.table || own->sql != object.sql)
+            return Status::failure(
+                QStringLiteral("%1 %2 is not defined as the program defines it").arg(object.type, it.key()));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (it->type != QStringLiteral("index") && !found.contains(it.key()))
+            return Status::failure(QStringLiteral("%1 %2 is missing").arg(it->type, it.key()));
+    }
+    return Status::success();
+}
+
+Status SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
+    QStringList tables;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+        while (st.next())
+            tables.append(st.text(0));
+        if (!st.error().isEmpty())
+            return Status::failure(st.error());
+    }
+    for (const QString& table : tables) {
+        // Names from the file's schema, which verifyObjects has matched to the
+        // program's; identifiers take no parameters.
+        QStringList tests;
+        {
+            Statement columns = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+            while (columns.next())
+                tests.append(QStringLiteral("length(%1) > ?1").arg(quotedName(columns.text(1))));
+        }
+        if (tests.isEmpty())
+            continue;
+        Statement st = db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
+                                      .arg(quotedName(table), tests.join(QStringLiteral(" OR "))));
+        st.bind(1, limit);
+        if (st.next())
+            return Status::failure(
+                QStringLiteral("row %1 of %2 holds a value longer than %3").arg(st.integer(0)).arg(table).arg(limit));
+        if (!st.error().isEmpty())
+            return Status::failure(QStringLiteral("cannot read %1: %2").arg(table, st.error()));
+    }
+    return Status::success();
+}
