@@ -53,6 +53,8 @@ public:
     // is touched, and held until the process ends. See FolderLock.
     FolderLock::Result lockFolder() { return m_lock.take(); }
     const FolderLock& folderLock() const { return m_lock; }
+    // The folder handed on (the tests' next program); the program itself holds it to its end.
+    void unlockFolder() { m_lock.release(); }
     // At start, with the folder locked and the database closed: the shop put
     // back from an interrupted file operation and its leftovers removed.
     FolderRecovery::Report recoverFolder() { return FolderRecovery::run(m_folder, databaseKey()); }

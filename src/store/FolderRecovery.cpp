@@ -122,7 +122,8 @@ FolderRecovery::Report FolderRecovery::run(const QString& folder, const QString&
     recoverCompaction(dir, key, clean);
 
     // Restore and page upgrade: the new file is written beside kbt.db and renamed over it.
-    static const QRegularExpression restoreCopy(QStringLiteral("^kbt\\.db\\.restore-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    static const QRegularExpression restoreCopy(
+        QStringLiteral("^kbt\\.db\\.restore-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
     clean.removeMatching(folder, restoreCopy);
     clean.removeDatabase(dir.filePath(QStringLiteral("kbt.db.upgrade")));
 

@@ -1,4 +1,5 @@
-// The settings file: GBK on disk, read afresh, readers' own defaults, safe writes.
+// The settings file: GBK on disk, every read sees the file as it is, readers' own defaults, safe writes,
+// only a regular file of sane size read.
 #include "common/Config.h"
 #include "common/ConfigKeys.h"
 #include "common/GbkCodec.h"
@@ -6,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -23,7 +24,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void missingFileGivesEachReaderItsDefault();
-    void readsAreNeverCached();
+    void aSavedChangeAppliesAtTheNextRead();
     void writeCreatesFileSectionAndKey();
     void fileIsGbkOnDisk();
     void readsAFileWrittenInGbkByHand();
@@ -68,7 +69,7 @@ void ConfigTest::missingFileGivesEachReaderItsDefault() {
     QVERIFY(!QFile::exists(iniPath()));
 }
 
-void ConfigTest::readsAreNeverCached() {
+void ConfigTest::aSavedChangeAppliesAtTheNextRead() {
     Config writer(iniPath());
     const Config reader(iniPath());
     QVERIFY(writer.write(ConfigKeys::ReminderDays, QStringLiteral("20")));

@@ -172,9 +172,9 @@ void FolderTest::lockLastsAsLongAsTheProgram() {
 
 void FolderTest::writingLeavesOnlyPrivateFiles_data() {
     QTest::addColumn<QString>("operation");
-    for (const char* op : {"manual backup", "manual backup over an older archive", "restore", "exit backup",
-                           "compaction", "page upgrade", "settings saved", "settings saved over an older file",
-                           "list export"})
+    for (const char* op :
+         {"manual backup", "manual backup over an older archive", "restore", "exit backup", "compaction",
+          "page upgrade", "settings saved", "settings saved over an older file", "list export"})
         QTest::newRow(op) << QString::fromUtf8(op);
 }
 
@@ -237,8 +237,8 @@ void FolderTest::startClosesAnOlderShopsFolder() {
     // As an earlier version left them, open to every local user.
     for (const QString& folder : {shop.folder(), backups})
         setMode(folder, 0755);
-    for (const QString& file : {shop.ctx().databasePath(), shop.ctx().config().path(),
-                                QDir(backups).filePath(QStringLiteral("旧.bf"))})
+    for (const QString& file :
+         {shop.ctx().databasePath(), shop.ctx().config().path(), QDir(backups).filePath(QStringLiteral("旧.bf"))})
         setMode(file, 0644);
     // What is not the shop's own keeps its mode: the guide, and what a link in
     // the backups points to.

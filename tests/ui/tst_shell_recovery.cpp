@@ -59,11 +59,16 @@ QMap<QString, QByteArray> tree(const QString& folder) {
 }
 
 // Files of the shop's and the owner's own that no recovery may touch.
-const QStringList kBystanders{QStringLiteral("notes.txt"),          QStringLiteral("kbt.db.bak"),
-                              QStringLiteral("kbt2.db"),            QStringLiteral("kbt.db.restore-old"),
-                              QStringLiteral("备份/自动备份.bf"),   QStringLiteral("备份/我的备份.bf"),
-                              QStringLiteral("备份/说明.bf.txt"),   QStringLiteral("备份/自动备份-20260314.bf"),
-                              QStringLiteral("外面/店里.bf"),       QStringLiteral("外面/店里.bf.old"),
+const QStringList kBystanders{QStringLiteral("notes.txt"),
+                              QStringLiteral("kbt.db.bak"),
+                              QStringLiteral("kbt2.db"),
+                              QStringLiteral("kbt.db.restore-old"),
+                              QStringLiteral("备份/自动备份.bf"),
+                              QStringLiteral("备份/我的备份.bf"),
+                              QStringLiteral("备份/说明.bf.txt"),
+                              QStringLiteral("备份/自动备份-20260314.bf"),
+                              QStringLiteral("外面/店里.bf"),
+                              QStringLiteral("外面/店里.bf.old"),
                               QStringLiteral("外面/别的.bf.Ab12Cd")};
 
 // A program holding the folder's lock in a process of its own.
@@ -113,8 +118,7 @@ void ShellRecoveryTest::leftoversOfAKilledOperation_data() {
         {"compaction: swapped, previous not deleted", {"kbt3.db"}},
         {"compaction: swapped file bad, previous not back", {"kbt3.db"}},
         {"restore: while unpacking", {"kbt.db.restore-Ab3dE9"}},
-        {"restore: while packing the safety copy",
-         {"kbt.db.restore-Zz9y8X", "备份/恢复前-20260315-103000.bf.aB3dE9"}},
+        {"restore: while packing the safety copy", {"kbt.db.restore-Zz9y8X", "备份/恢复前-20260315-103000.bf.aB3dE9"}},
         {"page upgrade: exported, not renamed", {"kbt.db.upgrade", "kbt.db.upgrade-journal"}},
         {"page upgrade: safety copy packed again", {"备份/升级前-20260302-090000.bf"}},
         {"exit backup: while checking",
