@@ -4,6 +4,8 @@
 # backups live there, never in the installed tree. The first start makes the
 # folder and the delivered database; later starts keep what is there.
 set -e
+# The shop's folder, database and backups are this user's alone.
+umask 077
 folder=${BOOKSHOP_DIR:-$HOME/bookshop}
 mkdir -p "$folder/备份"
 /usr/lib/bookshop/bookshop-makedb "$folder" >/dev/null

@@ -2,6 +2,7 @@
 #include "app/ui/ShellServices.h"
 #include "app/ui/StartSequence.h"
 #include "common/Log.h"
+#include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 
 #include <QApplication>
@@ -50,6 +51,8 @@ QString programFolder(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The shop's files are the owner's alone, whatever this process writes.
+    PrivateFiles::restrictNewFiles();
     prepareRuntimeFolder();
     QApplication app(argc, argv);
     // The main window hides to the tray and comes back through a login:

@@ -1,5 +1,6 @@
 // Creates the delivered database (kbt.db) in a program folder when it has none.
 // The key is the folder's configured database key.
+#include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    PrivateFiles::restrictNewFiles();
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() != 2) {

@@ -48,6 +48,16 @@ inline Notice noRights() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("您无权对系统进行设置！"));
 }
 
+// A second start on a program folder another program has open: it would
+// work on the same database and pull it from under the other one.
+inline Notice folderInUse(qint64 pid, const QString& host) {
+    const QString who = pid > 0 ? QStringLiteral("（进程号 %1，计算机 %2）").arg(pid).arg(host) : QString();
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("数据库正在被其它程序占用：本程序已经在运行%1。同一个程序文件夹只能打开一个本程序，"
+                                  "请切换到已经打开的那一个，或先把它关闭再启动。")
+                       .arg(who));
+}
+
 // Backup, restore and compaction.
 inline Notice backupDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));

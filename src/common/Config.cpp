@@ -1,6 +1,7 @@
 #include "common/Config.h"
 
 #include "common/GbkCodec.h"
+#include "common/PrivateFiles.h"
 
 #include <SimpleIni.h>
 
@@ -10,20 +11,46 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray kUtf8Signature("\xEF\xBB\xBF");
 
+// Opened without waiting (a FIFO in the file's place would block the open),
+// and read only as a regular file of at most the cap: a link to /dev/zero or
+// a huge file must neither hang the start nor fill the memory.
 std::optional<QByteArray> readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= Config::kSizeCap) {
+        QByteArray data;
+        char chunk[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    bytes = std::move(data);
+                break;
+            }
+            data.append(chunk, n);
+            if (data.size() > Config::kSizeCap) // grew while read
+                break;
+        }
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -52,21 +79,49 @@ FileText decodeFile(QByteArray bytes) {
     return out;
 }
 
-// Loads the file into the INI object. Absent: an empty object. Nothing when
-// the file exists but cannot be read.
-std::optional<FileText> load(const QString& path, const Config::FileReader& reader, CSimpleIniA& ini) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return FileText{};
-    const std::optional<QByteArray> bytes = reader(path);
-    if (!bytes)
-        return std::nullopt;
-    FileText file = decodeFile(*bytes);
+enum class Found { Absent, Unreadable, File };
+
+// What stands at the path, links followed. A dangling link is no file to
+// read, but not an absent one either: a write would replace the link.
+Found examine(const QString& path, struct stat& st) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0) {
+        struct stat link {};
+        return errno == ENOENT && ::lstat(name.constData(), &link) != 0 ? Found::Absent : Found::Unreadable;
+    }
+    return S_ISREG(st.st_mode) && st.st_size <= Config::kSizeCap ? Found::File : Found::Unreadable;
+}
+
+// Loads the bytes into the INI object. Nothing when they do not parse.
+std::optional<FileText> parse(const QByteArray& bytes, CSimpleIniA& ini) {
+    FileText file = decodeFile(bytes);
     const QByteArray utf8 = file.text.toUtf8();
     if (ini.LoadData(utf8.constData(), static_cast<size_t>(utf8.size())) < 0)
         return std::nullopt;
     return file;
 }
+
+// Loads the file into the INI object. Absent: an empty object. Nothing when
+// the file exists but cannot be read.
+std::optional<FileText> load(const QString& path, const Config::FileReader& reader, CSimpleIniA& ini) {
+    struct stat st {};
+    switch (examine(path, st)) {
+    case Found::Absent:
+        return FileText{};
+    case Found::Unreadable:
+        return std::nullopt;
+    case Found::File:
+        break;
+    }
+    const std::optional<QByteArray> bytes = reader(path);
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes, ini);
+}
+
+// Every write of this process; a read after one never trusts the file's
+// times alone (they tick coarsely, and a replaced file's inode comes back).
+std::atomic<quint64> g_writes{0};
 
 bool holdsLineBreak(const QString& text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
@@ -89,15 +144,54 @@ QString refusal(const QString& section, const QString& key, const QString& value
 
 } // namespace
 
+struct Config::Snapshot {
+    FileIdentity identity;
+    std::unique_ptr<CSimpleIniA> ini;
+};
+
 Config::Config(QString path) : m_path(std::move(path)), m_reader(&readBytes) {}
 
+Config::~Config() = default;
+
+void Config::setFileReader(FileReader reader) {
+    const std::lock_guard lock(m_cacheMutex);
+    m_reader = std::move(reader);
+    m_cache.reset();
+}
+
+std::shared_ptr<const Config::Snapshot> Config::snapshot() const {
+    struct stat st {};
+    const Found found = examine(m_path, st);
+    if (found != Found::File)
+        return nullptr; // absent or unreadable: every reader's default, nothing to keep
+    const FileIdentity identity{static_cast<quint64>(st.st_dev),
+                                static_cast<quint64>(st.st_ino),
+                                static_cast<qint64>(st.st_size),
+                                static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                                g_writes.load()};
+    const std::lock_guard lock(m_cacheMutex);
+    if (m_cache && m_cache->identity == identity)
+        return m_cache;
+    const std::optional<QByteArray> bytes = m_reader(m_path);
+    if (!bytes)
+        return nullptr;
+    auto fresh = std::make_shared<Snapshot>();
+    fresh->identity = identity;
+    fresh->ini = std::make_unique<CSimpleIniA>(true, false, false);
+    if (!parse(*bytes, *fresh->ini))
+        return nullptr;
+    m_cache = fresh;
+    return fresh;
+}
+
 QString Config::read(const QString& section, const QString& key, const QString& fallback) const {
-    CSimpleIniA ini(true, false, false);
-    if (!load(m_path, m_reader, ini))
+    const std::shared_ptr<const Snapshot> file = snapshot();
+    if (!file)
         return fallback;
     const QByteArray s = section.toUtf8();
     const QByteArray k = key.toUtf8();
-    const char* value = ini.GetValue(s.constData(), k.constData(), nullptr);
+    const char* value = file->ini->GetValue(s.constData(), k.constData(), nullptr);
     return value ? QString::fromUtf8(value) : fallback;
 }
 
@@ -159,5 +253,8 @@ Status Config::write(const QList<ConfigEntry>& entries) {
     // temporary file goes and the settings stay as they were.
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         return Status::failure(QStringLiteral("cannot write %1").arg(m_path));
+    ++g_writes;
+    // QSaveFile keeps the mode of the file it replaces, or gives the umask's to a new one.
+    PrivateFiles::restrictFile(m_path);
     return Status::success();
 }

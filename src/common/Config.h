@@ -10,6 +10,8 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 // One value to write: section, key, text.
@@ -19,8 +21,14 @@ struct ConfigEntry {
     QString value;
 };
 
-// The shop's settings file (配置.ini): INI text, GBK on disk. Nothing is cached:
-// every read opens the file afresh, so a saved change applies at the next read.
+// The shop's settings file (配置.ini): INI text, GBK on disk. Every read sees
+// the file as it is now, so a saved change applies at the next read; the file
+// is read and parsed again only when it changed (its inode, size, times, or a
+// write by this process), not once per setting.
+//
+// Only a regular file of at most kSizeCap bytes is read. Anything else in its
+// place (a FIFO, a link to a device, a huge file) reads as unreadable: every
+// reader gets its default and a write is refused, leaving it as it is.
 //
 // Bytes that are not GBK are kept as they are (see GbkCodec), so one stray byte
 // never blocks a save and never gets lost by one. A file that starts with a
@@ -30,11 +38,16 @@ public:
     // The file's bytes, or nothing when it exists but cannot be read.
     using FileReader = std::function<std::optional<QByteArray>(const QString& path)>;
 
+    static constexpr qint64 kSizeCap = 1024 * 1024;
+
     explicit Config(QString path);
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
 
     QString path() const { return m_path; }
     // Tests stand in for a file the process may not read (they run as root).
-    void setFileReader(FileReader reader) { m_reader = std::move(reader); }
+    void setFileReader(FileReader reader);
 
     // The caller's default when the file, the section or the key is absent,
     // or when the file cannot be read.
@@ -67,6 +80,23 @@ public:
     Status write(const QList<ConfigEntry>& entries);
 
 private:
+    // Which version of the file a parsed copy is of.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        quint64 writes = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    struct Snapshot;
+    // The file as it is now, parsed; null when absent or unreadable.
+    std::shared_ptr<const Snapshot> snapshot() const;
+
     QString m_path;
     FileReader m_reader;
+    // Readers run on the window's thread and on background jobs.
+    mutable std::mutex m_cacheMutex;
+    mutable std::shared_ptr<const Snapshot> m_cache;
 };

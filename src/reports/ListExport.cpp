@@ -1,6 +1,7 @@
 #include "reports/ListExport.h"
 
 #include "common/Notice.h"
+#include "common/PrivateFiles.h"
 #include "reports/MainLists.h"
 
 #include <QSaveFile>
@@ -32,6 +33,8 @@ Notice written(qint64 rows) {
 Outcome<qint64> finish(QSaveFile& file, qint64 rows) {
     if (!file.flush() || !file.commit())
         return Outcome<qint64>::failure(writeFailed(), file.errorString());
+    // Members' names and phones: for the owner's eyes only.
+    PrivateFiles::restrictFile(file.fileName());
     return Outcome<qint64>::success(rows, written(rows));
 }
 

@@ -7,7 +7,7 @@
 #include "store/SchemaCheck.h"
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
-    : m_folder(std::move(folder)), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
+    : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
       m_clock(std::move(clock)), m_systemClock(std::move(systemClock)) {}
 
 QString AppContext::databaseKey() const {

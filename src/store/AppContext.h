@@ -5,6 +5,8 @@
 #include "common/JobGate.h"
 #include "common/Result.h"
 #include "store/Database.h"
+#include "store/FolderLock.h"
+#include "store/FolderRecovery.h"
 
 #include <QDir>
 #include <QString>
@@ -47,12 +49,23 @@ public:
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
     void closeDatabase() { m_db.close(); }
 
+    // One program per folder: taken at start, before anything in the folder
+    // is touched, and held until the process ends. See FolderLock.
+    FolderLock::Result lockFolder() { return m_lock.take(); }
+    const FolderLock& folderLock() const { return m_lock; }
+    // The folder handed on (the tests' next program); the program itself holds it to its end.
+    void unlockFolder() { m_lock.release(); }
+    // At start, with the folder locked and the database closed: the shop put
+    // back from an interrupted file operation and its leftovers removed.
+    FolderRecovery::Report recoverFolder() { return FolderRecovery::run(m_folder, databaseKey()); }
+
     QString operatorName() const { return m_operator; }
     void setOperatorName(const QString& name) { m_operator = name; }
     bool operatorIsOwner() const { return m_operator == QStringLiteral("书店老板"); }
 
 private:
     QString m_folder;
+    FolderLock m_lock;
     Config m_config;
     Database m_db;
     JobGate m_jobs;

@@ -1,5 +1,6 @@
 #include "store/BackupArchive.h"
 
+#include "common/PrivateFiles.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
@@ -78,6 +79,8 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
         zip_discard(za);
         return Status::failure(why);
     }
+    // libzip gives a new archive the mode of the one it replaces, or the umask's.
+    PrivateFiles::restrictFile(archive);
     return Status::success();
 }
 
@@ -160,8 +163,8 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         if (Status s = options.beforeReplace(); !s)
             return s;
     }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    // The shop's file stays the owner's alone (the temporary file already is).
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // POSIX rename replaces the target in one step.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(targetFile).constData()) != 0)
         return Status::failure(QStringLiteral("cannot replace %1").arg(targetFile));
@@ -209,6 +212,8 @@ Status Compaction::exportInto(Database& db, const QString& target, const QString
     const int version = db.userVersion();
     if (Status s = db.attachNew(target, QStringLiteral("compact"), key); !s)
         return s;
+    // The engine makes the file with the umask's mode; it is about to hold the shop.
+    PrivateFiles::restrictFile(target);
     // The export fills the tables with their indexes already in place: every
     // row lands somewhere else in each index. Pages kept in memory are
     // encrypted and written once instead of at every spill. Main is only read

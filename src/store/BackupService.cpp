@@ -2,6 +2,7 @@
 
 #include "common/ConfigKeys.h"
 #include "common/Log.h"
+#include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 #include "store/BackupArchive.h"
 
@@ -72,15 +73,20 @@ Status BackupService::archiveAllowed(const QString& archive) const {
 Status BackupService::backup(const QString& archive) {
     m_ctx.closeDatabase();
     Status s = archiveAllowed(archive);
-    if (s)
+    if (s) {
+        // A kill while packing leaves libzip's temporary file beside the
+        // archive, wherever that is: the note lets the next start find it.
+        FolderRecovery::notePendingBackup(m_ctx.folder(), archive);
         s = m_packer(m_ctx.databasePath(), archive);
+        FolderRecovery::clearPendingBackup(m_ctx.folder());
+    }
     (void)m_ctx.openDatabase(); // a failed reopen shows up at the next database operation
     return s;
 }
 
 Status BackupService::packSafetyCopy() {
     // The folder may be missing (a manual backup into it fails then); the copy must not.
-    if (!QDir().mkpath(backupFolder()))
+    if (!PrivateFiles::makePrivateFolder(backupFolder()))
         return Status::failure(QStringLiteral("cannot create %1").arg(backupFolder()));
     return m_packer(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
 }

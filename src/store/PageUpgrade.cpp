@@ -1,5 +1,6 @@
 #include "store/PageUpgrade.h"
 
+#include "common/PrivateFiles.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
 
@@ -64,7 +65,7 @@ Status PageUpgrade::run(const QString& databaseFile, const QString& key, const Q
     const auto after = [&options](Step step) { return options.afterStep ? options.afterStep(step) : Status::success(); };
 
     // The old file as it is, before anything else happens to it.
-    if (!QDir().mkpath(QFileInfo(safetyArchive).absolutePath()))
+    if (!PrivateFiles::makePrivateFolder(QFileInfo(safetyArchive).absolutePath()))
         return Status::failure(QStringLiteral("cannot create the folder of %1").arg(safetyArchive));
     if (Status s = BackupArchive::pack(databaseFile, safetyArchive); !s)
         return Status::failure(QStringLiteral("no safety copy: %1").arg(s.error()));

@@ -1,5 +1,7 @@
 #include "store/Schema.h"
 
+#include "common/PrivateFiles.h"
+
 #include "store/Database.h"
 #include "store/PasswordHash.h"
 
@@ -304,6 +306,7 @@ Status Schema::createDelivered(const QString& path, const QString& key) {
         Database db;
         if (Status s = db.create(temp, key); !s)
             return s;
+        PrivateFiles::restrictFile(temp);
         if (Status s = migrate(db); !s) {
             db.close();
             QFile::remove(temp);

@@ -1,4 +1,5 @@
-// The settings file: GBK on disk, read afresh, readers' own defaults, safe writes.
+// The settings file: GBK on disk, every read sees the file as it is, readers' own defaults, safe writes,
+// only a regular file of sane size read.
 #include "common/Config.h"
 #include "common/ConfigKeys.h"
 #include "common/GbkCodec.h"
@@ -6,8 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class ConfigTest : public QObject {
     Q_OBJECT
@@ -16,7 +24,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void missingFileGivesEachReaderItsDefault();
-    void readsAreNeverCached();
+    void aSavedChangeAppliesAtTheNextRead();
     void writeCreatesFileSectionAndKey();
     void fileIsGbkOnDisk();
     void readsAFileWrittenInGbkByHand();
@@ -33,6 +41,9 @@ private slots:
     void fileThatCannotBeReadIsLeftAlone();
     void textToNumber_data();
     void textToNumber();
+    void somethingElseInTheFilesPlace_data();
+    void somethingElseInTheFilesPlace();
+    void fileIsReadOncePerChange();
 
 private:
     QByteArray fileBytes() const {
@@ -58,7 +69,7 @@ void ConfigTest::missingFileGivesEachReaderItsDefault() {
     QVERIFY(!QFile::exists(iniPath()));
 }
 
-void ConfigTest::readsAreNeverCached() {
+void ConfigTest::aSavedChangeAppliesAtTheNextRead() {
     Config writer(iniPath());
     const Config reader(iniPath());
     QVERIFY(writer.write(ConfigKeys::ReminderDays, QStringLiteral("20")));
@@ -287,6 +298,103 @@ void ConfigTest::textToNumber() {
     QFETCH(QString, text);
     QFETCH(double, number);
     QCOMPARE(Numbers::toNumber(text), number);
+}
+
+void ConfigTest::somethingElseInTheFilesPlace_data() {
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("a FIFO nobody writes") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("a file over the size cap") << "huge";
+    QTest::newRow("a link to nowhere") << "dangling";
+}
+
+void ConfigTest::somethingElseInTheFilesPlace() {
+    QFETCH(QString, thing);
+    const QByteArray path = QFile::encodeName(iniPath());
+    QByteArray huge;
+    if (thing == "fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (thing == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), iniPath()));
+    } else if (thing == "dangling") {
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nowhere.ini")), iniPath()));
+    } else {
+        // Readable settings at the top, then a few MiB of comment lines.
+        huge = GbkCodec::encode(QStringLiteral("[系统]\r\n界面=3\r\n")).value();
+        while (huge.size() <= 3 * Config::kSizeCap)
+            huge += QByteArray(1023, ';') + '\n';
+        writeBytes(huge);
+    }
+    Config cfg(iniPath());
+    // Each reader gets its default at once; on another thread, so that a read
+    // that hangs fails here instead of stopping the test program.
+    auto reading = std::async(std::launch::async, [&cfg] {
+        return QStringList{cfg.read(ConfigKeys::Style, QStringLiteral("1")),
+                           cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15"))};
+    });
+    const auto unblock = qScopeGuard([&] {
+        if (!reading.valid())
+            return;
+        // A reader stuck in the FIFO's open or read gets its end of file.
+        if (thing == "fifo" && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        reading.wait();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
+    QCOMPARE(reading.get(), (QStringList{QStringLiteral("1"), QStringLiteral("15")}));
+    // A save would replace what is there unseen: refused, and it stays as it was.
+    QVERIFY(!cfg.write(ConfigKeys::ReminderDays, QStringLiteral("20")));
+    const QFileInfo after(iniPath());
+    if (thing == "fifo") {
+        struct stat st {};
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (thing == "zero") {
+        QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+    } else if (thing == "dangling") {
+        QVERIFY(after.isSymLink());
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("nowhere.ini"))));
+    } else {
+        QCOMPARE(fileBytes(), huge);
+    }
+}
+
+void ConfigTest::fileIsReadOncePerChange() {
+    Config writer(iniPath());
+    QVERIFY(writer.write(ConfigKeys::ReminderDays, QStringLiteral("20")));
+    Config cfg(iniPath());
+    int loads = 0;
+    cfg.setFileReader([&loads](const QString& path) -> std::optional<QByteArray> {
+        ++loads;
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(f.readAll()) : std::nullopt;
+    });
+    // A window reads a dozen settings: the file is read once.
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("20"));
+        QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("1"));
+    }
+    QCOMPARE(loads, 1);
+    // A save through any Config of the process applies at the next read, even
+    // one of the same length within the same tick of the file's clock.
+    QVERIFY(writer.write(ConfigKeys::ReminderDays, QStringLiteral("30")));
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("30"));
+    QCOMPARE(loads, 2);
+    // So does a change made by hand, in place.
+    const QByteArray edited = fileBytes().replace("30", "45") + "\r\n";
+    writeBytes(edited);
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("45"));
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("45"));
+    QCOMPARE(loads, 3);
+    // Gone: every reader's default, and back when it comes back.
+    QVERIFY(QFile::remove(iniPath()));
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("15"));
+    QVERIFY(writer.write(ConfigKeys::Style, QStringLiteral("2")));
+    QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("2"));
+    QCOMPARE(cfg.read(ConfigKeys::ReminderDays, QStringLiteral("15")), QStringLiteral("15"));
 }
 
 QTEST_GUILESS_MAIN(ConfigTest)

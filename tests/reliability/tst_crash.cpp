@@ -7,9 +7,11 @@
 #include "TestShop.h"
 #include "store/AppContext.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <random>
@@ -32,6 +34,7 @@ private slots:
     void initTestCase();
     void shopSurvivesKillsAtRandomMoments();
     void uninterruptedDayKeepsTheShopWhole();
+    void killsDuringFileOperationsNeedNoOldBackup();
 };
 
 void CrashTest::initTestCase() {
@@ -118,6 +121,79 @@ void CrashTest::shopSurvivesKillsAtRandomMoments() {
           kills, beforeReady, elapsed.elapsed() / 1000.0, rentals, archived, clearings, bookings);
     // The children did real work between the kills.
     QVERIFY(rentals > 0);
+}
+
+namespace {
+
+// What may stay in the folder after the start's repair: the shop's own files
+// and complete archives, never a leftover of the operation the kill stopped.
+QStringList strays(const QString& folder) {
+    static const QList<std::pair<QString, QRegularExpression>> allowed{
+        {QString(), QRegularExpression(QStringLiteral("^(kbt\\.db(-journal)?|bookshop\\.lock)$"))},
+        {QStringLiteral("备份"),
+         QRegularExpression(QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6})\\.bf$"))},
+        {QStringLiteral("外面"), QRegularExpression(QStringLiteral("^外面\\.bf$"))},
+    };
+    QStringList found;
+    for (const auto& [sub, names] : allowed) {
+        const QDir dir(QDir(folder).filePath(sub));
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!names.match(name).hasMatch())
+                found << QDir(sub).filePath(name);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Kills during backup (into 备份 and elsewhere), restore, compaction and the
+// exit backup: the next start must find a shop that opens, whole, without an
+// old backup, and no file the killed operation left.
+void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
+    const int minKills = setting("CRASH_TEST_FILE_KILLS", 40);
+    TestShop shop;
+    QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 10));
+    QVERIFY(QDir(shop.folder()).mkpath(QStringLiteral("备份")));
+    QVERIFY(QDir(shop.folder()).mkpath(QStringLiteral("外面")));
+    shop.ctx().closeDatabase();
+
+    std::mt19937 rng(20261213);
+    int repaired = 0;
+    int removed = 0;
+    for (int kills = 1; kills <= minKills; ++kills) {
+        const unsigned seed = rng();
+        QProcess child;
+        child.start(QStringLiteral(FILE_DAY), {shop.folder(), QString::number(seed)});
+        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        QVERIFY2(child.waitForReadyRead(20000), qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+        // A file operation on this shop takes some tens of milliseconds.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 800000)(rng)));
+        QVERIFY2(child.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the child ended by itself: %1")
+                                .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        // The next start: the folder is free, repaired, and the shop opens.
+        QCOMPARE(shop.ctx().lockFolder(), FolderLock::Result::Taken);
+        const FolderRecovery::Report report = shop.ctx().recoverFolder();
+        repaired += report.putBack.size();
+        removed += report.removed.size();
+        const Status opened = shop.ctx().openDatabase(AppContext::OpenCheck::Quick);
+        QVERIFY2(opened, qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.error())));
+        const QStringList left = strays(shop.folder());
+        QVERIFY2(left.isEmpty(),
+                 qPrintable(QStringLiteral("kill %1 (seed %2) left: %3").arg(kills).arg(seed).arg(left.join(' '))));
+        const QStringList broken = CrashDay::violations(shop.db());
+        QVERIFY2(broken.isEmpty(),
+                 qPrintable(QStringLiteral("kill %1 (seed %2):\n%3").arg(kills).arg(seed).arg(broken.join('\n'))));
+        shop.ctx().closeDatabase();
+        shop.ctx().unlockFolder(); // the next child's start takes it
+    }
+    qInfo("%d kills during file operations; the starts after them put %d files back and removed %d leftovers", minKills,
+          repaired, removed);
 }
 
 QTEST_GUILESS_MAIN(CrashTest)

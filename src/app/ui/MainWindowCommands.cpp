@@ -112,6 +112,10 @@ bool MainWindow::openDatabase() {
                            QStringLiteral("打开进度")});
         if (job.claimed())
             opened = job.run([this](const BackgroundJob::Report&) {
+                // What a killed compaction, restore, upgrade or backup left is
+                // put right first: the clerk is never asked for an old backup
+                // while the shop's own file is still there.
+                m_ctx.recoverFolder();
                 return m_ctx.openDatabase(AppContext::OpenCheck::Quick);
             });
     } // the restore below is a job of its own

@@ -1,9 +1,12 @@
 #include "app/ui/StartSequence.h"
 
+#include "app/ShellMessages.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/WindowWiring.h"
 #include "common/ConfigKeys.h"
+#include "common/PrivateFiles.h"
+#include "common/ui/Messages.h"
 #include "common/ui/VisualStyle.h"
 #include "store/AppContext.h"
 
@@ -44,6 +47,15 @@ bool StartSequence::installQtTranslation() {
 
 bool StartSequence::run() {
     installQtTranslation();
+    // Before anything in the folder is read or repaired: a second program
+    // would find the first one's files mid-operation.
+    if (m_ctx.lockFolder() == FolderLock::Result::HeldByOther) {
+        const FolderLock::Holder holder = m_ctx.folderLock().holder();
+        Messages::show(nullptr, ShellMessages::folderInUse(holder.pid, holder.host));
+        m_services.quit(0);
+        return false;
+    }
+    PrivateFiles::tightenProgramFolder(m_ctx.folder());
     // The style is applied once, at start; a change in the settings waits for the next start.
     m_style = m_ctx.config().readWhole(ConfigKeys::Style, QStringLiteral("1"));
     VisualStyle::apply(m_style);
