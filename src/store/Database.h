@@ -90,6 +90,15 @@ public:
     // default of 1 KiB; they still open (see open) until they are upgraded.
     static constexpr int kPageSize = 4096;
     static constexpr int kOldPageSize = 1024;
+    // How long a statement waits for a lock another program holds on the file.
+    static constexpr int kBusyTimeoutMs = 2000;
+
+    // Why the last open() or create() failed.
+    enum class OpenFailure {
+        None,
+        InUse,     // another program held a lock on the file for longer than the busy timeout
+        Unreadable // missing, not a database, a wrong key or damaged
+    };
 
     // Opens an existing file with the key and checks the key by reading the schema.
     // Never creates a file. The page size is not stored readably in an encrypted
@@ -102,6 +111,7 @@ public:
     QString path() const { return m_path; }
     // The page size the open file was read with.
     int pageSize() const { return m_pageSize; }
+    OpenFailure openFailure() const { return m_openFailure; }
 
     // Attaches a new encrypted file (absent or empty) under schemaName with the
     // key and 4 KiB pages, to be written by an export. (The engine reads an
@@ -109,6 +119,11 @@ public:
     // could be given.)
     Status attachNew(const QString& file, const QString& schemaName, const QString& key);
     void detach(const QString& schemaName);
+    // Copies the open database into target (a new or empty file) through the
+    // engine's backup API, with the same key, settings and page size. The copy
+    // is made inside one read transaction, so it is consistent even while
+    // another program writes: its transactions are wholly in or wholly out.
+    Status snapshotTo(const QString& target, const QString& key);
 
     Statement prepare(const QString& sql);
     // Runs one or more statements without parameters (schema work only).
@@ -123,6 +138,10 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
     QString lastError() const;
+    // Whether the last failed statement waited in vain for another program's lock.
+    bool lastErrorIsLock() const;
+    // The engine's own version, e.g. "4.14.0 community".
+    QString engineVersion();
 
     int userVersion();
     Status setUserVersion(int version);
@@ -134,6 +153,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_pageSize = 0;
+    OpenFailure m_openFailure = OpenFailure::None;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
 };

@@ -1,3 +1,4 @@
+#include "OtherProgram.h"
 #include "WindowTest.h"
 #include "tst_shell_harness.h"
 
@@ -17,15 +18,26 @@
 
 namespace {
 
-void logInAsOwner() {
-    whenModal(
-        [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton); });
+// Waits for the login window itself: a restore's progress window comes first.
+void logInAsOwner(int triesLeft = 3000) {
+    QTimer::singleShot(10, [triesLeft] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal->objectName() == QStringLiteral("登录窗口")) {
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("登录")), Qt::LeftButton);
+            return;
+        }
+        if (triesLeft > 0)
+            logInAsOwner(triesLeft - 1);
+    });
 }
 
 const Notice kDamaged = warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
 const Notice kBadArchive =
     warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 const Notice kRestored = info(QStringLiteral("提示信息："), QStringLiteral("恭喜！数据库恢复成功！"));
+const Notice kInUse =
+    warning(QStringLiteral("提示信息！"),
+            QStringLiteral("数据库正在被其它程序占用！请关闭占用它的程序后选择“是”重试，选择“否”退出。"));
 
 } // namespace
 
@@ -41,6 +53,7 @@ private slots:
     void unreadableDatabase_data();
     void unreadableDatabase();
     void restoreRepeatsUntilAGoodArchive();
+    void lockedDatabaseIsInUseNotDamaged();
 };
 
 void ShellStartTest::qtOwnTextsAreChinese() {
@@ -234,6 +247,40 @@ void ShellStartTest::restoreRepeatsUntilAGoodArchive() {
     QCOMPARE(FileDialogs::startFolders().size(), 2);
     QVERIFY(h.shop.db().isOpen());
     QVERIFY(h.quits.isEmpty());
+}
+
+void ShellStartTest::lockedDatabaseIsInUseNotDamaged() {
+    // Another program (the sqlcipher command line) in the middle of a top-up of 50.
+    ShellHarness h;
+    h.makeBackupFolder();
+    QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, zfje) VALUES ('A001', '张三', 50)")));
+    h.shop.ctx().closeDatabase();
+    QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), h.backupPath(QStringLiteral("自动备份.bf"))));
+    LockingCli other(h.shop.ctx().databasePath(), h.shop.ctx().databaseKey(),
+                     QStringLiteral("BEGIN EXCLUSIVE; UPDATE hyk SET zfje=zfje+50 WHERE hyid='A001';"));
+    QVERIFY(other.waitLocked());
+
+    {
+        // Yes tries again (still locked), No ends; no restore is ever offered.
+        StartSequence start(h.shop.ctx(), h.services());
+        Messages::queueAnswers({true, false});
+        FileDialogs::queueNames({h.backupPath(QStringLiteral("自动备份.bf"))});
+        QVERIFY(!start.run());
+        QCOMPARE(Messages::shownNotices(), (QList<Notice>{kInUse, kInUse}));
+        QCOMPARE(h.quits, QList<int>{0});
+        QVERIFY(FileDialogs::startFolders().isEmpty());
+    }
+
+    // The other program commits its top-up; the next start finds it there.
+    QVERIFY(other.commit());
+    Messages::clear();
+    FileDialogs::clear();
+    h.quits.clear();
+    StartSequence start(h.shop.ctx(), h.services());
+    logInAsOwner();
+    QVERIFY(start.run());
+    QVERIFY(Messages::shownNotices().isEmpty());
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble(), 100.0);
 }
 
 QTEST_MAIN(ShellStartTest)

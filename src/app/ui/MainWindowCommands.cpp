@@ -104,17 +104,29 @@ bool MainWindow::openDatabase() {
     // The check reads the whole file and an old shop is rewritten once with
     // larger pages: on a big shop that takes a while, so it runs off the
     // window's thread and the splash keeps painting.
-    bool opened = false;
-    {
-        BackgroundJob job(m_ctx.jobs(), this,
-                          {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"),
-                           QStringLiteral("打开进度")});
-        if (job.claimed())
-            opened = job.run([this](const BackgroundJob::Report&) {
-                return m_ctx.openDatabase(AppContext::OpenCheck::Quick).ok();
-            });
-    } // the restore below is a job of its own
-    return opened || m_backup->restoreAtStart();
+    for (;;) {
+        bool opened = false;
+        {
+            BackgroundJob job(
+                m_ctx.jobs(), this,
+                {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"), QStringLiteral("打开进度")});
+            if (job.claimed())
+                opened = job.run([this](const BackgroundJob::Report&) {
+                    return m_ctx.openDatabase(AppContext::OpenCheck::Quick).ok();
+                });
+        } // the restore below is a job of its own
+        if (opened)
+            return true;
+        // A file another program holds is not damaged: replacing it by a backup
+        // would lose what was written since. Wait for the clerk instead.
+        if (!m_ctx.databaseInUse())
+            break;
+        if (!Messages::ask(this, ShellMessages::databaseInUseQuestion())) {
+            m_services.quit(0);
+            return false;
+        }
+    }
+    return m_backup->restoreAtStart();
 }
 
 // ---- login
