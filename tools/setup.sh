@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the program need on Debian 12.
+# Installs what the build, the tests and the program need on Debian 12, then
+# fetches the SQLCipher amalgamation the program is built on (tools/fetch-sqlcipher.sh).
 # Run as root (or with sudo available); installs only what is missing.
+# Debian's own SQLCipher library is not used: the `sqlcipher` command line stays
+# for support and for the tests, which open the shop's files with it.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
     qt6-translations-l10n
-    libsqlcipher-dev sqlcipher libzip-dev libicu-dev libsimpleini-dev libsodium-dev
+    libssl-dev sqlcipher libzip-dev libicu-dev libsimpleini-dev libsodium-dev
     fonts-wqy-microhei zip unzip xvfb xauth desktop-file-utils poppler-utils lintian
 )
 
@@ -17,7 +21,13 @@ for p in "${PACKAGES[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm fetches the amalgamation; a Node.js from elsewhere that brings its own npm will do.
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+fi
+if [ ${#missing[@]} -eq 0 ]; then
+    exec tools/fetch-sqlcipher.sh
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -31,3 +41,4 @@ fi
 echo "installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec tools/fetch-sqlcipher.sh

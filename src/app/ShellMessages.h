@@ -78,6 +78,12 @@ inline Notice restoreFailed() {
 inline Notice damagedDatabaseQuestion() {
     return warning(QStringLiteral("提示信息！"), QStringLiteral("数据库已损坏，是否用备份文件还原？"));
 }
+// At start, when another program holds kbt.db locked: the file is not damaged,
+// so no restore is offered. Yes tries again, No ends the program.
+inline Notice databaseInUseQuestion() {
+    return warning(QStringLiteral("提示信息！"),
+                   QStringLiteral("数据库正在被其它程序占用！请关闭占用它的程序后选择“是”重试，选择“否”退出。"));
+}
 inline Notice badArchiveQuestion() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 }

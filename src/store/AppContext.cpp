@@ -15,10 +15,18 @@ QString AppContext::databaseKey() const {
 }
 
 Status AppContext::openDatabase(OpenCheck check) {
+    m_databaseInUse = false;
     // Whatever the engine says about a failure may quote it: the key never reaches the log.
     Log::addSecret(databaseKey());
-    if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+    // A lock that outlasted the busy timeout: the file is sound, only another
+    // program (the sqlcipher command line, a second start) holds it.
+    const auto failed = [this](Status s, bool locked) {
+        m_databaseInUse = locked;
+        m_db.close();
         return s;
+    };
+    if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+        return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {
         // A shop that cannot be upgraded now works on as it is; the next start tries again.
         m_db.close();
@@ -28,27 +36,25 @@ Status AppContext::openDatabase(OpenCheck check) {
         if (!upgraded)
             Log::write(QStringLiteral("page upgrade"), upgraded.error());
         if (Status s = m_db.open(databasePath(), databaseKey()); !s)
-            return s;
+            return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     }
     if (check == OpenCheck::Quick) {
         Statement quick = m_db.prepare(QStringLiteral("PRAGMA quick_check"));
         const bool read = quick.next();
         const QString verdict = read ? quick.text(0) : quick.error();
+        const bool locked = !read && m_db.lastErrorIsLock();
         quick = Statement();
-        if (!read || verdict != QStringLiteral("ok")) {
-            m_db.close();
-            return Status::failure(QStringLiteral("the database is damaged: %1").arg(verdict));
-        }
+        if (locked)
+            return failed(Status::failure(QStringLiteral("the database is in use: %1").arg(verdict)), true);
+        if (!read || verdict != QStringLiteral("ok"))
+            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(verdict)), false);
         // A file changed behind the program's back is no shop to work in either.
-        if (Status s = SchemaCheck::verifyObjects(m_db); !s) {
-            m_db.close();
-            return Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error()));
-        }
+        if (Status s = SchemaCheck::verifyObjects(m_db); !s)
+            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error())),
+                          m_db.lastErrorIsLock());
     }
-    if (Status s = Schema::migrate(m_db); !s) {
-        m_db.close();
-        return s;
-    }
+    if (Status s = Schema::migrate(m_db); !s)
+        return failed(s, m_db.lastErrorIsLock());
     return Status::success();
 }
 

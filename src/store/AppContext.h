@@ -45,6 +45,9 @@ public:
     // pageUpgradeSafetyCopyPath(now); when that fails the old file opens as it
     // is and this run does not try again.
     Status openDatabase(OpenCheck check = OpenCheck::None);
+    // Whether the last openDatabase() failed only because another program held
+    // the file locked for longer than the busy timeout: not a damaged file.
+    bool databaseInUse() const { return m_databaseInUse; }
     // 备份/升级前-YYYYMMDD-HHMMSS.bf
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
     void closeDatabase() { m_db.close(); }
@@ -73,4 +76,5 @@ private:
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;
     bool m_pageUpgradeFailed = false;
+    bool m_databaseInUse = false;
 };

@@ -84,6 +84,55 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
     return Status::success();
 }
 
+namespace {
+
+// Reads the archive's kbt.db through: libzip compares its checksum at the end.
+Status readBack(const QString& archive, qint64 expectedSize) {
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za)
+        return Status::failure(QStringLiteral("the new archive does not open"));
+    zip_file_t* entry = zip_fopen(za, BackupArchive::kEntryName, 0);
+    if (!entry) {
+        zip_discard(za);
+        return Status::failure(QStringLiteral("the new archive holds no kbt.db"));
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    zip_int64_t n = 0;
+    while ((n = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0)
+        total += n;
+    const bool whole = n == 0 && zip_fclose(entry) == 0 && total == expectedSize;
+    zip_discard(za);
+    return whole ? Status::success() : Status::failure(QStringLiteral("the new archive does not read back"));
+}
+
+} // namespace
+
+Status BackupArchive::packSnapshot(const QString& databaseFile, const QString& archive, const QString& key) {
+    if (archive.isEmpty())
+        return Status::failure(QStringLiteral("no archive name"));
+    if (resolvedPath(archive) == resolvedPath(databaseFile))
+        return Status::failure(QStringLiteral("the archive would replace the database file"));
+    QTemporaryFile snapshot(QFileInfo(databaseFile).absolutePath() + QStringLiteral("/kbt.db.snapshot-XXXXXX"));
+    if (!snapshot.open())
+        return Status::failure(QStringLiteral("cannot write beside the database file"));
+    snapshot.close();
+    {
+        Database source;
+        if (Status s = source.open(databaseFile, key); !s)
+            return Status::failure(QStringLiteral("the database does not open: %1").arg(s.error()));
+        if (Status s = source.snapshotTo(snapshot.fileName(), key); !s)
+            return Status::failure(QStringLiteral("no snapshot: %1").arg(s.error()));
+    }
+    // A damaged shop must not become the backup the clerk counts on.
+    if (Status s = checkShopFile(snapshot.fileName(), key, CheckDepth::Quick); !s)
+        return Status::failure(QStringLiteral("the snapshot %1").arg(s.error()));
+    if (Status s = pack(snapshot.fileName(), archive); !s)
+        return s;
+    return readBack(archive, QFileInfo(snapshot.fileName()).size());
+}
+
 Status BackupArchive::unpack(const QString& archive, const QString& targetFile, const QString& key,
                              const UnpackOptions& options) {
     if (archive.isEmpty())

@@ -19,6 +19,14 @@ inline constexpr const char* kEntryName = "kbt.db";
 // file itself (by any path or link).
 Status pack(const QString& databaseFile, const QString& archive);
 
+// Packs a consistent snapshot of the database file (see Database::snapshotTo),
+// taken while other programs may be writing it. The snapshot must read
+// without damage and the archive's entry must read back whole (its checksum)
+// before this says success; a failure leaves an older archive of that name
+// as it was. The snapshot is written beside the database file first
+// (kbt.db.snapshot-XXXXXX) and always removed.
+Status packSnapshot(const QString& databaseFile, const QString& archive, const QString& key);
+
 struct UnpackOptions {
     // Free bytes in a folder; by default what the file system reports. Tests
     // stand in for a nearly full disk.

@@ -31,7 +31,11 @@ bool replaceFile(const QString& from, const QString& to) {
 } // namespace
 
 BackupService::BackupService(AppContext& ctx)
-    : m_ctx(ctx), m_exporter(&Compaction::exportCopy), m_packer(&BackupArchive::pack) {}
+    : m_ctx(ctx), m_exporter(&Compaction::exportCopy),
+      // A consistent snapshot, never the raw file: another program may be writing it.
+      m_packer([this](const QString& databaseFile, const QString& archive) {
+          return BackupArchive::packSnapshot(databaseFile, archive, m_ctx.databaseKey());
+      }) {}
 
 QString BackupService::datedBackupPath(const QDate& day) const {
     return QDir(backupFolder())
@@ -174,8 +178,9 @@ Status BackupService::restoreAtStart(const QString& archive) {
     BackupArchive::UnpackOptions options = m_unpackOptions;
     // kbt.db no longer opens: keep it if it packs, but it never stands in the way.
     options.beforeReplace = [this] {
-        if (QFileInfo(m_ctx.databasePath()).isFile())
-            (void)packSafetyCopy();
+        // A file that does not open has no snapshot: its raw bytes are all there is to keep.
+        if (QFileInfo(m_ctx.databasePath()).isFile() && !packSafetyCopy())
+            (void)BackupArchive::pack(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
         return Status::success();
     };
     if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)

@@ -16,7 +16,8 @@ class BackupService {
 public:
     // Writes a compacted copy of the closed database file (kbt1.db).
     using Exporter = std::function<Status(const QString& databaseFile, const QString& target, const QString& key)>;
-    // Packs the closed database file into an archive (BackupArchive::pack).
+    // Packs the closed database file into an archive (by default a checked
+    // snapshot, BackupArchive::packSnapshot).
     using Packer = std::function<Status(const QString& databaseFile, const QString& archive)>;
 
     enum class AutoBackupResult {

@@ -1,12 +1,32 @@
 #include "store/Database.h"
 
-#include <sqlcipher/sqlite3.h>
+// The bundled SQLCipher (third_party/sqlcipher, see CMakeLists.txt), never the system's.
+#include <sqlite3.h>
 
 #include <QFileInfo>
+
+static_assert(SQLITE_VERSION_NUMBER >= 3051000, "the program is built on the bundled SQLCipher 4");
 
 namespace {
 
 QString errorText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+
+// Another program holds a lock on the file (a commit under way, the sqlcipher
+// command line in a transaction): the file is fine, only not ours right now.
+bool isLockCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Every file the program makes or reads uses SQLCipher 3's settings (PBKDF2-SHA1
+// with 64,000 rounds, HMAC-SHA1), so every shop and .bf ever made opens, and
+// Debian's sqlcipher command line still opens ours. The page size comes after:
+// compatibility 3 alone would mean 1 KiB pages.
+QByteArray cipherSettings(const QByteArray& schema, int pageSize) {
+    const QByteArray prefix = schema.isEmpty() ? QByteArray() : schema + '.';
+    return "PRAGMA " + prefix + "cipher_compatibility = 3; PRAGMA " + prefix +
+           "cipher_page_size = " + QByteArray::number(pageSize) + ";";
+}
 
 } // namespace
 
@@ -168,33 +188,36 @@ Database::~Database() { close(); }
 
 Status Database::openFile(const QString& path, const QString& key, int flags, int pageSize) {
     close();
+    m_openFailure = OpenFailure::None;
     sqlite3* db = nullptr;
+    const auto fail = [&](int rc) {
+        const QString why = errorText(db);
+        m_openFailure = isLockCode(rc) ? OpenFailure::InUse : OpenFailure::Unreadable;
+        sqlite3_close(db);
+        return Status::failure(why);
+    };
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString why = errorText(db);
-        sqlite3_close(db);
-        return Status::failure(why);
-    }
+    if (const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr); rc != SQLITE_OK)
+        return fail(rc);
+    // Before anything reads the file: a lock held by another program is waited
+    // for like any statement's, not taken for a wrong key or a damaged file.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Also the engine's defaults, for files attached later (an export, a test's
+    // own ATTACH): no file of this program is ever made with other settings.
+    if (const int rc = sqlite3_exec(db, "PRAGMA cipher_default_compatibility = 3", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        return fail(rc);
     const QByteArray k = key.toUtf8();
-    if (sqlite3_key(db, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
-        const QString why = errorText(db);
-        sqlite3_close(db);
-        return Status::failure(why);
-    }
-    // The page size belongs with the key: a file is only readable with the one it was made with.
-    const QByteArray pragma = QByteArrayLiteral("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
-    if (sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString why = errorText(db);
-        sqlite3_close(db);
-        return Status::failure(why);
-    }
+    if (const int rc = sqlite3_key(db, k.constData(), static_cast<int>(k.size())); rc != SQLITE_OK)
+        return fail(rc);
+    // The settings belong with the key: a file is only readable with the ones it was made with.
+    if (const int rc = sqlite3_exec(db, cipherSettings({}, pageSize).constData(), nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        return fail(rc);
     // The key is only checked when the first page is read.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString why = errorText(db);
-        sqlite3_close(db);
-        return Status::failure(why);
-    }
-    sqlite3_busy_timeout(db, 2000);
+    if (const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        return fail(rc);
     m_db = db;
     m_path = path;
     m_pageSize = pageSize;
@@ -206,16 +229,20 @@ Status Database::open(const QString& path, const QString& key) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0) {
         close();
+        m_openFailure = OpenFailure::Unreadable;
         return Status::failure(QStringLiteral("no database file: %1").arg(path));
     }
     // The file exists; CREATE only lets ATTACH make new files (compaction's export).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const Status current = openFile(path, key, flags, kPageSize);
-    if (current)
+    // A locked file cannot tell its page size: trying the old one would only wait again.
+    if (current || m_openFailure == OpenFailure::InUse)
         return current;
     // A wrong key fails both ways; the first failure is the one to tell.
     if (openFile(path, key, flags, kOldPageSize))
         return Status::success();
+    if (m_openFailure != OpenFailure::InUse)
+        m_openFailure = OpenFailure::Unreadable;
     return current;
 }
 
@@ -232,18 +259,54 @@ Status Database::attachNew(const QString& file, const QString& schemaName, const
     st.bindAll(file, key);
     if (Status s = st.exec(); !s)
         return s;
-    // An attached file starts with the engine's default page size, whatever the main file has.
+    // An attached file starts with the engine's default settings, whatever the main file has.
     // Schema names are the program's own words; PRAGMA takes no parameters.
-    if (Status s = execScript(QStringLiteral("PRAGMA %1.cipher_page_size = %2").arg(schemaName).arg(kPageSize)); !s) {
+    if (Status s = execScript(QString::fromUtf8(cipherSettings(schemaName.toUtf8(), kPageSize))); !s) {
         detach(schemaName);
         return s;
     }
     return Status::success();
 }
 
-void Database::detach(const QString& schemaName) {
-    execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName));
+Status Database::snapshotTo(const QString& target, const QString& key) {
+    if (!m_db)
+        return Status::failure(QStringLiteral("database not open"));
+    sqlite3* dest = nullptr;
+    const auto fail = [&dest](const QString& why) {
+        sqlite3_close(dest);
+        return Status::failure(why);
+    };
+    const QByteArray file = target.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(errorText(dest));
+    sqlite3_busy_timeout(dest, kBusyTimeoutMs);
+    const QByteArray k = key.toUtf8();
+    // The engine copies pages as they are: the copy needs the key and the page size of this file.
+    if (sqlite3_key(dest, k.constData(), static_cast<int>(k.size())) != SQLITE_OK ||
+        sqlite3_exec(dest, cipherSettings({}, m_pageSize).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(errorText(dest));
+    // One read transaction around the whole copy, waiting for a writer's commit
+    // like any statement: another program's transaction is wholly in or wholly out.
+    if (Status s = execScript(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master")); !s) {
+        execScript(QStringLiteral("ROLLBACK"));
+        return fail(s.error());
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!backup) {
+        execScript(QStringLiteral("ROLLBACK"));
+        return fail(errorText(dest));
+    }
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    execScript(QStringLiteral("ROLLBACK"));
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        return fail(errorText(dest));
+    if (sqlite3_close(dest) != SQLITE_OK)
+        return Status::failure(QStringLiteral("cannot close %1").arg(target));
+    return Status::success();
 }
+
+void Database::detach(const QString& schemaName) { execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName)); }
 
 void Database::close() {
     if (m_db) {
@@ -294,6 +357,13 @@ int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 qint64 Database::changeCount() const { return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0); }
 
 QString Database::lastError() const { return errorText(m_db); }
+
+bool Database::lastErrorIsLock() const { return m_db && isLockCode(sqlite3_extended_errcode(m_db)); }
+
+QString Database::engineVersion() {
+    Statement st = prepare(QStringLiteral("PRAGMA cipher_version"));
+    return st.next() ? st.text(0) : QString();
+}
 
 int Database::userVersion() {
     Statement st = prepare(QStringLiteral("PRAGMA user_version"));

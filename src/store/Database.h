@@ -95,6 +95,15 @@ public:
     // default of 1 KiB; they still open (see open) until they are upgraded.
     static constexpr int kPageSize = 4096;
     static constexpr int kOldPageSize = 1024;
+    // How long a statement waits for a lock another program holds on the file.
+    static constexpr int kBusyTimeoutMs = 2000;
+
+    // Why the last open() or create() failed.
+    enum class OpenFailure {
+        None,
+        InUse,     // another program held a lock on the file for longer than the busy timeout
+        Unreadable // missing, not a database, a wrong key or damaged
+    };
 
     // Opens an existing file with the key and checks the key by reading the schema.
     // Never creates a file. The page size is not stored readably in an encrypted
@@ -107,6 +116,7 @@ public:
     QString path() const { return m_path; }
     // The page size the open file was read with.
     int pageSize() const { return m_pageSize; }
+    OpenFailure openFailure() const { return m_openFailure; }
 
     // Attaches a new encrypted file (absent or empty) under schemaName with the
     // key and 4 KiB pages, to be written by an export. (The engine reads an
@@ -114,6 +124,11 @@ public:
     // could be given.)
     Status attachNew(const QString& file, const QString& schemaName, const QString& key);
     void detach(const QString& schemaName);
+    // Copies the open database into target (a new or empty file) through the
+    // engine's backup API, with the same key, settings and page size. The copy
+    // is made inside one read transaction, so it is consistent even while
+    // another program writes: its transactions are wholly in or wholly out.
+    Status snapshotTo(const QString& target, const QString& key);
 
     Statement prepare(const QString& sql);
     // Runs one or more statements without parameters (schema work only).
@@ -132,6 +147,10 @@ public:
     // something about the rows compares it to know whether to read again.
     qint64 changeCount() const;
     QString lastError() const;
+    // Whether the last failed statement waited in vain for another program's lock.
+    bool lastErrorIsLock() const;
+    // The engine's own version, e.g. "4.14.0 community".
+    QString engineVersion();
 
     int userVersion();
     Status setUserVersion(int version);
@@ -144,6 +163,7 @@ private:
     QString m_path;
     int m_pageSize = 0;
     qint64 m_changesBefore = 0;       // changeCount() of the connections closed before
+    OpenFailure m_openFailure = OpenFailure::None;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
     int m_failedTransactions = 0;     // guards whose BEGIN failed: statements are refused meanwhile

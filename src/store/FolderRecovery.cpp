@@ -126,6 +126,10 @@ FolderRecovery::Report FolderRecovery::run(const QString& folder, const QString&
         QStringLiteral("^kbt\\.db\\.restore-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
     clean.removeMatching(folder, restoreCopy);
     clean.removeDatabase(dir.filePath(QStringLiteral("kbt.db.upgrade")));
+    // A backup's snapshot is taken beside kbt.db and packed from there.
+    static const QRegularExpression snapshot(
+        QStringLiteral("^kbt\\.db\\.snapshot-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    clean.removeMatching(folder, snapshot);
 
     // The exit backup's new archive, today's copy and the check's unpacked copy.
     static const QRegularExpression datedNew(QStringLiteral("^自动备份(-\\d{8})?\\.bf\\.new$"));

@@ -67,7 +67,7 @@ Status PageUpgrade::run(const QString& databaseFile, const QString& key, const Q
     // The old file as it is, before anything else happens to it.
     if (!PrivateFiles::makePrivateFolder(QFileInfo(safetyArchive).absolutePath()))
         return Status::failure(QStringLiteral("cannot create the folder of %1").arg(safetyArchive));
-    if (Status s = BackupArchive::pack(databaseFile, safetyArchive); !s)
+    if (Status s = BackupArchive::packSnapshot(databaseFile, safetyArchive, key); !s)
         return Status::failure(QStringLiteral("no safety copy: %1").arg(s.error()));
     if (Status s = after(Step::SafetyCopy); !s)
         return s;

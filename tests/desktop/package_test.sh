@@ -53,10 +53,12 @@ grep -q '^Path=' "$desktop" && fail "launcher names a fixed folder"
 grep -qx 'Name=墨禾书店管理系统' "$desktop" || fail "launcher name"
 
 depends=$(dpkg-deb -f "$DEB" Depends)
-for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6multimedia6 libsqlcipher0 libzip4 \
+for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6multimedia6 libssl3 libzip4 \
     'libicu[0-9]+' libsodium23 fonts-wqy-microhei qt6-translations-l10n xdg-utils; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
+# SQLCipher is built in; Debian's old library must not come along.
+grep -q 'libsqlcipher' <<<"$depends" && fail "Depends names Debian's libsqlcipher: $depends"
 
 command -v lintian >/dev/null || fail "lintian is not installed (tools/setup.sh installs it)"
 report=$(lintian --allow-root "$DEB" 2>&1 || true)

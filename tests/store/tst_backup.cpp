@@ -511,7 +511,6 @@ void BackupTest::restoreLeavesASafetyCopyThatUndoesIt() {
     // The work after that backup is what a wrong restore throws away.
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES ('A001', '张三')")));
     shop.ctx().closeDatabase();
-    const QByteArray current = shop.fileBytes(QStringLiteral("kbt.db"));
 
     QVERIFY(service.restore(old));
     QCOMPARE(shop.count(QStringLiteral("hyk")), 0);
@@ -521,8 +520,10 @@ void BackupTest::restoreLeavesASafetyCopyThatUndoesIt() {
 
     shop.clock().set(QDateTime(QDate(2026, 3, 15), QTime(10, 31)));
     QVERIFY(service.restore(safety));
+    // The safety copy is a snapshot: the same shop, freshly encrypted.
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT group_concat(hyid || hyxm) FROM hyk")).toString(),
+             QStringLiteral("A001张三"));
     shop.ctx().closeDatabase();
-    QCOMPARE(shop.fileBytes(QStringLiteral("kbt.db")), current);
     // Undoing left a safety copy of its own.
     QVERIFY(QFile::exists(shop.path(QStringLiteral("备份/恢复前-20260315-103100.bf"))));
 }

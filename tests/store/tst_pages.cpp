@@ -126,7 +126,6 @@ void PagesTest::oldShopIsUpgradedOnceOnOpen() {
     addSomeShop(shop);
     const QStringList before = dump(shop.db());
     makeOldPageFile(shop);
-    const QByteArray oldFile = bytes(shop.ctx().databasePath());
 
     QVERIFY(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
     QCOMPARE(shop.db().pageSize(), Database::kPageSize);
@@ -137,14 +136,19 @@ void PagesTest::oldShopIsUpgradedOnceOnOpen() {
                            QStringLiteral("M1")));
     QVERIFY(QDir(shop.folder()).entryList({QStringLiteral("kbt.db.*")}, QDir::Files).isEmpty());
 
-    // The safety copy is the old file itself.
+    // The safety copy is the old shop, a snapshot with the old pages.
     const QString safety = shop.path(QStringLiteral("备份/升级前-20260315-103000.bf"));
     QCOMPARE(shop.ctx().pageUpgradeSafetyCopyPath(shop.clock().now()), safety);
     QVERIFY(QFile::exists(safety));
     QTemporaryDir unpacked;
     const QString restored = unpacked.filePath(QStringLiteral("kbt.db"));
     QVERIFY(BackupArchive::unpack(safety, restored, shop.ctx().databaseKey()));
-    QCOMPARE(bytes(restored), oldFile);
+    {
+        Database copy;
+        QVERIFY(copy.open(restored, shop.ctx().databaseKey()));
+        QCOMPARE(copy.pageSize(), Database::kOldPageSize);
+        QCOMPARE(dump(copy), before);
+    }
 
     // Once: opening again leaves no second safety copy.
     QVERIFY(QFile::remove(safety));

@@ -1,3 +1,4 @@
+#include "OtherProgram.h"
 #include "WindowTest.h"
 #include "tst_shell_harness.h"
 
@@ -28,6 +29,9 @@ const Notice kDamaged = warning(QStringLiteral("提示信息！"), QStringLitera
 const Notice kBadArchive =
     warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 const Notice kRestored = info(QStringLiteral("提示信息："), QStringLiteral("恭喜！数据库恢复成功！"));
+const Notice kInUse =
+    warning(QStringLiteral("提示信息！"),
+            QStringLiteral("数据库正在被其它程序占用！请关闭占用它的程序后选择“是”重试，选择“否”退出。"));
 
 } // namespace
 
@@ -43,6 +47,7 @@ private slots:
     void unreadableDatabase_data();
     void unreadableDatabase();
     void restoreRepeatsUntilAGoodArchive();
+    void lockedDatabaseIsInUseNotDamaged();
 };
 
 void ShellStartTest::qtOwnTextsAreChinese() {
@@ -247,6 +252,40 @@ void ShellStartTest::restoreRepeatsUntilAGoodArchive() {
     QCOMPARE(FileDialogs::startFolders().size(), 2);
     QVERIFY(h.shop.db().isOpen());
     QVERIFY(h.quits.isEmpty());
+}
+
+void ShellStartTest::lockedDatabaseIsInUseNotDamaged() {
+    // Another program (the sqlcipher command line) in the middle of a top-up of 50.
+    ShellHarness h;
+    h.makeBackupFolder();
+    QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, zfje) VALUES ('A001', '张三', 50)")));
+    h.shop.ctx().closeDatabase();
+    QVERIFY(BackupArchive::pack(h.shop.ctx().databasePath(), h.backupPath(QStringLiteral("自动备份.bf"))));
+    LockingCli other(h.shop.ctx().databasePath(), h.shop.ctx().databaseKey(),
+                     QStringLiteral("BEGIN EXCLUSIVE; UPDATE hyk SET zfje=zfje+50 WHERE hyid='A001';"));
+    QVERIFY(other.waitLocked());
+
+    {
+        // Yes tries again (still locked), No ends; no restore is ever offered.
+        StartSequence start(h.shop.ctx(), h.services());
+        Messages::queueAnswers({true, false});
+        FileDialogs::queueNames({h.backupPath(QStringLiteral("自动备份.bf"))});
+        QVERIFY(!start.run());
+        QCOMPARE(Messages::shownNotices(), (QList<Notice>{kInUse, kInUse}));
+        QCOMPARE(h.quits, QList<int>{0});
+        QVERIFY(FileDialogs::startFolders().isEmpty());
+    }
+
+    // The other program commits its top-up; the next start finds it there.
+    QVERIFY(other.commit());
+    Messages::clear();
+    FileDialogs::clear();
+    h.quits.clear();
+    StartSequence start(h.shop.ctx(), h.services());
+    const auto login = logInAsOwner();
+    QVERIFY(start.run());
+    QVERIFY(Messages::shownNotices().isEmpty());
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble(), 100.0);
 }
 
 QTEST_MAIN(ShellStartTest)

@@ -106,21 +106,32 @@ bool MainWindow::openDatabase() {
     // larger pages: on a big shop that takes a while, so it runs off the
     // window's thread and the splash keeps painting.
     Status opened = Status::failure(QStringLiteral("another database job runs"));
-    {
-        BackgroundJob job(m_ctx.jobs(), this,
-                          {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"),
-                           QStringLiteral("打开进度")});
-        if (job.claimed())
-            opened = job.run([this](const BackgroundJob::Report&) {
-                // What a killed compaction, restore, upgrade or backup left is
-                // put right first: the clerk is never asked for an old backup
-                // while the shop's own file is still there.
-                m_ctx.recoverFolder();
-                return m_ctx.openDatabase(AppContext::OpenCheck::Quick);
-            });
-    } // the restore below is a job of its own
-    if (opened)
-        return true;
+    for (;;) {
+        {
+            BackgroundJob job(
+                m_ctx.jobs(), this,
+                {QStringLiteral("打开数据库"), QStringLiteral("正在检查数据库，请稍候……"), QStringLiteral("打开进度")});
+            if (job.claimed())
+                opened = job.run([this](const BackgroundJob::Report&) {
+                    // What a killed compaction, restore, upgrade or backup left is
+                    // put right first: the clerk is never asked for an old backup
+                    // while the shop's own file is still there.
+                    m_ctx.recoverFolder();
+                    return m_ctx.openDatabase(AppContext::OpenCheck::Quick);
+                });
+        } // the restore below is a job of its own
+        if (opened)
+            return true;
+        // A file another program holds is not damaged: replacing it by a backup
+        // would lose what was written since. Wait for the clerk instead.
+        if (!m_ctx.databaseInUse())
+            break;
+        Log::write(objectName(), QStringLiteral("kbt.db is in use: ") + opened.error());
+        if (!Messages::ask(this, ShellMessages::databaseInUseQuestion())) {
+            m_services.quit(0);
+            return false;
+        }
+    }
     Log::write(objectName(), QStringLiteral("kbt.db does not open: ") + opened.error());
     return m_backup->restoreAtStart();
 }
