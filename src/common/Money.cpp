@@ -35,10 +35,6 @@ Money Money::fromStored(double yuan) {
     return Money(roundFen(yuan * 100.0));
 }
 
-Money Money::fromStoredTimes(double yuanEach, qint64 units) {
-    return Money(roundFen(yuanEach * 100.0 * static_cast<double>(units)));
-}
-
 Money Money::fromTenThousandths(qint64 tenThousandths) {
     // Halves away from zero, in integers.
     const qint64 whole = tenThousandths / 100;

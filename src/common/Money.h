@@ -26,9 +26,6 @@ public:
     // 1.005 is 1.00499999… in binary and still rounds to 1.01. Not a finite
     // number reads as 0.
     static Money fromStored(double yuan);
-    // The charge of a stored daily rent over whole units, rounded once: a rent
-    // of 0.125 over 3 units is 0.38, not 3 × 0.13.
-    static Money fromStoredTimes(double yuanEach, qint64 units);
     // A sum taken by the database in ten-thousandths of a yuan (see
     // exactSumSql), rounded once: old data with fractions of a fen adds up
     // exactly before it is rounded.

@@ -164,7 +164,6 @@ void MoneyTest::arithmeticIsExact() {
     QCOMPARE((Money::fromFen(1010) - Money::fromFen(1010)).isZero(), true);
     QVERIFY(Money::fromFen(213) >= Money::fromFen(213));
     QVERIFY(Money::fromFen(212) < Money::fromFen(213));
-    QCOMPARE(Money::fromStoredTimes(0.125, 3).fen(), qint64(38));
 }
 
 QTEST_GUILESS_MAIN(MoneyTest)

@@ -24,10 +24,6 @@ QValidator* amount(QObject* parent) {
     return pattern(QStringLiteral("[0-9]*\\.?[0-9]*"), parent);
 }
 
-QValidator* signedAmount(QObject* parent) {
-    return pattern(QStringLiteral("-?[0-9]*\\.?[0-9]*"), parent);
-}
-
 QValidator* money(QObject* parent) {
     return pattern(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?"), parent);
 }

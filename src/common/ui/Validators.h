@@ -11,10 +11,8 @@ namespace Validators {
 QValidator* digits(QObject* parent);
 // Letters and digits only: member numbers, so no wildcard or quote gets in.
 QValidator* lettersAndDigits(QObject* parent);
-// An amount as typed: digits with at most one point.
+// A number that is not money (a discount rate): digits with at most one point.
 QValidator* amount(QObject* parent);
-// An amount that may start with a minus: balances, top-ups.
-QValidator* signedAmount(QObject* parent);
 // Money: digits with at most two decimals (to the fen); no sign, or a leading
 // minus where a balance may be owed.
 QValidator* money(QObject* parent);
