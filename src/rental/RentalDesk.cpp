@@ -6,7 +6,7 @@
 #include "rental/RentalNotices.h"
 #include "store/AppContext.h"
 
-#include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -47,27 +47,21 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     m.balance = member.money(9);
     m.balanceText = m.balance.plain();
 
-    // How many rentals of one marker the member made on each day, every rental
-    // still in the table counted (returned, settled or not): one grouped query
-    // for the whole list instead of one count per row.
-    Statement sameDay = db.prepare(QStringLiteral("SELECT xjs,jsrq,COUNT(*) FROM zjk WHERE hyid=? GROUP BY xjs,jsrq"));
-    sameDay.bindAll(m.number);
-    QHash<QString, int> counts;
-    while (sameDay.next())
-        counts.insert(sameDay.text(0) + u'|' + sameDay.text(1), static_cast<int>(sameDay.integer(2)));
-    // A count that could not be read would shorten the charging period shown,
-    // and settling writes what is shown: a failed read is an error.
-    if (!sameDay.error().isEmpty())
-        return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), sameDay.error());
-
     const Charges::Rules rules = Charges::Rules::read(m_ctx.config());
     const QDate today = m_ctx.clock().today();
 
+    // One query from the member's own index entries: the open rentals, and for
+    // each one not yet returned how many rentals of its marker the member made
+    // that day (every rental still in the table counted, returned, settled or
+    // not). The + keeps the planner off the flags' index, which would walk
+    // every open rental of the shop for the sake of the order.
     Statement rentals = db.prepare(
-        QStringLiteral("SELECT zjk.id,zjk.tsid,tsk.sm,zjk.jsrq,zjk.rzj,zjk.bsyj,zjk.xjs,zjk.hf,zjk.zjts,zjk.hjzj "
-                       "FROM zjk CROSS JOIN tsk WHERE zjk.hyid=? AND zjk.qf=? AND zjk.tsid=tsk.tsid "
-                       "ORDER BY zjk.hf,zjk.jsrq,zjk.xjs DESC,zjk.id"));
-    rentals.bindAll(m.number, RentalFlags::Unpaid);
+        QStringLiteral("SELECT zjk.id,zjk.tsid,tsk.sm,zjk.jsrq,zjk.rzj,zjk.bsyj,zjk.xjs,zjk.hf,zjk.zjts,zjk.hjzj,"
+                       "CASE WHEN zjk.hf=?1 THEN 0 ELSE (SELECT COUNT(*) FROM zjk AS d "
+                       "WHERE d.hyid=zjk.hyid AND d.jsrq IS zjk.jsrq AND d.xjs IS zjk.xjs) END "
+                       "FROM zjk CROSS JOIN tsk WHERE zjk.hyid=?2 AND zjk.qf=?3 AND zjk.tsid=tsk.tsid "
+                       "ORDER BY +zjk.hf,zjk.jsrq,zjk.xjs DESC,zjk.id"));
+    rentals.bindAll(RentalFlags::Returned, m.number, RentalFlags::Unpaid);
     while (rentals.next()) {
         RentalRow row;
         row.id = rentals.integer(0);
@@ -82,7 +76,7 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
             row.days = static_cast<int>(rentals.integer(8));
             row.charge = rentals.money(9);
         } else {
-            const int count = counts.value(row.marker + u'|' + rentals.text(3), 1);
+            const int count = std::max(1, static_cast<int>(rentals.integer(10)));
             const Charges::Running running =
                 Charges::running(row.dailyRent, row.rented, rules.period(row.marker, count), today);
             row.days = running.days;
@@ -90,6 +84,8 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
         }
         loaded.rentals.append(row);
     }
+    // A count that could not be read would shorten the charging period shown,
+    // and settling writes what is shown: a failed read is an error.
     if (!rentals.error().isEmpty())
         return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), rentals.error());
     return Outcome<LoadedMember>::success(loaded);

@@ -97,10 +97,16 @@ public:
     // A search walks its table in steps of kSearchStep ids so that the window
     // can stay alive between steps and a new search can replace it.
     static constexpr qint64 kSearchStep = 20000;
-    // The matches with an id in (after, after + kSearchStep], at most limit.
-    Outcome<QList<ListRow>> searchStep(qint64 after, int limit);
-    // Where the steps end.
-    Outcome<qint64> lastId();
+    // A rental search first finds the books or members that match in their
+    // own table and the rentals of those by index; up to this many such
+    // rentals are read by number, more are met soon enough walking the rentals.
+    static constexpr int kIndexedMatches = 20000;
+    struct SearchStep {
+        QList<ListRow> rows;
+        bool done = false; // nothing more to find
+    };
+    // The next matches of a search, in the list's order, at most limit.
+    Outcome<SearchStep> nextSearchStep(int limit);
 
 private:
     ListRow makeRow(const QVariantList& values) const;
@@ -111,4 +117,13 @@ private:
     QString m_countTable; // the list command counts this table whole
     QList<int> m_formats;
     std::unique_ptr<KeysetPages> m_pages;
+
+    Status startSearch();
+    Outcome<ListRows> candidateStep(int limit);
+    bool m_searchStarted = false;
+    qint64 m_searchAfter = 0;
+    qint64 m_searchEnd = 0;
+    bool m_byCandidates = false;
+    QList<qint64> m_candidates; // ascending rental numbers that may match
+    qsizetype m_nextCandidate = 0;
 };

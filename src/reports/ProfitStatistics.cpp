@@ -9,13 +9,15 @@ Money ProfitFigures::total() const {
 }
 
 Outcome<ProfitFigures> ProfitStatistics::compute() {
-    // Summed as integers in ten-thousandths of a yuan, exact however many rows
-    // there are, then rounded once to the fen.
+    // Sums of integers in ten-thousandths of a yuan, exact however many rows
+    // there are, kept by the database with every write (see KeptFigures),
+    // then rounded once to the fen.
+    const QString kept = QStringLiteral("SELECT n FROM kept_figure WHERE name='%1'");
     const QString queries[ProfitFigures::PartCount] = {
         QStringLiteral("SELECT %1 FROM kbt WHERE id=1").arg(Money::exactSumSql(QStringLiteral("ye"))),
-        QStringLiteral("SELECT %1 FROM zjk WHERE qf='已清'").arg(Money::exactSumSql(QStringLiteral("hjzj"))),
-        QStringLiteral("SELECT %1 FROM zjk").arg(Money::exactSumSql(QStringLiteral("bsyj"))),
-        QStringLiteral("SELECT %1 FROM hyk").arg(Money::exactSumSql(QStringLiteral("zfje"))),
+        kept.arg(QStringLiteral("zjk.hjzj.qf=已清")),
+        kept.arg(QStringLiteral("zjk.bsyj")),
+        kept.arg(QStringLiteral("hyk.zfje")),
     };
     ProfitFigures figures;
     for (int part = 0; part < ProfitFigures::PartCount; ++part) {

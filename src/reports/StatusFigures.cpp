@@ -22,15 +22,9 @@ struct Counting {
             error = st.error().isEmpty() ? QStringLiteral("no count from: ") + sql : st.error();
         return 0;
     }
-    // value -> count of "SELECT col, COUNT(*) ... GROUP BY col".
-    QList<std::pair<QString, qint64>> groups(Database& db, const QString& sql) {
-        Statement st = db.prepare(sql);
-        QList<std::pair<QString, qint64>> out;
-        while (st.next())
-            out.append({st.text(0), st.integer(1)});
-        if (!st.error().isEmpty() && error.isEmpty())
-            error = st.error();
-        return out;
+    // A figure of kept_figure (see KeptFigures).
+    qint64 kept(Database& db, const QString& name) {
+        return one(db, QStringLiteral("SELECT n FROM kept_figure WHERE name=?"), {name});
     }
 };
 
@@ -71,10 +65,9 @@ Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, 
         f.title = s(u"图书信息：");
         f.captions = {s(u"共有图书：      本"), s(u"出租图书：      本"), s(u"在库图书：      本"),
                       s(u"丢失图书：      本"), s(u"新    书：      本")};
-        const QString byState = QStringLiteral("SELECT COUNT(*) FROM tsk WHERE cjh=?");
-        const qint64 lent = count.one(db, byState, {s(u"出借")});
-        const qint64 shelf = count.one(db, byState, {s(u"在库")});
-        const qint64 lost = count.one(db, byState, {s(u"丢失")});
+        const qint64 lent = count.kept(db, s(u"tsk.cjh=出借"));
+        const qint64 shelf = count.kept(db, s(u"tsk.cjh=在库"));
+        const qint64 lost = count.kept(db, s(u"tsk.cjh=丢失"));
         // A book in any other state is counted nowhere.
         f.numbers = {
             lent + shelf + lost, lent, shelf, lost,
@@ -87,37 +80,19 @@ Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, 
                       s(u"高级会员：      名"), s(u"VIP 会员：      名")};
         const QStringList types = {s(u"初级会员"), s(u"中级会员"), s(u"高级会员"), s(u"VIP会员")};
         // A member of any other type counts in the total only.
-        for (const auto& [type, n] : count.groups(db, QStringLiteral("SELECT hylx, COUNT(*) FROM hyk GROUP BY hylx"))) {
-            f.numbers[0] += n;
-            if (const qsizetype i = types.indexOf(type); i >= 0)
-                f.numbers[i + 1] = n;
-        }
+        f.numbers[0] = count.kept(db, s(u"hyk"));
+        for (int i = 0; i < types.size(); ++i)
+            f.numbers[i + 1] = count.kept(db, s(u"hyk.hylx=") + types[i]);
         break;
     }
     case ListKind::Rentals: {
         f.title = s(u"租借信息");
         f.captions = {s(u"已还图书：      本"), s(u"未还图书：      本"), s(u"帐已结清：      本"),
                       s(u"帐未结清：      本"), s(u"还而未清：      本")};
-        // One pass over the (qf, hf) index gives all five: on a shop of a
-        // million rentals each separate count would walk an index of its own.
-        Statement st = db.prepare(QStringLiteral("SELECT qf, hf, COUNT(*) FROM zjk GROUP BY qf, hf"));
-        while (st.next()) {
-            const QString settled = st.text(0);
-            const QString returned = st.text(1);
-            const qint64 n = st.integer(2);
-            if (returned == s(u"已还"))
-                f.numbers[0] += n;
-            else if (returned == s(u"未还"))
-                f.numbers[1] += n;
-            if (settled == s(u"已清"))
-                f.numbers[2] += n;
-            else if (settled == s(u"未清"))
-                f.numbers[3] += n;
-            if (settled == s(u"未清") && returned == s(u"已还"))
-                f.numbers[4] += n;
-        }
-        if (!st.error().isEmpty() && count.error.isEmpty())
-            count.error = st.error();
+        // Kept by the database with every write: the same cost on any size of shop.
+        f.numbers = {count.kept(db, s(u"zjk.hf=已还")), count.kept(db, s(u"zjk.hf=未还")),
+                     count.kept(db, s(u"zjk.qf=已清")), count.kept(db, s(u"zjk.qf=未清")),
+                     count.kept(db, s(u"zjk.qf.hf=未清已还"))};
         break;
     }
     case ListKind::None:

@@ -2,10 +2,14 @@
 
 #include "common/ConfigKeys.h"
 #include "common/Log.h"
+#include "common/PrivateFiles.h"
 #include "store/IsolatedCheck.h"
 #include "store/PageUpgrade.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
@@ -35,6 +39,7 @@ Status AppContext::openDatabase(OpenCheck check) {
     // After the last program died the file may be anything (a half-copied
     // backup, a file put there by hand): it is read first by a process of
     // its own, so a file that crashes the engine is refused, not fatal.
+    bool readWhole = false;
     if (check == OpenCheck::Quick && m_lock.tookOverFromTheDead() && !m_uncleanFileChecked &&
         QFileInfo::exists(databasePath())) {
         const IsolatedCheck::Verdict fit =
@@ -44,6 +49,7 @@ Status AppContext::openDatabase(OpenCheck check) {
         if (!fit.status)
             return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(fit.status.error())), false);
         m_uncleanFileChecked = true;
+        readWhole = true;
     }
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
@@ -58,7 +64,13 @@ Status AppContext::openDatabase(OpenCheck check) {
         if (Status s = m_db.open(databasePath(), databaseKey()); !s)
             return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     }
-    if (check == OpenCheck::Quick) {
+    if (check == OpenCheck::Quick && (readWhole || databaseUnchangedSinceChecked())) {
+        // Read whole just now, or the very file read whole at the last exit:
+        // the key, the schema and the pages the start reads are checked here.
+        if (Status s = SchemaCheck::verifyObjects(m_db); !s)
+            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error())),
+                          m_db.lastErrorIsLock());
+    } else if (check == OpenCheck::Quick) {
         Statement quick = m_db.prepare(QStringLiteral("PRAGMA quick_check"));
         const bool read = quick.next();
         const QString verdict = read ? quick.text(0) : quick.error();
@@ -76,6 +88,41 @@ Status AppContext::openDatabase(OpenCheck check) {
     if (Status s = Schema::migrate(m_db); !s)
         return failed(s, m_db.lastErrorIsLock());
     return Status::success();
+}
+
+namespace {
+
+QString checkedNotePath(const AppContext& ctx) {
+    return ctx.filePath(QStringLiteral("kbt.db.checked"));
+}
+
+// Size and modification time (a mode change at start leaves both alone).
+QByteArray fileStamp(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
+    return QByteArray::number(info.size()) + ' ' + QByteArray::number(modified.toMSecsSinceEpoch());
+}
+
+} // namespace
+
+void AppContext::noteDatabaseChecked() {
+    const QByteArray stamp = fileStamp(databasePath());
+    QSaveFile note(checkedNotePath(*this));
+    if (stamp.isEmpty() || !note.open(QIODevice::WriteOnly))
+        return;
+    note.write(stamp);
+    if (note.commit())
+        PrivateFiles::restrictFile(checkedNotePath(*this));
+}
+
+bool AppContext::databaseUnchangedSinceChecked() const {
+    QFile note(checkedNotePath(*this));
+    if (!note.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stamp = fileStamp(databasePath());
+    return !stamp.isEmpty() && note.read(256) == stamp;
 }
 
 QString AppContext::pageUpgradeSafetyCopyPath(const QDateTime& at) const {

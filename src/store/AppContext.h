@@ -38,8 +38,18 @@ public:
     QString databaseKey() const;
     enum class OpenCheck {
         None,
-        Quick // every page read once: a damaged file is refused instead of failing later, half-working
+        // Every page read once (a damaged file is refused instead of failing
+        // later, half-working), unless kbt.db is byte for byte the file last
+        // read whole and found sound (see noteDatabaseChecked): then the key,
+        // the schema and the pages the start reads are proof enough.
+        Quick
     };
+    // Notes kbt.db's size and modification time after it was read whole and
+    // found sound (the check at the exit backup), so that the next start need
+    // not read it whole again. Any write, a restore or another program's
+    // change makes the note stale; so does an unclean exit that wrote.
+    void noteDatabaseChecked();
+    bool databaseUnchangedSinceChecked() const;
     // Opens kbt.db with the key and brings its schema up to date. A file with
     // the old 1 KiB pages (an old shop, or an old backup just restored) is
     // first upgraded (see PageUpgrade), leaving its safety copy at

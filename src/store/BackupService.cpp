@@ -6,6 +6,7 @@
 #include "store/AppContext.h"
 #include "store/BackupArchive.h"
 #include "store/IsolatedCheck.h"
+#include "store/KeptFigures.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -113,17 +114,30 @@ Status BackupService::restore(const QString& archive) {
     // Only an archive that will really replace kbt.db leaves a safety copy behind.
     options.beforeReplace = [this] { return packSafetyCopy(); };
     const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
-    logFailure(QStringLiteral("reopening after the restore"), m_ctx.openDatabase());
+    const Status opened = m_ctx.openDatabase();
+    logFailure(QStringLiteral("reopening after the restore"), opened);
+    if (s && opened)
+        recountRestored();
     return s;
 }
 
+void BackupService::recountRestored() {
+    // A restored file comes from outside: its kept counts and sums are counted
+    // afresh rather than trusted.
+    logFailure(QStringLiteral("recounting the restored shop"), KeptFigures::recount(m_ctx.db()));
+}
+
 BackupService::AutoBackupResult BackupService::autoBackup() {
+    // kbt.db is read whole at exit, backup or not: a sound file is noted so
+    // that the next start need not read it whole again.
+    const Status fit =
+        BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick);
+    if (fit)
+        m_ctx.noteDatabaseChecked();
     if (m_ctx.config().read(ConfigKeys::AutoBackup, QStringLiteral("1")) != QStringLiteral("1"))
         return AutoBackupResult::Off;
     // A kbt.db that no longer opens or reads must not replace the last good automatic backup.
-    if (const Status fit =
-            BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick);
-        !fit) {
+    if (!fit) {
         logFailure(QStringLiteral("automatic backup skipped, kbt.db"), fit);
         return AutoBackupResult::Unfit;
     }
@@ -198,7 +212,10 @@ Status BackupService::restoreAtStart(const QString& archive) {
     if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)
         return s;
     // The restored file was checked to open with the key before it replaced kbt.db.
-    logFailure(QStringLiteral("reopening after the restore"), m_ctx.openDatabase());
+    const Status opened = m_ctx.openDatabase();
+    logFailure(QStringLiteral("reopening after the restore"), opened);
+    if (opened)
+        recountRestored();
     return Status::success();
 }
 

@@ -70,6 +70,7 @@ public:
 private:
     AppContext& m_ctx;
     Status packSafetyCopy();
+    void recountRestored();
     void rotateDatedCopies(const QDate& today, int keep);
 
     Exporter m_exporter;

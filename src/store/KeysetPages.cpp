@@ -2,6 +2,8 @@
 
 #include "store/Database.h"
 
+#include <algorithm>
+
 namespace {
 
 void bindValue(Statement& st, int pos, const QVariant& value) {
@@ -55,46 +57,138 @@ QString KeysetPages::keyCondition() const {
     return QStringLiteral("%1 >= ? AND (%1 > ? OR %2 >= ?)").arg(k[0], k[1]);
 }
 
-Status KeysetPages::mapKeys() {
+Status KeysetPages::forgetIfChanged() {
     const qint64 changeCount = m_db.changeCount();
-    if (m_mapped && m_mappedAt == changeCount)
+    if (m_readAt == changeCount)
         return Status::success();
-    m_mapped = false;
-    const bool narrow = !m_query.mapFrom.isEmpty();
-    QSet<qint64> excluded;
-    if (narrow && m_query.excluded) {
-        Outcome<QSet<qint64>> gone = m_query.excluded(m_db);
-        if (!gone)
-            return Status::failure(gone.diagnostic());
-        excluded = *gone;
-    }
-    const QString& from = narrow ? m_query.mapFrom : m_query.from;
-    const QString& condition = narrow ? m_query.mapWhere : m_query.where;
-    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
-    const QString order = m_query.keys.join(QLatin1Char(','));
-    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(order, from, where));
-    bindAll(st, narrow ? m_query.mapArgs : m_query.args);
-    m_anchors.clear();
-    qint64 rows = 0;
-    const int keyCount = static_cast<int>(m_query.keys.size());
-    while (st.next()) {
-        if (!excluded.isEmpty() && excluded.contains(st.integer(0)))
-            continue;
-        if (rows % kStride == 0)
-            m_anchors.append(readRow(st, keyCount));
-        ++rows;
-    }
-    if (!st.error().isEmpty())
-        return Status::failure(st.error());
-    m_rows = rows;
-    m_mapped = true;
-    m_mappedAt = changeCount;
+    m_readAt = changeCount;
+    m_excludedRead = false;
+    m_excluded.clear();
+    m_keys.clear();
+    m_rows = -1;
     return Status::success();
 }
 
+namespace {
+
+QString jsonNumbers(const QSet<qint64>& ids) {
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const qint64 id : ids)
+        texts.append(QString::number(id));
+    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+} // namespace
+
+Status KeysetPages::readExcluded() {
+    if (m_excludedRead)
+        return Status::success();
+    m_excluded.clear();
+    if (!m_query.mapFrom.isEmpty() && m_query.excluded) {
+        Outcome<QSet<qint64>> gone = m_query.excluded(m_db);
+        if (!gone)
+            return Status::failure(gone.diagnostic());
+        if (!gone->isEmpty()) {
+            // Only those the walk meets move its positions.
+            const QString& key = m_query.keys.constFirst();
+            const QString condition = m_query.mapWhere.isEmpty() ? QString() : m_query.mapWhere + QStringLiteral(" AND ");
+            Statement st = m_db.prepare(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 IN (SELECT value FROM json_each(?)) ORDER BY %1")
+                    .arg(key, m_query.mapFrom, condition));
+            const int pos = bindAll(st, m_query.mapArgs);
+            st.bind(pos, jsonNumbers(*gone));
+            while (st.next())
+                m_excluded.append(st.integer(0));
+            if (!st.error().isEmpty())
+                return Status::failure(st.error());
+        }
+    }
+    m_excludedRead = true;
+    return Status::success();
+}
+
+Outcome<QVariantList> KeysetPages::keyAtWalkOffset(qint64 offset) {
+    if (const auto known = m_keys.constFind(offset); known != m_keys.cend())
+        return Outcome<QVariantList>::success(*known);
+    const bool narrow = !m_query.mapFrom.isEmpty();
+    const QString& from = narrow ? m_query.mapFrom : m_query.from;
+    QStringList conditions;
+    const QString& where = narrow ? m_query.mapWhere : m_query.where;
+    if (!where.isEmpty())
+        conditions.append(QStringLiteral("(%1)").arg(where));
+    // Walk on from the nearest offset already looked up before this one.
+    auto before = m_keys.upperBound(offset);
+    const bool fromKnown = before != m_keys.begin();
+    qint64 skip = offset;
+    QVariantList start;
+    if (fromKnown) {
+        --before;
+        skip = offset - before.key();
+        start = before.value();
+        conditions.append(keyCondition());
+    }
+    const QString order = m_query.keys.join(QLatin1Char(','));
+    const QString whereText = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ");
+    Statement st =
+        m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET ?").arg(order, from, whereText));
+    int pos = bindAll(st, narrow ? m_query.mapArgs : m_query.args);
+    if (fromKnown) {
+        if (start.size() == 1) {
+            bindValue(st, pos++, start[0]);
+        } else {
+            bindValue(st, pos++, start[0]);
+            bindValue(st, pos++, start[0]);
+            bindValue(st, pos++, start[1]);
+        }
+    }
+    st.bind(pos, skip);
+    if (!st.next()) {
+        if (!st.error().isEmpty())
+            return Outcome<QVariantList>::failure(std::nullopt, st.error());
+        return Outcome<QVariantList>::success({});
+    }
+    const QVariantList key = readRow(st, static_cast<int>(m_query.keys.size()));
+    // A bounded memory of positions: enough for a session of paging.
+    if (m_keys.size() > 4096)
+        m_keys.clear();
+    m_keys.insert(offset, key);
+    return Outcome<QVariantList>::success(key);
+}
+
+Outcome<QVariantList> KeysetPages::keyAtPosition(qint64 offset) {
+    if (Status s = readExcluded(); !s)
+        return Outcome<QVariantList>::failure(std::nullopt, s.error());
+    // Every excluded key at or before the one found pushes the row one further.
+    qint64 skipped = 0;
+    for (;;) {
+        Outcome<QVariantList> key = keyAtWalkOffset(offset + skipped);
+        if (!key || key->isEmpty() || m_excluded.isEmpty())
+            return key;
+        const qint64 at = key->constFirst().toLongLong();
+        const qint64 before = std::upper_bound(m_excluded.cbegin(), m_excluded.cend(), at) - m_excluded.cbegin();
+        if (before == skipped)
+            return key;
+        skipped = before;
+    }
+}
+
 Outcome<qint64> KeysetPages::rowCount() {
-    if (Status s = mapKeys(); !s)
+    if (Status s = forgetIfChanged(); !s)
         return Outcome<qint64>::failure(std::nullopt, s.error());
+    if (m_rows >= 0)
+        return Outcome<qint64>::success(m_rows);
+    if (Status s = readExcluded(); !s)
+        return Outcome<qint64>::failure(std::nullopt, s.error());
+    const bool narrow = !m_query.mapFrom.isEmpty();
+    const QString& where = narrow ? m_query.mapWhere : m_query.where;
+    Statement st = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                                    .arg(narrow ? m_query.mapFrom : m_query.from,
+                                         where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    bindAll(st, narrow ? m_query.mapArgs : m_query.args);
+    if (!st.next())
+        return Outcome<qint64>::failure(std::nullopt, st.error());
+    m_rows = st.integer(0) - m_excluded.size();
     return Outcome<qint64>::success(m_rows);
 }
 
@@ -103,26 +197,28 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
         first = 1;
     if (count <= 0)
         return Outcome<ListRows>::success({});
-    const qint64 anchor = (first - 1) / kStride;
-    const qint64 skip = (first - 1) % kStride;
-    // The first stride needs no map: page 1 costs one indexed read.
-    if (anchor > 0) {
-        if (Status s = mapKeys(); !s)
-            return Outcome<ListRows>::failure(std::nullopt, s.error());
-        if (anchor >= m_anchors.size())
+    if (Status s = forgetIfChanged(); !s)
+        return Outcome<ListRows>::failure(std::nullopt, s.error());
+    // The first page needs no lookup: one indexed read.
+    QVariantList key;
+    if (first > 1) {
+        Outcome<QVariantList> found = keyAtPosition(first - 1);
+        if (!found)
+            return Outcome<ListRows>::failure(std::nullopt, found.diagnostic());
+        if (found->isEmpty())
             return Outcome<ListRows>::success({});
+        key = *found;
     }
     QStringList conditions;
     if (!m_query.where.isEmpty())
         conditions.append(QStringLiteral("(%1)").arg(m_query.where));
-    if (anchor > 0)
+    if (!key.isEmpty())
         conditions.append(keyCondition());
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ");
-    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
                                     .arg(m_query.columns, m_query.from, where, m_query.keys.join(QLatin1Char(','))));
     int pos = bindAll(st, m_query.args);
-    if (anchor > 0) {
-        const QVariantList& key = m_anchors[anchor];
+    if (!key.isEmpty()) {
         if (key.size() == 1) {
             bindValue(st, pos++, key[0]);
         } else {
@@ -131,8 +227,7 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
             bindValue(st, pos++, key[1]);
         }
     }
-    st.bind(pos++, static_cast<qint64>(count));
-    st.bind(pos, skip);
+    st.bind(pos, static_cast<qint64>(count));
     ListRows rows;
     const int columns = st.columnCount();
     while (st.next())

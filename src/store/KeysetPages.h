@@ -4,6 +4,7 @@
 #include "common/Result.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,13 +33,15 @@ struct ListQuery {
 
 using ListRows = QList<QVariantList>;
 
-// Reads one page of a list without walking to it: a sparse map from position
-// to key (every kStride-th key, taken with one walk over the keys only) finds
-// the page's first row by index, and at most kStride - 1 rows are skipped.
-// A row written since the map was made (a delete, a return, a clearing, by
-// any window) can move every later position, so the map is made again then.
+// Reads one page of a list without walking it whole: the key at the page's
+// position comes from one narrow query over the keys only (an index walk,
+// from the nearest position already looked up), then the page is read from
+// that key by index. A row written since (a delete, a return, a clearing, by
+// any window) can move every later position, so what was looked up is
+// forgotten then.
 class KeysetPages {
 public:
+    // Lists longer than this have later pages that need a position looked up.
     static constexpr int kStride = 128;
 
     KeysetPages(Database& db, ListQuery query);
@@ -47,7 +50,7 @@ public:
 
     // Rows first .. first + count - 1, counting from 1; fewer past the end.
     Outcome<ListRows> page(qint64 first, int count);
-    // The number of rows the query gives (walks the keys once, then known).
+    // The number of rows the query gives (one count over the keys, then known).
     Outcome<qint64> rowCount();
     // Every row in order, streamed; the callback returns false to stop.
     Status forEachRow(const std::function<bool(const QVariantList& row)>& take);
@@ -59,15 +62,22 @@ public:
     Outcome<qint64> largestKey();
 
 private:
-    Status mapKeys();
+    Status forgetIfChanged();
+    Status readExcluded();
+    // The key of the row at offset (from 0) among the narrow walk's rows,
+    // excluded ones counted; empty past the end.
+    Outcome<QVariantList> keyAtWalkOffset(qint64 offset);
+    // The key of the list's row at offset (from 0); empty past the end.
+    Outcome<QVariantList> keyAtPosition(qint64 offset);
     QString keyCondition() const;
 
     Database& m_db;
     ListQuery m_query;
-    bool m_mapped = false;
-    qint64 m_mappedAt = 0; // the database's change count the map was made at
-    QList<QVariantList> m_anchors; // the keys at positions 1, 1 + kStride, 1 + 2 kStride, ...
-    qint64 m_rows = 0;
+    qint64 m_readAt = -1;              // the database's change count what follows was read at
+    bool m_excludedRead = false;
+    QList<qint64> m_excluded;          // ascending: keys of the walk that the list leaves out
+    QMap<qint64, QVariantList> m_keys; // walk offset -> key, as looked up
+    qint64 m_rows = -1;
 };
 
 namespace ListSql {

@@ -3,6 +3,7 @@
 #include "common/PrivateFiles.h"
 
 #include "store/Database.h"
+#include "store/KeptFigures.h"
 #include "store/PasswordHash.h"
 
 #include <QFile>
@@ -173,6 +174,12 @@ CREATE TABLE IF NOT EXISTS reminder_mark (
 );
 )SQL";
 
+// The rental desk counts a member's rentals of one day and marker for every
+// open rental: this index answers each count from the member's own entries.
+const char* const kMemberDays = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
+)SQL";
+
 struct Column {
     const char* caption;
     int width;
@@ -245,17 +252,19 @@ namespace {
 
 // The steps after version from up to version to, each guarded by its number.
 Status runSteps(Database& db, int from, int to) {
-    const std::pair<int, const char*> steps[] = {
-        {1, kVersion1},
-        {2, kVersion2},
-        {3, kVersion3},
-        {Schema::kMoneyLogVersion, kMoneyLog},
-        {Schema::kReminderMarksVersion, kReminderMarks},
+    const std::pair<int, QString> steps[] = {
+        {1, QString::fromUtf8(kVersion1)},
+        {2, QString::fromUtf8(kVersion2)},
+        {3, QString::fromUtf8(kVersion3)},
+        {Schema::kMoneyLogVersion, QString::fromUtf8(kMoneyLog)},
+        {Schema::kReminderMarksVersion, QString::fromUtf8(kReminderMarks)},
+        {Schema::kMemberDaysVersion, QString::fromUtf8(kMemberDays)},
+        {Schema::kKeptFiguresVersion, KeptFigures::migrationScript()},
         // Later versions add their steps here.
     };
     for (const auto& [version, script] : steps) {
         if (from < version && version <= to) {
-            if (Status s = db.execScript(QString::fromUtf8(script)); !s)
+            if (Status s = db.execScript(script); !s)
                 return s;
         }
     }

@@ -11,7 +11,11 @@ namespace Schema {
 constexpr int kMoneyLogVersion = 4;
 // The step that added the reminder marks.
 constexpr int kReminderMarksVersion = 5;
-constexpr int kCurrentVersion = 5;
+// The step that added the index of a member's rentals by day.
+constexpr int kMemberDaysVersion = 6;
+// The step that added the kept counts and sums (kept_figure and its triggers).
+constexpr int kKeptFiguresVersion = 7;
+constexpr int kCurrentVersion = 7;
 
 // Brings an opened database up to the current version, one step at a time.
 Status migrate(Database& db);

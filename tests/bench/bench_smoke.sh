@@ -6,18 +6,20 @@ bin="$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$bin/bookshop-bench" generate "$dir/shop" --rentals 1000
-"$bin/bookshop-bench" run "$dir/shop" --runs 1 --write "$dir/PERFORMANCE.md" >"$dir/out.txt"
+# No cold starts here: emptying the page cache would slow everything else on the machine.
+"$bin/bookshop-bench" run "$dir/shop" --runs 1 --no-cold --write "$dir/PERFORMANCE.md" >"$dir/out.txt"
 cat "$dir/out.txt"
-# Header, 9 rows per list, 3 of the rental desk, statistics and clearing,
-# 2 backup, restore, 2 compaction, 4 of the start.
+# Header, 8 rows per list and a counter click of rentals, 4 of the rental
+# desk, statistics, clearing, backup, restore, compaction, 4 of the start.
 rows=$(grep -c '^| ' "$dir/out.txt")
-if [ "$rows" -ne 42 ]; then
-    echo "expected 42 table lines, got $rows" >&2
+if [ "$rows" -ne 40 ]; then
+    echo "expected 40 table lines, got $rows" >&2
     exit 1
 fi
 if grep -q 'failed' "$dir/out.txt"; then
     echo "a measurement failed" >&2
     exit 1
 fi
-grep -q '^| rentals: page at the last ' "$dir/PERFORMANCE.md"
-grep -q '^| start to the login window, this shop' "$dir/PERFORMANCE.md"
+grep -q '^| rentals: the next page after the last ' "$dir/PERFORMANCE.md"
+grep -q '^| rentals: search matching nothing, as the window runs it ' "$dir/PERFORMANCE.md"
+grep -q '^| start to the login window, warm, this shop' "$dir/PERFORMANCE.md"

@@ -1,5 +1,7 @@
 #include "CrashDay.h"
 
+#include "KeptFiguresCheck.h"
+
 #include "TestClocks.h"
 #include "books/BookCatalog.h"
 #include "members/MemberAccounts.h"
@@ -255,6 +257,8 @@ QStringList CrashDay::violations(Database& db) {
     if (!check.next() || check.text(0) != QStringLiteral("ok"))
         out << QStringLiteral("integrity_check: %1 %2").arg(check.text(0), check.error());
     check = Statement();
+    // The counts and sums kept with every write equal the rows, whatever was killed.
+    out << keptFigureBreaches(db);
 
     listBreaches(db, QStringLiteral("lent book without exactly one unreturned rental"),
                  QStringLiteral("SELECT tsid FROM tsk WHERE cjh='出借' AND "

@@ -139,13 +139,14 @@ void ListChangesTest::changeCountFollowsWrites() {
     QVERIFY(read.next());
     QCOMPARE(db.changeCount(), start);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES ('1-1'), ('1-2')")));
-    QCOMPARE(db.changeCount(), start + 2);
+    // The two rows and, once for each, the books' count kept by its trigger.
+    QCOMPARE(db.changeCount(), start + 4);
     {
         // Rolled back, the rows may still have moved meanwhile: counted.
         Transaction tx(db);
         QVERIFY(db.exec(QStringLiteral("DELETE FROM tsk")));
     }
-    QVERIFY(db.changeCount() > start + 2);
+    QVERIFY(db.changeCount() > start + 4);
     // Closed and opened again (a restore), the count never goes back.
     const qint64 beforeClose = db.changeCount();
     shop.ctx().closeDatabase();

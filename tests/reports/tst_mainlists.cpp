@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
 namespace {
 
 QString s(const char16_t* t) {
@@ -79,6 +83,63 @@ QList<QStringList> cellsOf(const QList<ListRow>& rows) {
     return out;
 }
 
+// Folds only A-Z, as the engine's LIKE and NOCASE do.
+QString asciiLower(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+// The rentals a search should list, worked out here from the three tables
+// read plainly: every (rental, book, member) with equal numbers, in rental,
+// book and member id order. A row is named by its rent, its title and name.
+QStringList expectedSearch(Database& db, int choice, const QString& text) {
+    struct Row {
+        qint64 id;
+        QStringList values;
+    };
+    auto readAll = [&](const QString& sql) {
+        QList<Row> rows;
+        Statement st = db.prepare(sql);
+        while (st.next()) {
+            QStringList v;
+            for (int i = 1; i < st.columnCount(); ++i)
+                v << (st.isNull(i) ? QString() : st.text(i));
+            rows.append({st.integer(0), v});
+        }
+        return rows;
+    };
+    const QList<Row> rentals = readAll(QStringLiteral("SELECT id, hyid, tsid, CAST(rzj AS INTEGER) FROM zjk"));
+    const QList<Row> books = readAll(QStringLiteral("SELECT id, tsid, sm FROM tsk"));
+    const QList<Row> members = readAll(QStringLiteral("SELECT id, hyid, hyxm FROM hyk"));
+    const QString needle = asciiLower(text);
+    QList<std::tuple<qint64, qint64, qint64, QString>> found;
+    for (const Row& r : rentals) {
+        for (const Row& b : books) {
+            if (r.values[1].isEmpty() || asciiLower(b.values[0]) != asciiLower(r.values[1]))
+                continue;
+            for (const Row& m : members) {
+                if (r.values[0].isEmpty() || asciiLower(m.values[0]) != asciiLower(r.values[0]))
+                    continue;
+                const QString searched = choice == 21   ? r.values[0]
+                                         : choice == 22 ? r.values[1]
+                                         : choice == 23 ? m.values[1]
+                                                        : b.values[1];
+                if (asciiLower(searched).contains(needle))
+                    found.append({r.id, b.id, m.id, r.values[2] + '|' + b.values[1] + '|' + m.values[1]});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    for (const auto& f : found)
+        names << std::get<3>(f);
+    return names;
+}
+
 } // namespace
 
 class MainListsTest : public QObject {
@@ -95,6 +156,8 @@ private slots:
     void searchTakesTextLiterally_data();
     void searchTakesTextLiterally();
     void searchOfMembersShowsOnePage();
+    void rentalSearchAsTheWindowRunsIt_data();
+    void rentalSearchAsTheWindowRunsIt();
     void bookCounters();
     void memberAndRentalCounters();
     void rankings();
@@ -312,6 +375,90 @@ void MainListsTest::searchOfMembersShowsOnePage() {
     QCOMPARE(page.size(), 20);
     QCOMPARE(page.first().cells[1], QStringLiteral("M0"));
     QCOMPARE(*source.pagerCount(), 30);
+}
+
+void MainListsTest::rentalSearchAsTheWindowRunsIt_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("many"); // more rentals than are read by number
+
+    const struct {
+        const char* name;
+        int choice;
+        QString text;
+        bool alsoMany; // run again over more rentals than are read by number
+    } cases[] = {
+        {"title with a quote", 24, u"O'"_qs, true},
+        {"title with %", 24, u"0%"_qs, false},
+        {"title with _", 24, u"a_b"_qs, false},
+        {"title with a backslash", 24, u"c\\d"_qs, false},
+        {"title in other case", 24, u"ABC"_qs, true},
+        {"title in Chinese", 24, u"纯爱"_qs, false},
+        {"title matching nothing", 24, u"zzz"_qs, true},
+        {"title of every book", 24, u""_qs, true},
+        {"member name with %", 23, u"50%"_qs, false},
+        {"member name, quote", 23, u"'"_qs, true},
+        {"member name matching nothing", 23, u"zzz"_qs, false},
+        {"member number, any case", 21, u"m1"_qs, true},
+        {"member number with _", 21, u"_"_qs, false},
+        {"book number, any case", 22, u"b-1"_qs, true},
+        {"book number with %", 22, u"%"_qs, false},
+    };
+    for (const auto& c : cases) {
+        QTest::addRow("few: %s", c.name) << c.choice << c.text << false;
+        if (c.alsoMany)
+            QTest::addRow("many: %s", c.name) << c.choice << c.text << true;
+    }
+}
+
+void MainListsTest::rentalSearchAsTheWindowRunsIt() {
+    QFETCH(int, choice);
+    QFETCH(QString, text);
+    QFETCH(bool, many);
+    TestShop shop;
+    Database& db = shop.db();
+    Transaction tx(db);
+    insertBook(db, "B-1", s(u"100%纯爱"), s(u"在库"));
+    insertBook(db, "b-1", "aBc", s(u"在库")); // the same number in other case: both rows join
+    insertBook(db, "B-2", s(u"1000纯爱"), s(u"在库"));
+    insertBook(db, "B-3", "a_b", s(u"在库"));
+    insertBook(db, "B-4", "axb", s(u"在库"));
+    insertBook(db, "B-5", "O'Brien", s(u"在库"));
+    insertBook(db, "B-6", "c\\d", s(u"在库"));
+    insertBook(db, "B-10", "abc", s(u"在库"));
+    insertMember(db, "M1", s(u"张三"), s(u"初级会员"));
+    insertMember(db, "m10", s(u"王50%"), s(u"初级会员"));
+    insertMember(db, "M3", s(u"O'Neil"), s(u"初级会员"));
+    insertMember(db, "M_4", "abc", s(u"初级会员"));
+    const QStringList rentalMembers = {"M1", "M10", "m3", "M_4", "M9"}; // M9 is nobody
+    const QStringList rentalBooks = {"B-1", "B-2", "b-3", "B-5", "B-6", "B-10", "B-4", "B-99"}; // B-99 is gone
+    // Far more rentals than are read by number, or a few; the ids have gaps.
+    const int rentals = many ? MainListSource::kIndexedMatches * 2 : 60;
+    Statement add = db.prepare(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, rzj, jsrq, hf, qf) VALUES (?,?,?,?,?,?,?)"));
+    for (int i = 0; i < rentals; ++i) {
+        add.reset();
+        add.bindAll(qint64(i) * 3 + (i % 7 == 0 ? MainListSource::kSearchStep : 0) + 1,
+                    rentalMembers[i % rentalMembers.size()], rentalBooks[(i / 2) % rentalBooks.size()], i,
+                    QDate(2026, 3, 1), s(u"未还"), s(u"未清"));
+        QVERIFY(add.exec());
+    }
+    QVERIFY(tx.commit());
+
+    const MainList list = MainList::search(ListKind::Rentals, choice, text);
+    MainListSource source(db, list);
+    QStringList found;
+    for (int steps = 0;; ++steps) {
+        QVERIFY(steps < 1000);
+        Outcome<MainListSource::SearchStep> step = source.nextSearchStep(std::numeric_limits<int>::max());
+        QVERIFY2(step, qPrintable(step.diagnostic()));
+        for (const ListRow& row : step->rows)
+            found << row.cells[8] + '|' + row.cells[4] + '|' + row.cells[1];
+        if (step->done)
+            break;
+    }
+    const QStringList expected = expectedSearch(db, choice, text);
+    QCOMPARE(found.size(), expected.size());
+    QCOMPARE(found, expected);
 }
 
 void MainListsTest::bookCounters() {

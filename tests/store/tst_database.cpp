@@ -2,10 +2,13 @@
 #include "TestShop.h"
 
 #include "common/DateText.h"
+#include "store/BackupService.h"
 #include "store/PasswordHash.h"
 #include "store/Schema.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 class DatabaseTest : public QObject {
@@ -28,6 +31,8 @@ private slots:
     void deliveredSeedRows();
     void migrateIsIdempotentAndRefusesNewerFiles();
     void earlierVersionGainsTheClearingHistory();
+    void startReadsWholeOnlyAFileNotReadWholeAtExit_data();
+    void startReadsWholeOnlyAFileNotReadWholeAtExit();
     void openRefusesMissingAndEmptyFiles();
     void createNeverOverwrites();
     void passwordHashes_data();
@@ -222,10 +227,10 @@ void DatabaseTest::deliveredFileIsEncryptedWithTheConfiguredKey() {
     QStringList tables;
     while (st.next())
         tables << st.text(0);
-    // The seven tables of the shop, plus the clearing log, the archive of cleared rentals, the money log
-    // and the reminder marks.
-    QCOMPARE(tables, (QStringList{"hyk", "kbt", "ledger_clearing", "money_log", "reminder_mark", "tsk", "tslx", "yfk",
-                                  "zjk", "zjk_archive", "窗口设置"}));
+    // The seven tables of the shop, plus the clearing log, the archive of cleared rentals, the money log,
+    // the reminder marks and the kept counts and sums.
+    QCOMPARE(tables, (QStringList{"hyk", "kbt", "kept_figure", "ledger_clearing", "money_log", "reminder_mark", "tsk",
+                                  "tslx", "yfk", "zjk", "zjk_archive", "窗口设置"}));
 }
 
 void DatabaseTest::deliveredSeedRows() {
@@ -346,6 +351,59 @@ void DatabaseTest::displayDates() {
     QCOMPARE(DateText::display(date), shown);
     QCOMPARE(DateText::displayStored(DateText::toStore(date)), shown);
     QCOMPARE(DateText::fromStore(DateText::toStore(date)), date);
+}
+
+void DatabaseTest::startReadsWholeOnlyAFileNotReadWholeAtExit_data() {
+    QTest::addColumn<bool>("checkedAtExit"); // the exit read it whole and noted it
+    QTest::addColumn<bool>("touchedSince");  // its modification time moved since
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("never read whole: read now") << false << false << false;
+    QTest::newRow("read whole at exit, changed since: read now") << true << true << false;
+    QTest::newRow("read whole at exit, the same file: the start reads what it needs") << true << false << true;
+}
+
+// A page far from anything the start reads is torn. Unless kbt.db is the very
+// file the last exit read whole, the start reads every page and refuses it;
+// the same file as at exit opens at once, and the torn page is refused when
+// it is read, never used.
+void DatabaseTest::startReadsWholeOnlyAFileNotReadWholeAtExit() {
+    QFETCH(bool, checkedAtExit);
+    QFETCH(bool, touchedSince);
+    QFETCH(bool, opens);
+    TestShop shop;
+    QVERIFY(QDir().mkpath(shop.ctx().backupFolder()));
+    {
+        Transaction tx(shop.db());
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, lxdz) VALUES (?, ?, ?)"),
+                                   QStringLiteral("M%1").arg(i), QStringLiteral("会员%1").arg(i),
+                                   QString(200, QLatin1Char('x'))));
+        QVERIFY(tx.commit());
+    }
+    shop.ctx().closeDatabase();
+    if (checkedAtExit) {
+        BackupService(shop.ctx()).autoBackup();
+        QVERIFY(QFileInfo::exists(shop.path(QStringLiteral("kbt.db.checked"))));
+    }
+    const QString path = shop.ctx().databasePath();
+    const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 2 * 4096)); // a page of the members' rows
+        file.write(QByteArray(4096, 'x'));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(touchedSince ? modified.addSecs(5) : modified, QFileDevice::FileModificationTime));
+    file.close();
+
+    QCOMPARE(shop.ctx().openDatabase(AppContext::OpenCheck::Quick).ok(), opens);
+    if (opens) {
+        Statement all = shop.db().prepare(QStringLiteral("SELECT max(length(lxdz)) FROM hyk"));
+        QVERIFY(!all.next());
+        QVERIFY(!all.error().isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(DatabaseTest)

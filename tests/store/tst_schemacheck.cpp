@@ -19,6 +19,13 @@ namespace {
 const QString kLongValue =
     QStringLiteral("UPDATE tsk SET sm = (SELECT substr(hex(zeroblob(%1)), 1, %2)) WHERE tsid='1-1';");
 
+// What versions 6 and 7 added, taken away again to make an older file.
+const QString kBeforeVersion6 = QStringLiteral(
+    "DROP INDEX zjk_member_day; DROP TRIGGER kept_zjk_insert; DROP TRIGGER kept_zjk_delete; "
+    "DROP TRIGGER kept_zjk_update; DROP TRIGGER kept_tsk_insert; DROP TRIGGER kept_tsk_delete; "
+    "DROP TRIGGER kept_tsk_update; DROP TRIGGER kept_hyk_insert; DROP TRIGGER kept_hyk_delete; "
+    "DROP TRIGGER kept_hyk_update; DROP TABLE kept_figure; ");
+
 } // namespace
 
 class SchemaCheckTest : public QObject {
@@ -59,14 +66,16 @@ void SchemaCheckTest::craftedShopIsRefused_data() {
     QTest::newRow("as the program made it") << "" << true << true;
     QTest::newRow("a title as long as allowed") << kLongValue.arg(limit).arg(limit) << true << true;
     QTest::newRow("made before the reminder marks (version 4)")
-        << "DROP TABLE reminder_mark; PRAGMA user_version = 4;" << true << true;
+        << kBeforeVersion6 + "DROP TABLE reminder_mark; PRAGMA user_version = 4;" << true << true;
     QTest::newRow("made before the ledger archive (version 2)")
-        << "DROP TABLE reminder_mark; DROP TABLE money_log; DROP TABLE zjk_archive; DROP TABLE ledger_clearing; "
-           "DROP INDEX zjk_qf_hjzj; DROP INDEX zjk_bsyj; DROP INDEX hyk_zfje; PRAGMA user_version = 2;"
+        << kBeforeVersion6 +
+               "DROP TABLE reminder_mark; DROP TABLE money_log; DROP TABLE zjk_archive; DROP TABLE ledger_clearing; "
+               "DROP INDEX zjk_qf_hjzj; DROP INDEX zjk_bsyj; DROP INDEX hyk_zfje; PRAGMA user_version = 2;"
         << true << true;
     QTest::newRow("an early version 2 without zjk_id")
-        << "DROP TABLE reminder_mark; DROP TABLE money_log; DROP TABLE zjk_archive; DROP TABLE ledger_clearing; "
-           "DROP INDEX zjk_qf_hjzj; DROP INDEX zjk_bsyj; DROP INDEX hyk_zfje; DROP INDEX zjk_id; "
+        << kBeforeVersion6 +
+               "DROP TABLE reminder_mark; DROP TABLE money_log; DROP TABLE zjk_archive; DROP TABLE ledger_clearing; "
+               "DROP INDEX zjk_qf_hjzj; DROP INDEX zjk_bsyj; DROP INDEX hyk_zfje; DROP INDEX zjk_id; "
            "PRAGMA user_version = 2;"
         << true << true;
     QTest::newRow("planner statistics") << "ANALYZE;" << true << true;

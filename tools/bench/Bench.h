@@ -21,6 +21,8 @@ struct RunOptions {
     int runs = 5;
     QString writeTo; // docs/PERFORMANCE.md, or empty
     QString note;    // a line for the written file
+    bool noStart = false; // leave out the start rows (they need the program and a display)
+    bool noCold = false;  // leave out the cold starts (they empty the machine's page cache)
 };
 int run(const RunOptions& options);
 

@@ -1,5 +1,5 @@
 // bookshop-bench generate <folder> [--rentals N] [--seed S]
-// bookshop-bench run <folder> [--runs K] [--write docs/PERFORMANCE.md] [--note TEXT]
+// bookshop-bench run <folder> [--runs K] [--write docs/PERFORMANCE.md] [--note TEXT] [--no-start] [--no-cold]
 // A tool run by hand over generated shops; CTest runs it only at a tiny size.
 #include "Bench.h"
 
@@ -14,7 +14,7 @@ QString option(const QStringList& args, const QString& name, const QString& fall
 
 int usage() {
     Bench::err() << "usage: bookshop-bench generate <folder> [--rentals N] [--seed S]\n"
-                    "       bookshop-bench run <folder> [--runs K] [--write FILE] [--note TEXT]\n";
+                    "       bookshop-bench run <folder> [--runs K] [--write FILE] [--note TEXT] [--no-start] [--no-cold]\n";
     return 2;
 }
 
@@ -40,6 +40,8 @@ int main(int argc, char* argv[]) {
         options.runs = option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
         options.writeTo = option(args, QStringLiteral("--write"));
         options.note = option(args, QStringLiteral("--note"));
+        options.noStart = args.contains(QStringLiteral("--no-start"));
+        options.noCold = args.contains(QStringLiteral("--no-cold"));
         if (options.runs < 1)
             return usage();
         return Bench::run(options);

@@ -152,11 +152,6 @@ void MainListController::search() {
     stopSearch();
     m_shown = MainList::search(m_list.kind, m_w.searchChoice->currentData().toInt(), text);
     m_search = std::make_unique<MainListSource>(m_ctx.db(), m_shown);
-    Outcome<qint64> end = m_search->lastId();
-    if (!end)
-        report(end.notice(), end.diagnostic());
-    m_searchEnd = end ? *end : 0;
-    m_searchAfter = 0;
     m_searchLimit = m_shown.searchShowsAll() ? std::numeric_limits<int>::max() : ListFillers::rowsPerPage(m_w.list);
     ListFillers::fillPage(m_w.list, {});
     m_searching = true;
@@ -167,18 +162,17 @@ void MainListController::continueSearch(int run) {
     if (run != m_searchRun || !m_search)
         return;
     const int shown = m_w.list->topLevelItemCount();
-    Outcome<QList<ListRow>> rows = m_search->searchStep(m_searchAfter, m_searchLimit - shown);
-    if (rows)
-        ListFillers::appendRows(m_w.list, *rows);
+    Outcome<MainListSource::SearchStep> step = m_search->nextSearchStep(m_searchLimit - shown);
+    if (step)
+        ListFillers::appendRows(m_w.list, step->rows);
     else
-        report(rows.notice(), rows.diagnostic());
+        report(step.notice(), step.diagnostic());
     // A search of books lists every match; the others one page that shows whole.
     const bool onePage = !m_shown.searchShowsAll();
     fitColumns(onePage, shown);
     if (onePage)
         m_searchLimit = std::min(m_searchLimit, ListFillers::rowsPerPage(m_w.list));
-    m_searchAfter += MainListSource::kSearchStep;
-    if (!rows || m_w.list->topLevelItemCount() >= m_searchLimit || m_searchAfter >= m_searchEnd) {
+    if (!step || step->done || m_w.list->topLevelItemCount() >= m_searchLimit) {
         m_searching = false;
         m_search.reset();
         emit searchFinished();

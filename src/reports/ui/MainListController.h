@@ -106,8 +106,6 @@ private:
     std::unique_ptr<MainListSource> m_search; // the running search
     int m_searchRun = 0;                      // which search the queued step belongs to
     bool m_searching = false;
-    qint64 m_searchAfter = 0;
-    qint64 m_searchEnd = 0;
     int m_searchLimit = 0;
     // Asked for while a database job ran: done when it ended.
     bool m_pagePending = false;

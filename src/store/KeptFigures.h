@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/Outcome.h"
+#include "common/Result.h"
+
+#include <QHash>
+#include <QString>
+
+class Database;
+
+// Counts and sums the status panel and the statistics show, kept in the table
+// kept_figure by triggers in the same transaction as every write of the rows
+// they count, so reading them costs the same on any size of shop. The names:
+//   zjk.hf=<hf>, zjk.qf=<qf>, zjk.qf.hf=未清已还   rentals by flag
+//   tsk.cjh=<state>                                 books by state
+//   hyk, hyk.hylx=<type>                            members, and by type
+//   zjk.hjzj.qf=已清, zjk.bsyj, hyk.zfje            sums in ten-thousandths of a yuan
+namespace KeptFigures {
+
+// The migration step that makes the table, fills it by a full count and adds
+// its triggers.
+QString migrationScript();
+
+// The figures as kept.
+Outcome<QHash<QString, qint64>> read(Database& db);
+// The figures counted afresh from the tables.
+Outcome<QHash<QString, qint64>> count(Database& db);
+// Whether the kept figures equal a full count; the failure names the first that differs.
+Status verify(Database& db);
+// The repair: every figure counted again from the tables, in one transaction.
+Status recount(Database& db);
+
+} // namespace KeptFigures

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+
+// The figures kept_figure should hold, worked out here from every row read
+// plainly (not by the program's own counting queries), and the ones it gets
+// wrong: one line per figure that differs, none when all agree.
+inline QStringList keptFigureBreaches(Database& db) {
+    QHash<QString, qint64> expected;
+    const QStringList names = {u"zjk.hf=已还"_qs,     u"zjk.hf=未还"_qs,     u"zjk.qf=已清"_qs,       u"zjk.qf=未清"_qs,
+                               u"zjk.qf.hf=未清已还"_qs, u"zjk.hjzj.qf=已清"_qs, u"zjk.bsyj"_qs,          u"tsk.cjh=出借"_qs,
+                               u"tsk.cjh=在库"_qs,    u"tsk.cjh=丢失"_qs,    u"hyk"_qs,               u"hyk.hylx=初级会员"_qs,
+                               u"hyk.hylx=中级会员"_qs, u"hyk.hylx=高级会员"_qs, u"hyk.hylx=VIP会员"_qs, u"hyk.zfje"_qs};
+    for (const QString& name : names)
+        expected.insert(name, 0);
+    const auto tenThousandths = [](const Statement& st, int column) {
+        return st.isNull(column) ? 0 : static_cast<qint64>(std::llround(st.number(column) * 10000.0));
+    };
+    const auto bump = [&](const QString& name, qint64 by) {
+        if (expected.contains(name))
+            expected[name] += by;
+    };
+    QStringList out;
+    Statement rentals = db.prepare(u"SELECT hf, qf, hjzj, bsyj FROM zjk"_qs);
+    while (rentals.next()) {
+        const QString hf = rentals.text(0);
+        const QString qf = rentals.text(1);
+        bump(u"zjk.hf="_qs + hf, 1);
+        bump(u"zjk.qf="_qs + qf, 1);
+        if (qf == u"未清"_qs && hf == u"已还"_qs)
+            bump(u"zjk.qf.hf=未清已还"_qs, 1);
+        if (qf == u"已清"_qs)
+            bump(u"zjk.hjzj.qf=已清"_qs, tenThousandths(rentals, 2));
+        bump(u"zjk.bsyj"_qs, tenThousandths(rentals, 3));
+    }
+    Statement books = db.prepare(u"SELECT cjh FROM tsk"_qs);
+    while (books.next())
+        bump(u"tsk.cjh="_qs + books.text(0), 1);
+    Statement members = db.prepare(u"SELECT hylx, zfje FROM hyk"_qs);
+    while (members.next()) {
+        bump(u"hyk"_qs, 1);
+        bump(u"hyk.hylx="_qs + members.text(0), 1);
+        bump(u"hyk.zfje"_qs, tenThousandths(members, 1));
+    }
+    if (!rentals.error().isEmpty() || !books.error().isEmpty() || !members.error().isEmpty())
+        out << u"kept figures: cannot read the rows"_qs;
+    QHash<QString, qint64> kept;
+    Statement st = db.prepare(u"SELECT name, n FROM kept_figure"_qs);
+    while (st.next())
+        kept.insert(st.text(0), st.integer(1));
+    for (const QString& name : names) {
+        if (!kept.contains(name))
+            out << QStringLiteral("kept figure %1 is missing").arg(name);
+        else if (kept.value(name) != expected.value(name))
+            out << QStringLiteral("kept figure %1 is %2, the rows give %3").arg(name).arg(kept.value(name)).arg(expected.value(name));
+    }
+    if (kept.size() != names.size())
+        out << QStringLiteral("kept_figure holds %1 rows, not %2").arg(kept.size()).arg(names.size());
+    return out;
+}
