@@ -8,8 +8,8 @@
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
@@ -109,12 +109,13 @@ QByteArray fileStamp(const QString& path) {
 
 void AppContext::noteDatabaseChecked() {
     const QByteArray stamp = fileStamp(databasePath());
-    QSaveFile note(checkedNotePath(*this));
-    if (stamp.isEmpty() || !note.open(QIODevice::WriteOnly))
+    // Written in place: a note cut short by a kill matches no file, and the
+    // next start reads the file whole; nothing is left beside it.
+    QFile note(checkedNotePath(*this));
+    if (stamp.isEmpty() || !note.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
+    PrivateFiles::restrictFile(checkedNotePath(*this));
     note.write(stamp);
-    if (note.commit())
-        PrivateFiles::restrictFile(checkedNotePath(*this));
 }
 
 bool AppContext::databaseUnchangedSinceChecked() const {

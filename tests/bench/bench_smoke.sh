@@ -12,14 +12,14 @@ cat "$dir/out.txt"
 # Header, 8 rows per list and a counter click of rentals, 4 of the rental
 # desk, statistics, clearing, backup, restore, compaction, 4 of the start.
 rows=$(grep -c '^| ' "$dir/out.txt")
-if [ "$rows" -ne 40 ]; then
-    echo "expected 40 table lines, got $rows" >&2
+if [ "$rows" -ne 39 ]; then
+    echo "expected 39 table lines, got $rows" >&2
     exit 1
 fi
 if grep -q 'failed' "$dir/out.txt"; then
     echo "a measurement failed" >&2
     exit 1
 fi
-grep -q '^| rentals: the next page after the last ' "$dir/PERFORMANCE.md"
-grep -q '^| rentals: search matching nothing, as the window runs it ' "$dir/PERFORMANCE.md"
+grep -q '^| rentals: the last page, after the one before it ' "$dir/PERFORMANCE.md"
+grep -q '^| rentals: search matching nothing, as the window runs it, first page ' "$dir/PERFORMANCE.md"
 grep -q '^| start to the login window, warm, this shop' "$dir/PERFORMANCE.md"

@@ -129,7 +129,7 @@ namespace {
 // and complete archives, never a leftover of the operation the kill stopped.
 QStringList strays(const QString& folder) {
     static const QList<std::pair<QString, QRegularExpression>> allowed{
-        {QString(), QRegularExpression(QStringLiteral("^(kbt\\.db(-journal)?|bookshop\\.lock)$"))},
+        {QString(), QRegularExpression(QStringLiteral("^(kbt\\.db(-journal|\\.checked)?|bookshop\\.lock)$"))},
         {QStringLiteral("备份"),
          QRegularExpression(QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6})\\.bf$"))},
         {QStringLiteral("外面"), QRegularExpression(QStringLiteral("^外面\\.bf$"))},

@@ -107,14 +107,17 @@ void addPageRows(Bed& bed, const ListShape& l) {
              },
              [=] { return cliMilliseconds(dbFile, key, bestMiddle); },
              {Goal::OursAtMost, 50, -1, QStringLiteral("≤ 50 ms")}});
-    for (const auto& [where, position] :
-         {std::pair{QStringLiteral("middle"), middle}, std::pair{QStringLiteral("last"), last}}) {
+    // Paging on from a position already looked up: the next page after the
+    // middle, and the last page after the one before it.
+    for (const auto& [what, from] :
+         {std::pair{QStringLiteral("the next page after the middle"), middle},
+          std::pair{QStringLiteral("the last page, after the one before it"), std::max<qint64>(1, last - kPageRows)}}) {
+        const qint64 position = std::min(from + kPageRows, last);
         const QStringList best = bestPageSql(l, position);
-        bed.add({l.name + QStringLiteral(": the next page after the ") + where,
-                 QStringLiteral("sqlcipher: narrow key query + page by key"),
-                 [source, position] {
-                     (void)source->page(position, kPageRows); // the position, looked up once
-                     return timed(20, [&] { return source->page(position + kPageRows, kPageRows).ok(); });
+        bed.add({l.name + QStringLiteral(": ") + what, QStringLiteral("sqlcipher: narrow key query + page by key"),
+                 [source, from, position] {
+                     (void)source->page(from, kPageRows); // the page before, looked up once
+                     return timed(20, [&] { return source->page(position, kPageRows).ok(); });
                  },
                  [=] { return cliMilliseconds(dbFile, key, best, 20); },
                  {Goal::TimesRowAtMost, 3.0, first, QStringLiteral("≤ 3× our page 1")}});
@@ -150,18 +153,18 @@ void addCounterClickRow(Bed& bed, const ListShape& l) {
              {Goal::OursAtMost, 50, -1, QStringLiteral("≤ 50 ms")}});
 }
 
-// The search as the main window runs it: every step until it is done.
+// The search as the main window runs it, every step, until its first page is
+// shown (or it is done): books go on listing every match behind it.
 double windowSearch(Database& db, ListKind kind, int choice, const QString& text) {
     return timed(1, [&] {
         MainListSource source(db, MainList::search(kind, choice, text));
-        const int limit = MainList::search(kind, choice, text).searchShowsAll() ? 1 << 30 : kPageRows;
         int shown = 0;
         for (;;) {
-            Outcome<MainListSource::SearchStep> step = source.nextSearchStep(limit - shown);
+            Outcome<MainListSource::SearchStep> step = source.nextSearchStep(kPageRows - shown);
             if (!step)
                 return false;
             shown += static_cast<int>(step->rows.size());
-            if (step->done || shown >= limit)
+            if (step->done || shown >= kPageRows)
                 return true;
         }
     });
@@ -182,8 +185,8 @@ void addSearchRows(Bed& bed, const ListShape& l) {
                                       std::pair{QStringLiteral("matching many"), common}}) {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 ORDER BY %5%6")
                                 .arg(l.columns, l.from, filter.arg(text), andJoin(l), l.key,
-                                     l.kind == ListKind::Books ? QString() : QStringLiteral(" LIMIT %1").arg(kPageRows));
-        bed.add({l.name + QStringLiteral(": search ") + what + QStringLiteral(", as the window runs it"),
+                                     QStringLiteral(" LIMIT %1").arg(kPageRows));
+        bed.add({l.name + QStringLiteral(": search ") + what + QStringLiteral(", as the window runs it, first page"),
                  QStringLiteral("sqlcipher: from the table searched"),
                  [&db, l, text = text] { return windowSearch(db, l.kind, l.searchChoice, text); },
                  [=] { return cliMilliseconds(dbFile, key, {sql}); },

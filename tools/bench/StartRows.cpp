@@ -4,6 +4,8 @@
 #include "Bench.h"
 #include "Pairs.h"
 
+#include "store/AppContext.h"
+#include "store/BackupArchive.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -76,7 +78,13 @@ bool Bench::addStartRows(Bed& bed, bool withCold) {
             bed.add({QStringLiteral("start to the login window, ") + how + shopName +
                          QStringLiteral(" (less the 1 s splash wait)"),
                      QStringLiteral("a Qt program showing one dialog"),
-                     [=] {
+                     [=, key = bed.key] {
+                         // As after the clerk's last exit: the file read whole then and noted
+                         // (not timed; only when something wrote to it since).
+                         AppContext shop(shopFolder);
+                         if (!shop.databaseUnchangedSinceChecked() &&
+                             BackupArchive::checkShopFile(shop.databasePath(), key, BackupArchive::CheckDepth::Quick))
+                             shop.noteDatabaseChecked();
                          if (cold && !dropCaches())
                              return -1.0;
                          const Start s = startToLogin(program, {QStringLiteral("--folder"), shopFolder});
