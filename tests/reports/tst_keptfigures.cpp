@@ -21,7 +21,7 @@ namespace {
 #define QVERIFY_KEPT(db)                                                                                               \
     do {                                                                                                               \
         const QStringList breaches = keptFigureBreaches(db);                                                           \
-        QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QLatin1Char('\n'))));                                   \
+        QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QLatin1Char('\n'))));                                    \
     } while (false)
 
 } // namespace
@@ -64,17 +64,21 @@ void KeptFiguresTest::oddWritesKeepEveryFigure_data() {
     QTest::addColumn<QString>("script");
     QTest::newRow("flags and amounts NULL")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) VALUES ('A', '1-1', NULL, NULL, NULL, NULL);"_qs;
-    QTest::newRow("odd flags") << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj) VALUES ('A', '1-1', '半还', '已清 ', 3);"_qs;
+    QTest::newRow("odd flags")
+        << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj) VALUES ('A', '1-1', '半还', '已清 ', 3);"_qs;
     QTest::newRow("amounts at the rounding edge")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) VALUES ('A', '1-1', '已还', '已清', 0.00005, -0.00005);"
            "INSERT INTO hyk (hyid, hylx, zfje) VALUES ('Z', 'VIP会员', 12345.67895);"_qs;
-    QTest::newRow("amounts as text") << u"INSERT INTO zjk (hjzj, qf) VALUES ('abc', '已清'); UPDATE hyk SET zfje='1.5元';"_qs;
+    QTest::newRow("amounts as text")
+        << u"INSERT INTO zjk (hjzj, qf) VALUES ('abc', '已清'); UPDATE hyk SET zfje='1.5元';"_qs;
     QTest::newRow("flags flipped both ways")
         << u"UPDATE zjk SET hf=CASE hf WHEN '已还' THEN '未还' ELSE '已还' END, qf=CASE qf WHEN '已清' THEN '未清' ELSE '已清' END;"_qs;
-    QTest::newRow("amounts changed") << u"UPDATE zjk SET hjzj=hjzj*3+0.01, bsyj=bsyj/7; UPDATE hyk SET zfje=zfje-0.015;"_qs;
+    QTest::newRow("amounts changed")
+        << u"UPDATE zjk SET hjzj=hjzj*3+0.01, bsyj=bsyj/7; UPDATE hyk SET zfje=zfje-0.015;"_qs;
     QTest::newRow("other columns only") << u"UPDATE zjk SET jsrq='2026-1-1', tsid=tsid||'x'; UPDATE tsk SET sm='x';"_qs;
     QTest::newRow("books change state") << u"UPDATE tsk SET cjh=CASE cjh WHEN '在库' THEN '丢失' ELSE '在库' END;"_qs;
-    QTest::newRow("members change type") << u"UPDATE hyk SET hylx='高级会员' WHERE id % 2 = 0; UPDATE hyk SET hylx=NULL WHERE id % 3 = 0;"_qs;
+    QTest::newRow("members change type")
+        << u"UPDATE hyk SET hylx='高级会员' WHERE id % 2 = 0; UPDATE hyk SET hylx=NULL WHERE id % 3 = 0;"_qs;
     QTest::newRow("rows copied in bulk")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) SELECT hyid, tsid, hf, qf, hjzj, bsyj FROM zjk;"
            "INSERT INTO tsk (tsid, cjh) SELECT tsid || 'c', cjh FROM tsk; INSERT INTO hyk (hyid, hylx, zfje) SELECT hyid || 'c', hylx, zfje FROM hyk;"_qs;

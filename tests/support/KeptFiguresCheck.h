@@ -12,10 +12,22 @@
 // wrong: one line per figure that differs, none when all agree.
 inline QStringList keptFigureBreaches(Database& db) {
     QHash<QString, qint64> expected;
-    const QStringList names = {u"zjk.hf=已还"_qs,     u"zjk.hf=未还"_qs,     u"zjk.qf=已清"_qs,       u"zjk.qf=未清"_qs,
-                               u"zjk.qf.hf=未清已还"_qs, u"zjk.hjzj.qf=已清"_qs, u"zjk.bsyj"_qs,          u"tsk.cjh=出借"_qs,
-                               u"tsk.cjh=在库"_qs,    u"tsk.cjh=丢失"_qs,    u"hyk"_qs,               u"hyk.hylx=初级会员"_qs,
-                               u"hyk.hylx=中级会员"_qs, u"hyk.hylx=高级会员"_qs, u"hyk.hylx=VIP会员"_qs, u"hyk.zfje"_qs};
+    const QStringList names = {u"zjk.hf=已还"_qs,
+                               u"zjk.hf=未还"_qs,
+                               u"zjk.qf=已清"_qs,
+                               u"zjk.qf=未清"_qs,
+                               u"zjk.qf.hf=未清已还"_qs,
+                               u"zjk.hjzj.qf=已清"_qs,
+                               u"zjk.bsyj"_qs,
+                               u"tsk.cjh=出借"_qs,
+                               u"tsk.cjh=在库"_qs,
+                               u"tsk.cjh=丢失"_qs,
+                               u"hyk"_qs,
+                               u"hyk.hylx=初级会员"_qs,
+                               u"hyk.hylx=中级会员"_qs,
+                               u"hyk.hylx=高级会员"_qs,
+                               u"hyk.hylx=VIP会员"_qs,
+                               u"hyk.zfje"_qs};
     for (const QString& name : names)
         expected.insert(name, 0);
     const auto tenThousandths = [](const Statement& st, int column) {
@@ -57,7 +69,10 @@ inline QStringList keptFigureBreaches(Database& db) {
         if (!kept.contains(name))
             out << QStringLiteral("kept figure %1 is missing").arg(name);
         else if (kept.value(name) != expected.value(name))
-            out << QStringLiteral("kept figure %1 is %2, the rows give %3").arg(name).arg(kept.value(name)).arg(expected.value(name));
+            out << QStringLiteral("kept figure %1 is %2, the rows give %3")
+                       .arg(name)
+                       .arg(kept.value(name))
+                       .arg(expected.value(name));
     }
     if (kept.size() != names.size())
         out << QStringLiteral("kept_figure holds %1 rows, not %2").arg(kept.size()).arg(names.size());

@@ -46,8 +46,8 @@ QString machineLine() {
                 cpus = line.section(QLatin1Char(':'), 1).trimmed();
         }
     }
-    return QStringLiteral("%1, %2 cores, %3").arg(model.isEmpty() ? QStringLiteral("unknown CPU") : model, cpus,
-                                                 QSysInfo::prettyProductName());
+    return QStringLiteral("%1, %2 cores, %3")
+        .arg(model.isEmpty() ? QStringLiteral("unknown CPU") : model, cpus, QSysInfo::prettyProductName());
 }
 
 std::optional<bool> holds(const std::vector<Bench::Pair>& pairs, const Bench::Pair& p, double ratio) {
@@ -179,7 +179,9 @@ bool Bench::writeReport(const QString& path, const QString& shopLine, int runs, 
         << "- Runs: median of " << runs << ", ours and the reference alternating (A/B, B/A, ...)\n";
     if (!note.isEmpty())
         doc << "- " << note << "\n";
-    doc << "\n" << table << "\n" << held << " goals hold, " << missed << " do not.\n\n"
+    doc << "\n"
+        << table << "\n"
+        << held << " goals hold, " << missed << " do not.\n\n"
         << "## How to read it\n\n"
         << "- *ours* is the program's own code (the list source, the search as the main window steps it,\n"
            "  the status panel, the rental desk, the statistics, ledger clearing, the backup service) called\n"

@@ -6,11 +6,11 @@
 #include "Bench.h"
 #include "Pairs.h"
 
+#include "rental/RentalDesk.h"
 #include "reports/LedgerClearing.h"
 #include "reports/MainLists.h"
 #include "reports/ProfitStatistics.h"
 #include "reports/StatusFigures.h"
-#include "rental/RentalDesk.h"
 #include "store/AppContext.h"
 #include "store/BackupService.h"
 
@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
 
 using namespace Bench;
 
@@ -87,23 +86,26 @@ void addPageRows(Bed& bed, const ListShape& l) {
                                  .arg(kPageRows);
     const QString dbFile = bed.dbFile, key = bed.key;
     Database& db = bed.db;
-    const int first = bed.add({l.name + QStringLiteral(": page 1"), QStringLiteral("sqlcipher: first page"),
-                               [source] { return timed(kShortRepeat, [&] { return source->page(1, kPageRows).ok(); }); },
-                               [=] { return cliMilliseconds(dbFile, key, {firstSql}, kShortRepeat); },
-                               {Goal::RatioAtMost, 1.5, -1, QStringLiteral("≤ 1.5× reference")}});
-    bed.add({l.name + QStringLiteral(": row count (scroll bar)"), QStringLiteral("sqlcipher: count(*)"),
-             [&db, l] {
-                 return timed(5, [&] { return MainListSource(db, MainList::whole(l.kind)).pagerCount().ok(); });
-             },
-             [=] { return cliMilliseconds(dbFile, key, {QStringLiteral("SELECT count(*) FROM %1").arg(l.table)}, 5); },
-             {Goal::OursAtMost, 50, -1, QStringLiteral("≤ 50 ms")}});
+    const int first =
+        bed.add({l.name + QStringLiteral(": page 1"),
+                 QStringLiteral("sqlcipher: first page"),
+                 [source] { return timed(kShortRepeat, [&] { return source->page(1, kPageRows).ok(); }); },
+                 [=] { return cliMilliseconds(dbFile, key, {firstSql}, kShortRepeat); },
+                 {Goal::RatioAtMost, 1.5, -1, QStringLiteral("≤ 1.5× reference")}});
+    bed.add(
+        {l.name + QStringLiteral(": row count (scroll bar)"),
+         QStringLiteral("sqlcipher: count(*)"),
+         [&db, l] { return timed(5, [&] { return MainListSource(db, MainList::whole(l.kind)).pagerCount().ok(); }); },
+         [=] { return cliMilliseconds(dbFile, key, {QStringLiteral("SELECT count(*) FROM %1").arg(l.table)}, 5); },
+         {Goal::OursAtMost, 50, -1, QStringLiteral("≤ 50 ms")}});
     const qint64 middle = std::max<qint64>(1, count / 2);
     const qint64 last = std::max<qint64>(1, count - kPageRows + 1);
     const QStringList bestMiddle = bestPageSql(l, middle);
     bed.add({l.name + QStringLiteral(": first deep page (a new list, the middle)"),
              QStringLiteral("sqlcipher: narrow key query + page by key"),
              [&db, l, middle] {
-                 return timed(1, [&] { return MainListSource(db, MainList::whole(l.kind)).page(middle, kPageRows).ok(); });
+                 return timed(1,
+                              [&] { return MainListSource(db, MainList::whole(l.kind)).page(middle, kPageRows).ok(); });
              },
              [=] { return cliMilliseconds(dbFile, key, bestMiddle); },
              {Goal::OursAtMost, 50, -1, QStringLiteral("≤ 50 ms")}});
@@ -114,7 +116,8 @@ void addPageRows(Bed& bed, const ListShape& l) {
           std::pair{QStringLiteral("the last page, after the one before it"), std::max<qint64>(1, last - kPageRows)}}) {
         const qint64 position = std::min(from + kPageRows, last);
         const QStringList best = bestPageSql(l, position);
-        bed.add({l.name + QStringLiteral(": ") + what, QStringLiteral("sqlcipher: narrow key query + page by key"),
+        bed.add({l.name + QStringLiteral(": ") + what,
+                 QStringLiteral("sqlcipher: narrow key query + page by key"),
                  [source, from, position] {
                      (void)source->page(from, kPageRows); // the page before, looked up once
                      return timed(20, [&] { return source->page(position, kPageRows).ok(); });
@@ -178,11 +181,11 @@ void addSearchRows(Bed& bed, const ListShape& l) {
     const QString filter = l.kind == ListKind::Rentals
                                ? QStringLiteral("zjk.tsid IN (SELECT tsid FROM tsk WHERE sm LIKE '%%1%') AND tsk.sm "
                                                 "LIKE '%%1%'")
-                               : l.kind == ListKind::Books ? QStringLiteral("tsk.sm LIKE '%%1%'")
-                                                           : QStringLiteral("hyk.hyxm LIKE '%%1%'");
+                           : l.kind == ListKind::Books ? QStringLiteral("tsk.sm LIKE '%%1%'")
+                                                       : QStringLiteral("hyk.hyxm LIKE '%%1%'");
     const QString common = l.kind == ListKind::Members ? QStringLiteral("会员1") : QStringLiteral("书名1");
     for (const auto& [what, text] : {std::pair{QStringLiteral("matching nothing"), kNothing},
-                                      std::pair{QStringLiteral("matching many"), common}}) {
+                                     std::pair{QStringLiteral("matching many"), common}}) {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 ORDER BY %5%6")
                                 .arg(l.columns, l.from, filter.arg(text), andJoin(l), l.key,
                                      QStringLiteral(" LIMIT %1").arg(kPageRows));
@@ -208,7 +211,8 @@ void addCounterRows(Bed& bed, const ListShape& l) {
     else
         sql << QStringLiteral("SELECT zjk.id, tsk.sm FROM zjk CROSS JOIN tsk WHERE zjk.tsid=tsk.tsid AND "
                               "zjk.hf='未还' ORDER BY zjk.jsrq, zjk.id LIMIT 10");
-    bed.add({l.name + QStringLiteral(": status counters and ranking"), QStringLiteral("sqlcipher: kept counts + ranking"),
+    bed.add({l.name + QStringLiteral(": status counters and ranking"),
+             QStringLiteral("sqlcipher: kept counts + ranking"),
              [&db, l, cutoff] {
                  return timed(kShortRepeat, [&] { return StatusPanelQueries::figures(db, l.kind, cutoff).ok(); });
              },
@@ -247,12 +251,14 @@ void addDeskRows(Bed& bed) {
                                  .arg(heavy ? QStringLiteral("busiest") : QStringLiteral("typical"))
                                  .arg(outstanding);
         const QString sql = loadMemberSql(member);
-        bed.add({name + QStringLiteral(": load member"), QStringLiteral("sqlcipher: one query by the member's index"),
+        bed.add({name + QStringLiteral(": load member"),
+                 QStringLiteral("sqlcipher: one query by the member's index"),
                  [desk, member, heavy] {
                      return timed(heavy ? 20 : kShortRepeat, [&] { return desk->loadMember(member).ok(); });
                  },
                  [=] { return cliMilliseconds(dbFile, key, {sql}, heavy ? 20 : kShortRepeat); },
-                 {Goal::OursAtMost, heavy ? 50.0 : 10.0, -1, heavy ? QStringLiteral("≤ 50 ms") : QStringLiteral("≤ 10 ms")}});
+                 {Goal::OursAtMost, heavy ? 50.0 : 10.0, -1,
+                  heavy ? QStringLiteral("≤ 50 ms") : QStringLiteral("≤ 10 ms")}});
         if (!heavy)
             continue;
         const Outcome<LoadedMember> loaded = desk->loadMember(member);
@@ -263,7 +269,8 @@ void addDeskRows(Bed& bed) {
             ticked.insert(row.id);
         const QList<RentalRow> rows = loaded->rentals;
         const QString memberType = loaded->member.type;
-        bed.add({name + QStringLiteral(": totals of all ticked"), QStringLiteral("—"),
+        bed.add({name + QStringLiteral(": totals of all ticked"),
+                 QStringLiteral("—"),
                  [desk, rows, ticked, memberType] {
                      return timed(20, [&] { return !desk->totals(rows, ticked, memberType).empty(); });
                  },
@@ -292,8 +299,9 @@ void addDeskRows(Bed& bed) {
                  [&ctx, desk, member, rows, ticked] {
                      // Rolled back afterwards, so every run settles the same rentals.
                      Transaction keep(ctx.db());
-                     const double ms =
-                         timed(1, [&] { return desk->settle({member, rows, ticked, PaymentMode::Cash}).ok(); });
+                     const double ms = timed(1, [&] {
+                         return desk->settle({member, rows, ticked, PaymentMode::Cash}).ok();
+                     });
                      keep.rollback();
                      return ms;
                  },
@@ -305,7 +313,8 @@ void addDeskRows(Bed& bed) {
 void addStatisticsRow(Bed& bed) {
     AppContext& ctx = bed.ctx;
     const QString dbFile = bed.dbFile, key = bed.key;
-    bed.add({QStringLiteral("statistics (the four sums)"), QStringLiteral("sqlcipher: the balance + the kept sums"),
+    bed.add({QStringLiteral("statistics (the four sums)"),
+             QStringLiteral("sqlcipher: the balance + the kept sums"),
              [&ctx] { return timed(kShortRepeat, [&] { return ProfitStatistics(ctx).compute().ok(); }); },
              [=] {
                  return cliMilliseconds(dbFile, key,
@@ -375,7 +384,10 @@ void addBackupRows(Bed& bed) {
             return ms;
         };
     };
-    bed.add({QStringLiteral("backup"), QStringLiteral("zip -0"), backupOnce, zipWith(QStringLiteral("-0")),
+    bed.add({QStringLiteral("backup"),
+             QStringLiteral("zip -0"),
+             backupOnce,
+             zipWith(QStringLiteral("-0")),
              {Goal::RatioAtMost, 1.2, -1, QStringLiteral("≤ 1.2× reference")}});
     bed.add({QStringLiteral("restore, on a copy (safety copy, check, recount)"),
              QStringLiteral("unzip + one integrity_check of the file"),
@@ -398,9 +410,9 @@ void addBackupRows(Bed& bed) {
                      backupOnce();
                  const QString target = b->tmp(QStringLiteral("unzipped"));
                  QDir(target).removeRecursively();
-                 const double unzip = processMilliseconds(
-                     QStringLiteral("unzip"),
-                     {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), target});
+                 const double unzip =
+                     processMilliseconds(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive,
+                                                                   QStringLiteral("-d"), target});
                  const double check = cliMilliseconds(QDir(target).filePath(QStringLiteral("kbt.db")), key,
                                                       {QStringLiteral("PRAGMA integrity_check")});
                  QDir(target).removeRecursively();
@@ -412,7 +424,8 @@ void addBackupRows(Bed& bed) {
 void addCompactionRow(Bed& bed) {
     const QString dbFile = bed.dbFile, key = bed.key, folder = bed.folder;
     const Bed* b = &bed;
-    bed.add({QStringLiteral("compaction, on a copy"), QStringLiteral("sqlcipher_export into a new file"),
+    bed.add({QStringLiteral("compaction, on a copy"),
+             QStringLiteral("sqlcipher_export into a new file"),
              [=] {
                  const QString copy = b->tmp(QStringLiteral("compact"));
                  if (!copyShop(folder, copy))
@@ -450,8 +463,14 @@ int Bench::run(const RunOptions& options) {
     ctx.setOperatorName(QStringLiteral("书店老板"));
     QTemporaryDir scratch;
     std::vector<Pair> pairs;
-    Bed bed{ctx,         ctx.db(), folder, ctx.databasePath(), ctx.databaseKey(), scratch.path(),
-            QCoreApplication::applicationDirPath(), pairs};
+    Bed bed{ctx,
+            ctx.db(),
+            folder,
+            ctx.databasePath(),
+            ctx.databaseKey(),
+            scratch.path(),
+            QCoreApplication::applicationDirPath(),
+            pairs};
 
     const QString shopLine = QStringLiteral("%1 book copies, %2 members, %3 rentals; kbt.db %4 MiB")
                                  .arg(scalar(bed.db, QStringLiteral("SELECT count(*) FROM tsk")))

@@ -99,7 +99,9 @@ bool Bench::addStartRows(Bed& bed, bool withCold) {
         }
         Pair memory{QStringLiteral("peak memory at the login window, ") + shopName,
                     QStringLiteral("a Qt program showing one dialog"),
-                    [=] { return startToLogin(program, {QStringLiteral("--folder"), shopFolder}).peakKib; },
+                    [=] {
+                        return startToLogin(program, {QStringLiteral("--folder"), shopFolder}).peakKib;
+                    },
                     [=] { return startToLogin(yardstick, {}).peakKib; },
                     {}};
         memory.unit = QStringLiteral("KiB");
@@ -107,4 +109,3 @@ bool Bench::addStartRows(Bed& bed, bool withCold) {
     }
     return true;
 }
-
