@@ -162,6 +162,16 @@ bool AccessFile::hasTable(const QString& name) const {
     return m_handle && findTable(m_handle->mdb, name);
 }
 
+qint64 AccessFile::declaredRows(const QString& name) {
+    MdbCatalogEntry* entry = m_handle ? findTable(m_handle->mdb, name) : nullptr;
+    MdbTableDef* table = entry ? mdb_read_table(entry) : nullptr;
+    if (!table)
+        return 0;
+    const qint64 rows = table->num_rows;
+    mdb_free_tabledef(table);
+    return rows;
+}
+
 Status AccessFile::readTable(const QString& name, TableInfo* info, const RowFn& onRow) {
     if (!m_handle)
         return Status::failure(QStringLiteral("no file is open"));

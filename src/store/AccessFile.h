@@ -44,6 +44,8 @@ public:
     bool isJet3() const;
     QStringList tableNames() const;
     bool hasTable(const QString& name) const;
+    // The rows a table's definition declares (0 when it is missing).
+    qint64 declaredRows(const QString& name);
 
     // Reads every row of a table in file order; onRow returning false stops.
     // Fails when the table is missing or fewer rows could be read than the

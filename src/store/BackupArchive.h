@@ -36,6 +36,9 @@ struct UnpackOptions {
     // Runs once the entry has passed every check, just before it replaces the
     // target; a failure leaves the target untouched.
     std::function<Status()> beforeReplace;
+    // Checks the unpacked entry instead of the shop check: the old program's
+    // backups hold its Access file, which moving in reads.
+    std::function<Status(const QString& file)> check;
 };
 
 // Restores the archive's kbt.db as targetFile. The entry's declared size must
