@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 
 using OldShopImport::Problem;
@@ -56,6 +57,7 @@ private slots:
     void installKeepsTheOldAccessFile();
     void installKeepsTheCurrentShopAsBackup();
     void largeShop();
+    void commandLineTool();
 
 private:
     QString convertTypical(OldShopImport::Result* result);
@@ -384,6 +386,44 @@ void TestOldShopImport::largeShop() {
     QCOMPARE(result.written.deposits, Money::fromFen(depositFen));
     QCOMPARE(result.written.balances, Money::fromFen(125 * 200 * 201 / 2));
     QCOMPARE(lastDone, 100000 + 200 + 2000 + 2 + 2 + 1 + 9);
+}
+
+void TestOldShopImport::commandLineTool() {
+    const QString folder = m_dir->path();
+    const QString current = m_dir->filePath(QStringLiteral("kbt.db"));
+    QVERIFY(OldShop::typical().write(current));
+    const QByteArray oldBytes = bytesOf(current);
+    auto run = [&](const QStringList& args, QString* output) {
+        QProcess p;
+        p.start(QStringLiteral(IMPORT_TOOL), args);
+        if (!p.waitForFinished(120000))
+            return -1;
+        *output = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString output;
+    QCOMPARE(run({current, QStringLiteral("--folder"), folder, QStringLiteral("--dry-run")}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("赊帐租金")), qPrintable(output));
+    QVERIFY(output.contains(QStringLiteral("4.00")));
+    QVERIFY(output.contains(QStringLiteral("不是整分的金额")));
+    QCOMPARE(bytesOf(current), oldBytes);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("备份"))));
+
+    QCOMPARE(run({current, QStringLiteral("--folder"), folder}, &output), 0);
+    QVERIFY(BackupArchive::checkShopFile(current, kKey, BackupArchive::CheckDepth::Thorough));
+    const QStringList kept =
+        QDir(m_dir->filePath(QStringLiteral("备份"))).entryList({QStringLiteral("旧数据-*.mdb")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(bytesOf(m_dir->filePath(QStringLiteral("备份/")) + kept.first()), oldBytes);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("kbt.db.import"))));
+
+    // A file that is not the old program's: refused, nothing changed.
+    const QByteArray shopBytes = bytesOf(current);
+    QCOMPARE(run({m_dir->filePath(QStringLiteral("备份/")) + kept.first() + QStringLiteral("x"),
+                  QStringLiteral("--folder"), folder},
+                 &output),
+             1);
+    QCOMPARE(bytesOf(current), shopBytes);
 }
 
 QTEST_GUILESS_MAIN(TestOldShopImport)
