@@ -28,6 +28,7 @@ enum class MainCommand {
     Compact,          // 数据压缩 (hidden entry)
     Help,             // 帮助
     About,            // 关于
+    ImportOldData,    // 导入旧数据 (moving in from the old program)
     ShowAgain,        // tray menu 显 示
 };
 
