@@ -85,7 +85,7 @@ Figures countWritten(Database& db) {
 // only that entry, its size checked against the free space first.
 Status unpackOld(const QString& archive, const QString& target) {
     BackupArchive::UnpackOptions options;
-    options.check = [](const QString& file) {
+    options.checkFile = [](const QString& file, const QString&, BackupArchive::CheckDepth) {
         return AccessFile::looksLikeAccess(file) ? Status::success()
                                                  : Status::failure(QStringLiteral("备份中的 kbt.db 不是旧版的数据库文件"));
     };
