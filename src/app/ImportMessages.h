@@ -31,4 +31,17 @@ inline Notice oldDatabaseKept() {
                                "需要时再启动本程序转换，或用 bookshop-import 转换。"));
 }
 
+// The chosen spreadsheet is too large, unreadable or holds no rows under its header.
+inline Notice spreadsheetUnreadable() {
+    return warning(QStringLiteral("提示信息："), QStringLiteral("这个表格文件读不出数据（第一行应是表头，下面每行一条）。"));
+}
+inline Notice spreadsheetDone(int rows, int records, int skipped, bool books, const QString& report) {
+    QString text = QStringLiteral("已导入 %1 行，共 %2 %3。").arg(rows).arg(records).arg(books ? QStringLiteral("册图书")
+                                                                                            : QStringLiteral("位会员"));
+    if (skipped > 0)
+        text += QStringLiteral("\n跳过了 %1 行有问题的行%2").arg(skipped).arg(
+            report.isEmpty() ? QStringLiteral("。") : QStringLiteral("，见：%1").arg(report));
+    return info(QStringLiteral("提示信息："), text);
+}
+
 } // namespace ImportMessages

@@ -8,10 +8,12 @@
 #include "app/ImportMessages.h"
 #include "app/ShellMessages.h"
 #include "common/ui/FileDialogs.h"
+#include "common/GbkCodec.h"
 #include "common/ui/Messages.h"
 #include "reports/StatusFigures.h"
 #include "store/BackupArchive.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,6 +57,8 @@ private slots:
     void brokenOldFileSaysWhy();
     void startOffersConversion();
     void startDeclinedEndsAndKeepsTheFile();
+    void spreadsheetOfBooks();
+    void spreadsheetWithBadRowsStoresNothingUntilSkipped();
 };
 
 void ImportUiTest::menuImportReplacesTheShop() {
@@ -184,6 +188,61 @@ void ImportUiTest::startDeclinedEndsAndKeepsTheFile() {
              (QList<Notice>{ImportMessages::oldDatabaseQuestion(), ImportMessages::oldDatabaseKept()}));
     QCOMPARE(bytesOf(current), oldBytes);
     QCOMPARE(filesIn(h.shop.folder()), files);
+}
+
+void ImportUiTest::spreadsheetOfBooks() {
+    ShellHarness h;
+    h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    auto main = h.makeMain();
+    const QString csv = h.shop.path(QStringLiteral("图书.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(*GbkCodec::encode(QStringLiteral("书名,作者,单价,日租金,册数,编号\r\n天龙八部,金庸,28.5,0.5,2,500\r\n围城,钱锺书,20,0.3,1,501\r\n")));
+    f.close();
+    FileDialogs::queueNames({csv});
+    int problems = -1;
+    const auto window = whenModal(QStringLiteral("表格导入窗口"), [&problems](QWidget* w) {
+        problems = w->findChild<QTreeWidget*>(QStringLiteral("问题列表"))->topLevelItemCount();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("导入按钮")), Qt::LeftButton);
+    });
+    main->action(MainCommand::ImportBooksCsv)->trigger();
+    QCOMPARE(problems, 0);
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{ImportMessages::spreadsheetDone(2, 3, 0, true, QString())});
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT group_concat(tsid, ' ') FROM (SELECT tsid FROM tsk ORDER BY id)")).toString(),
+             QStringLiteral("500-1 500-2 501-1"));
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT smpy FROM tsk WHERE tsid = '501-1'")).toString(), QStringLiteral("WC"));
+}
+
+void ImportUiTest::spreadsheetWithBadRowsStoresNothingUntilSkipped() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    auto main = h.makeMain();
+    const QString csv = h.shop.path(QStringLiteral("会员.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("\xFEFF会员编号,姓名,余额\nK1,王五,10\nK2,,5\n").toUtf8());
+    f.close();
+    FileDialogs::queueNames({csv, csv});
+    // First 导入 without skipping: refused, nothing stored; then cancelled.
+    const auto first = whenModal(QStringLiteral("表格导入窗口"), [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("导入按钮")), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("取消按钮")), Qt::LeftButton);
+    });
+    main->action(MainCommand::ImportMembersCsv)->trigger();
+    QCOMPARE(Messages::shownNotices().size(), 1);
+    QCOMPARE(Messages::shownNotices().first().kind, NoticeKind::Warning);
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 0);
+    Messages::clear();
+    const auto second = whenModal(QStringLiteral("表格导入窗口"), [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QCheckBox*>(QStringLiteral("跳过框")), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("导入按钮")), Qt::LeftButton);
+    });
+    main->action(MainCommand::ImportMembersCsv)->trigger();
+    const QString report = h.backupPath(QStringLiteral("表格导入报告-20260315-103000.csv"));
+    QCOMPARE(Messages::shownNotices(), QList<Notice>{ImportMessages::spreadsheetDone(1, 1, 1, false, report)});
+    QCOMPARE(h.shop.count(QStringLiteral("hyk")), 1);
+    QVERIFY(bytesOf(report).contains(QStringLiteral("3,姓名,,没有姓名").toUtf8()));
 }
 
 QTEST_MAIN(ImportUiTest)

@@ -3,6 +3,7 @@
 #include "app/ImportMessages.h"
 #include "app/ShellMessages.h"
 #include "app/ui/ImportPreviewWindow.h"
+#include "app/ui/SpreadsheetImportWindow.h"
 #include "common/Log.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
@@ -10,7 +11,9 @@
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 ImportFlows::ImportFlows(AppContext& ctx, QWidget* parent, std::function<void(int)> quit)
     : m_ctx(ctx), m_parent(parent), m_quit(std::move(quit)) {}
@@ -93,4 +96,44 @@ bool ImportFlows::convertAtStart() {
     Messages::show(m_parent, ImportMessages::oldDatabaseKept());
     m_quit(0);
     return false;
+}
+
+bool ImportFlows::importSpreadsheet(bool books) {
+    if (!m_ctx.operatorIsOwner()) {
+        Messages::show(m_parent, ShellMessages::noRights());
+        return false;
+    }
+    const QString path = FileDialogs::openCsv(m_parent, m_ctx.folder());
+    if (path.isEmpty())
+        return false;
+    // A spreadsheet of a shop's books is a few megabytes; anything far larger is no such file.
+    constexpr qint64 kLargest = 64 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargest) {
+        Messages::show(m_parent, ImportMessages::spreadsheetUnreadable());
+        return false;
+    }
+    const CsvText::Table table = CsvText::parse(file.readAll());
+    if (table.rows.size() < 2) {
+        Messages::show(m_parent, ImportMessages::spreadsheetUnreadable());
+        return false;
+    }
+    SpreadsheetImportWindow window(m_ctx, books ? SpreadsheetImport::Kind::Books : SpreadsheetImport::Kind::Members,
+                                   table, m_parent);
+    if (window.exec() != QDialog::Accepted)
+        return false;
+    QString report;
+    if (!window.skippedProblems().isEmpty()) {
+        QDir().mkpath(m_ctx.backupFolder());
+        report = QDir(m_ctx.backupFolder())
+                     .filePath(QStringLiteral("表格导入报告-%1.csv")
+                                   .arg(m_ctx.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QSaveFile out(report);
+        if (!out.open(QIODevice::WriteOnly) || out.write(SpreadsheetImport::reportCsv(window.skippedProblems())) < 0 ||
+            !out.commit())
+            report.clear();
+    }
+    const SpreadsheetImport::Stored stored = window.stored();
+    Messages::show(m_parent, ImportMessages::spreadsheetDone(stored.rows, stored.records, stored.skipped, books, report));
+    return stored.rows > 0;
 }

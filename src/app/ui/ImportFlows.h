@@ -22,6 +22,9 @@ public:
     // True when the converted shop is in place and open; otherwise the
     // program was ended.
     bool convertAtStart();
+    // 导入图书表格 / 导入会员表格: books or members from a spreadsheet (CSV),
+    // the owner only. True when rows were stored.
+    bool importSpreadsheet(bool books);
 
 private:
     enum class Ending { Replaced, Declined, Failed };

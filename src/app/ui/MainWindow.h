@@ -100,6 +100,8 @@ public:
     void compact();
     // 导入旧数据: moving in from the old program (the owner only).
     void importOldData();
+    // 导入图书表格 / 导入会员表格 (the owner only).
+    void importSpreadsheet(bool books);
     BackupFlows& backupFlows() { return *m_backup; }
     // Closes the database, makes the automatic backup and ends the program.
     void shutDown();

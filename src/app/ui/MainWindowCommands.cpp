@@ -36,6 +36,8 @@ void MainWindow::installShellCommands() {
     m_handlers.insert(MainCommand::Restore, [this] { restore(); });
     m_handlers.insert(MainCommand::Compact, [this] { compact(); });
     m_handlers.insert(MainCommand::ImportOldData, [this] { importOldData(); });
+    m_handlers.insert(MainCommand::ImportBooksCsv, [this] { importSpreadsheet(true); });
+    m_handlers.insert(MainCommand::ImportMembersCsv, [this] { importSpreadsheet(false); });
     m_handlers.insert(MainCommand::Help, [this] { openHelp(); });
     m_handlers.insert(MainCommand::About, [this] { openAbout(); });
     // The rest stay greyed out until the window that serves them is wired in.
@@ -336,6 +338,12 @@ void MainWindow::restore() {
 
 void MainWindow::compact() {
     m_backup->compact();
+}
+
+void MainWindow::importSpreadsheet(bool books) {
+    // New rows: what the lists and counters show is read again.
+    if (m_import->importSpreadsheet(books))
+        emit databaseReplaced();
 }
 
 void MainWindow::importOldData() {
