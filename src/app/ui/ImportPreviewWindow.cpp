@@ -35,6 +35,8 @@ ImportPreviewWindow::ImportPreviewWindow(const OldShopImport::Result& result, QW
         }
     }
     table->verticalHeader()->hide();
+    // Every figure in sight without scrolling.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->resizeColumnsToContents();
 
