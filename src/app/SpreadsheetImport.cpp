@@ -10,14 +10,14 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldShape {
     const char* caption;
     bool required;
     std::initializer_list<const char*> headers; // header texts that name the field
 };
 
 // Books: the columns of the book window; 册数 copies of each row.
-const FieldSpec kBookFields[] = {
+const FieldShape kBookFields[] = {
     {"图书编号", false, {"图书编号", "编号", "书号"}},
     {"书名", true, {"书名", "名称", "图书名称"}},
     {"作者", false, {"作者", "著者", "图书作者"}},
@@ -33,7 +33,7 @@ const FieldSpec kBookFields[] = {
 };
 enum BookField { BNumber, BTitle, BAuthor, BType, BPrice, BRent, BDate, BEdition, BShelf, BNote, BCopies, BPinyin };
 
-const FieldSpec kMemberFields[] = {
+const FieldShape kMemberFields[] = {
     {"会员编号", true, {"会员编号", "编号", "卡号"}},
     {"姓名", true, {"姓名", "名字"}},
     {"性别", false, {"性别"}},
@@ -70,10 +70,10 @@ QString configKey(SpreadsheetImport::Kind kind) {
 QList<SpreadsheetImport::Field> SpreadsheetImport::fields(Kind kind) {
     QList<Field> out;
     if (kind == Kind::Books)
-        for (const FieldSpec& f : kBookFields)
+        for (const FieldShape& f : kBookFields)
             out.append({QString::fromUtf8(f.caption), f.required});
     else
-        for (const FieldSpec& f : kMemberFields)
+        for (const FieldShape& f : kMemberFields)
             out.append({QString::fromUtf8(f.caption), f.required});
     return out;
 }
@@ -88,11 +88,11 @@ SpreadsheetImport::Mapping SpreadsheetImport::guess(const QStringList& header) c
     const bool books = m_kind == Kind::Books;
     const qsizetype count = books ? std::size(kBookFields) : std::size(kMemberFields);
     for (qsizetype i = 0; i < count; ++i) {
-        const FieldSpec& spec = books ? kBookFields[i] : kMemberFields[i];
+        const FieldShape& shape = books ? kBookFields[i] : kMemberFields[i];
         int column = -1;
         if (i < remembered.size() && !remembered[i].isEmpty())
             column = int(trimmed.indexOf(remembered[i]));
-        for (const char* name : spec.headers)
+        for (const char* name : shape.headers)
             if (column < 0)
                 column = int(trimmed.indexOf(QString::fromUtf8(name)));
         mapping.append(column);

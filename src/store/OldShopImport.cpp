@@ -30,15 +30,15 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QString insertSql(const TableSpec& spec) {
+QString insertSql(const TableShape& shape) {
     QStringList names;
     QStringList marks;
-    for (const ColumnSpec& c : spec.columns) {
+    for (const ColumnShape& c : shape.columns) {
         names.append(QLatin1Char('[') + q(c.name) + QLatin1Char(']'));
         marks.append(QStringLiteral("?"));
     }
     return QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-        .arg(q(spec.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        .arg(q(shape.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
 // Access gives the next autonumber; rental numbers on receipts are never given twice.
@@ -109,8 +109,8 @@ Status convertAccess(AccessFile& file, Database& db, Result* result, const Optio
     BulkWork bulk(db);
     Transaction tx(db);
     for (const char* name : kOrder) {
-        const TableSpec& spec = tableSpec(q(name));
-        Statement insert = db.prepare(insertSql(spec));
+        const TableShape& shape = tableShape(q(name));
+        Statement insert = db.prepare(insertSql(shape));
         if (!insert.isValid())
             return Status::failure(QStringLiteral("新数据库写入失败：%1").arg(insert.error()));
         AccessFile::TableInfo info;
@@ -118,24 +118,24 @@ Status convertAccess(AccessFile& file, Database& db, Result* result, const Optio
         Status failure = Status::success();
         const Status read = file.readTable(q(name), &info, [&](const QVariantList& values) {
             if (map.isEmpty()) {
-                if (Status s = mapColumns(spec, info.columns, &map, &result->problems); !s) {
+                if (Status s = mapColumns(shape, info.columns, &map, &result->problems); !s) {
                     failure = s;
                     return false;
                 }
                 checks.setColumns(info.columns);
             }
             ConvertedRow row;
-            if (Status s = convertRow(spec, map, values, &row, &checks); !s) {
+            if (Status s = convertRow(shape, map, values, &row, &checks); !s) {
                 failure = s;
                 return false;
             }
             insert.reset();
-            bindRow(insert, spec, row);
+            bindRow(insert, shape, row);
             if (Status s = insert.exec(); !s) {
                 failure = Status::failure(QStringLiteral("表 %1 的一行写不进新数据库：%2").arg(q(name), s.error()));
                 return false;
             }
-            checks.count(spec, row, &result->found);
+            checks.count(shape, row, &result->found);
             ++done;
             return !options.progress || (done % 2048 != 0) || options.progress(done, total);
         });
@@ -145,7 +145,7 @@ Status convertAccess(AccessFile& file, Database& db, Result* result, const Optio
             return Status::failure(read.error() == QStringLiteral("stopped")
                                        ? QStringLiteral("已取消。")
                                        : QStringLiteral("旧数据库读不出来（%1）。").arg(read.error()));
-        if (spec.hasId)
+        if (shape.hasId)
             if (Status s = setSequence(db, q(name), info.nextAutoNumber); !s)
                 return s;
     }

@@ -21,8 +21,8 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const std::vector<TableSpec>& specs() {
-    static const std::vector<TableSpec> all = {
+const std::vector<TableShape>& shapes() {
+    static const std::vector<TableShape> all = {
         {"tsk",
          {{"id", Kind::Id},      {"tsid", Kind::Text},    {"sm", Kind::Text},  {"smpy", Kind::Text},
           {"rkrq", Kind::Date},  {"bb", Kind::Text},      {"lx", Kind::Text},  {"zj", Kind::Money},
@@ -96,29 +96,29 @@ Money moneyOf(const QVariant& v) {
 
 } // namespace
 
-const TableSpec& tableSpec(const QString& table) {
-    for (const TableSpec& s : specs())
+const TableShape& tableShape(const QString& table) {
+    for (const TableShape& s : shapes())
         if (q(s.table) == table)
             return s;
-    return specs().front();
+    return shapes().front();
 }
 
-Status mapColumns(const TableSpec& spec, const QList<AccessFile::Column>& old, ColumnMap* map,
+Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
                   QList<Problem>* problems) {
     map->clear();
     QList<bool> used(old.size(), false);
-    for (const ColumnSpec& c : spec.columns) {
+    for (const ColumnShape& c : shape.columns) {
         int found = -1;
         for (int i = 0; i < old.size(); ++i)
             if (old[i].name.compare(q(c.name), Qt::CaseInsensitive) == 0)
                 found = i;
         if (found >= 0 && old[found].type == AccessFile::ColumnType::Unsupported)
             return Status::failure(
-                QStringLiteral("旧表 %1 的列 %2 是本程序读不了的类型，没有导入。").arg(q(spec.table), q(c.name)));
-        if (found < 0 && c.kind == Kind::Id && spec.hasId)
-            return Status::failure(QStringLiteral("旧表 %1 没有 id 列，编号无法保留，没有导入。").arg(q(spec.table)));
+                QStringLiteral("旧表 %1 的列 %2 是本程序读不了的类型，没有导入。").arg(q(shape.table), q(c.name)));
+        if (found < 0 && c.kind == Kind::Id && shape.hasId)
+            return Status::failure(QStringLiteral("旧表 %1 没有 id 列，编号无法保留，没有导入。").arg(q(shape.table)));
         if (found < 0 && !(c.kind == Kind::Id))
-            problems->append({q(spec.table), QString(), q(c.name), QString(), QStringLiteral("旧表没有这一列"),
+            problems->append({q(shape.table), QString(), q(c.name), QString(), QStringLiteral("旧表没有这一列"),
                               QStringLiteral("每行都导入为空")});
         if (found >= 0)
             used[found] = true;
@@ -126,22 +126,22 @@ Status mapColumns(const TableSpec& spec, const QList<AccessFile::Column>& old, C
     }
     for (int i = 0; i < old.size(); ++i)
         if (!used[i])
-            problems->append({q(spec.table), QString(), old[i].name, QString(), QStringLiteral("本程序没有这一列"),
+            problems->append({q(shape.table), QString(), old[i].name, QString(), QStringLiteral("本程序没有这一列"),
                               QStringLiteral("这一列没有导入，旧数据库里仍在")});
     return Status::success();
 }
 
-Status convertRow(const TableSpec& spec, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
+Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                   RowChecks* checks) {
     row->values.clear();
     row->id.clear();
-    const QString table = q(spec.table);
+    const QString table = q(shape.table);
     // The row's number first: every note names it.
-    for (size_t i = 0; i < spec.columns.size(); ++i)
-        if (spec.columns[i].kind == Kind::Id && map[int(i)] >= 0)
+    for (size_t i = 0; i < shape.columns.size(); ++i)
+        if (shape.columns[i].kind == Kind::Id && map[int(i)] >= 0)
             row->id = old.value(map[int(i)]).isNull() ? QString() : old.value(map[int(i)]).toString();
-    for (size_t i = 0; i < spec.columns.size(); ++i) {
-        const ColumnSpec& c = spec.columns[i];
+    for (size_t i = 0; i < shape.columns.size(); ++i) {
+        const ColumnShape& c = shape.columns[i];
         const int at = map[int(i)];
         const QString column = q(c.name);
         if (at < 0) {
@@ -155,7 +155,7 @@ Status convertRow(const TableSpec& spec, const ColumnMap& map, const QVariantLis
             checks->note(table, row->id, column, value, what, done);
         };
         if (v.isNull() && c.kind != Kind::Password) {
-            if (c.kind == Kind::Id && spec.hasId)
+            if (c.kind == Kind::Id && shape.hasId)
                 return Status::failure(QStringLiteral("旧表 %1 有一行没有编号（id），没有导入。").arg(table));
             row->values.append(QVariant());
             continue;
@@ -266,7 +266,7 @@ Status convertRow(const TableSpec& spec, const ColumnMap& map, const QVariantLis
         const QVariant& k = row->values[key];
         if ((k.isNull() || k.toString().isEmpty()) && !row->values[from].isNull()) {
             row->values[key] = Pinyin::initials(row->values[from].toString());
-            checks->note(table, row->id, q(spec.columns[size_t(key)].name), QString(), QStringLiteral("拼音为空"),
+            checks->note(table, row->id, q(shape.columns[size_t(key)].name), QString(), QStringLiteral("拼音为空"),
                          QStringLiteral("按名称生成 %1").arg(row->values[key].toString()));
         }
     };
@@ -277,15 +277,15 @@ Status convertRow(const TableSpec& spec, const ColumnMap& map, const QVariantLis
     return Status::success();
 }
 
-void bindRow(Statement& insert, const TableSpec& spec, const ConvertedRow& row) {
-    for (size_t i = 0; i < spec.columns.size(); ++i) {
+void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row) {
+    for (size_t i = 0; i < shape.columns.size(); ++i) {
         const int pos = int(i) + 1;
         const QVariant& v = row.values[int(i)];
         if (v.isNull()) {
             insert.bindNull(pos);
             continue;
         }
-        switch (spec.columns[i].kind) {
+        switch (shape.columns[i].kind) {
         case Kind::Money:
             insert.bind(pos, Money::fromFen(v.toLongLong()));
             break;
@@ -311,18 +311,18 @@ void RowChecks::note(const QString& table, const QString& id, const QString& col
     m_problems->append({table, id, column, value, what, done});
 }
 
-void RowChecks::count(const TableSpec& spec, const ConvertedRow& row, Figures* found) {
-    const QString table = q(spec.table);
+void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures* found) {
+    const QString table = q(shape.table);
     const QVariantList& v = row.values;
     auto text = [&v](int i) { return v[i].isNull() ? QString() : v[i].toString(); };
     auto required = [&](int i, const char* what) {
         if (text(i).isEmpty())
-            note(table, row.id, q(spec.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : QString(),
+            note(table, row.id, q(shape.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : QString(),
                  q(what), QStringLiteral("照原样导入"));
     };
     auto flag = [&](int i, std::initializer_list<const char*> words) {
         if (!isOneOf(v[i], words))
-            note(table, row.id, q(spec.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : text(i),
+            note(table, row.id, q(shape.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : text(i),
                  QStringLiteral("不认识的标记"), QStringLiteral("照原样导入；本程序的列表和计数不会把它算在内"));
     };
     const QString keep = QStringLiteral("照原样导入；请改掉其中一个编号");

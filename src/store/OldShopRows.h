@@ -28,25 +28,25 @@ enum class Kind {
     Password, // the operator's clear password, stored as a hash
 };
 
-struct ColumnSpec {
+struct ColumnShape {
     const char* name;
     Kind kind;
 };
 
-struct TableSpec {
+struct TableShape {
     const char* table;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnShape> columns;
     bool hasId = true;
 };
 
-const TableSpec& tableSpec(const QString& table);
+const TableShape& tableShape(const QString& table);
 
-// For each column of the spec, its position in the old table (-1: missing).
+// For each column of the shape, its position in the old table (-1: missing).
 using ColumnMap = QList<int>;
-Status mapColumns(const TableSpec& spec, const QList<AccessFile::Column>& old, ColumnMap* map,
+Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
                   QList<OldShopImport::Problem>* problems);
 
-// A converted row: per column of the spec a null QVariant (NULL), a QString,
+// A converted row: per column of the shape a null QVariant (NULL), a QString,
 // a qint64 (Money: fen) or a QDate.
 struct ConvertedRow {
     QVariantList values;
@@ -54,9 +54,9 @@ struct ConvertedRow {
 };
 
 class RowChecks;
-Status convertRow(const TableSpec& spec, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
+Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                   RowChecks* checks);
-void bindRow(Statement& insert, const TableSpec& spec, const ConvertedRow& row);
+void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row);
 
 // The rules a row may break, and the shop's figures as the rows go by.
 class RowChecks {
@@ -66,7 +66,7 @@ public:
     void note(const QString& table, const QString& id, const QString& column, const QString& value, const QString& what,
               const QString& done);
     // After the row is written: duplicates, references, flags, the figures.
-    void count(const TableSpec& spec, const ConvertedRow& row, OldShopImport::Figures* found);
+    void count(const TableShape& shape, const ConvertedRow& row, OldShopImport::Figures* found);
     // Once every table is in: refuses a shop the program cannot open.
     Status finish() const;
     // The old table's columns, while its rows go by.
