@@ -13,7 +13,7 @@ PACKAGES=(
     qt6-translations-l10n
     libssl-dev sqlcipher libzip-dev libicu-dev libsimpleini-dev libsodium-dev
     fonts-wqy-microhei zip unzip xvfb xauth desktop-file-utils poppler-utils lintian
-    libzint-dev zbar-tools mdbtools-dev
+    libzint-dev zbar-tools mdbtools-dev mdbtools
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // Renders every window the program has to PNG files, offscreen:
 //   QT_QPA_PLATFORM=offscreen bookshop-shots <out folder> [style 0-3]
+#include "app/ImportMessages.h"
 #include "app/ShellMessages.h"
 #include "app/ui/AboutWindow.h"
+#include "app/ui/ImportPreviewWindow.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
@@ -64,6 +66,40 @@ void save(QWidget& window, const QString& name) {
     }
     QTextStream(stdout) << file << "\n";
     window.hide();
+}
+
+// Moving in: the offer at start and the preview of an old shop's figures,
+// as an import of a small old shop shows them.
+void shootImport() {
+    const auto question = Messages::build(nullptr, ImportMessages::oldDatabaseQuestion(), true);
+    save(*question, QStringLiteral("import-question"));
+    OldShopImport::Result result;
+    OldShopImport::Figures& f = result.found;
+    f.books = 18462;
+    f.members = 1207;
+    f.rentals = 96310;
+    f.types = 8;
+    f.operators = 2;
+    f.earnings = 1;
+    f.layouts = 39;
+    f.balances = Money::fromFen(3851270);
+    f.deposits = Money::fromFen(412000);
+    f.booksOut = 214;
+    f.credit = Money::fromFen(18650);
+    f.income = Money::fromFen(9320455);
+    result.written = f;
+    auto problem = [&result](const char* table, const char* id, const char* column, const char* value,
+                             const char* what, const char* done) {
+        result.problems.append({QString::fromUtf8(table), QString::fromUtf8(id), QString::fromUtf8(column),
+                                QString::fromUtf8(value), QString::fromUtf8(what), QString::fromUtf8(done)});
+    };
+    problem("tsk", "3051", "zj", "0.375", "不是整分的金额", "四舍五入为 0.38");
+    problem("tsk", "7720", "tsid", "001024-2", "图书编号重复", "照原样导入；请改掉其中一个编号");
+    problem("hyk", "88", "xmpy", "", "拼音为空", "按名称生成 WXY");
+    problem("zjk", "40112", "tsid", "000999-1", "租借的图书不存在", "照原样导入；这条记录不会出现在租借列表里");
+    problem("zjk", "52007", "jsrq", "2019-07-02 14:35:00", "日期带有时间", "只导入日期部分");
+    ImportPreviewWindow preview(result);
+    save(preview, QStringLiteral("import-preview"));
 }
 
 // Today in every picture, so that the pictures come out the same on each run;
@@ -371,5 +407,6 @@ int main(int argc, char* argv[]) {
         ++g_failures;
     }
     shootReminder();
+    shootImport();
     return g_failures == 0 ? 0 : 1;
 }

@@ -28,6 +28,9 @@ enum class MainCommand {
     Compact,          // 数据压缩 (hidden entry)
     Help,             // 帮助
     About,            // 关于
+    ImportOldData,    // 导入旧数据 (moving in from the old program)
+    ImportBooksCsv,   // 导入图书表格 (books from a spreadsheet)
+    ImportMembersCsv, // 导入会员表格 (members from a spreadsheet)
     ShowAgain,        // tray menu 显 示
 };
 

@@ -31,6 +31,10 @@ MainMenus::MainMenus(QMainWindow* window) : QObject(window) {
     entry(data, MainCommand::Reminder, QStringLiteral("提  醒  器(&S)"), "actionReminder");
     entry(data, MainCommand::ProfitStatistics, QStringLiteral("利润统计(&A)"), "actionProfitStatistics");
     entry(data, MainCommand::LedgerClearing, QStringLiteral("帐簿清算(&L)"), "actionLedgerClearing");
+    data->addSeparator();
+    entry(data, MainCommand::ImportOldData, QStringLiteral("导入旧数据(&I)..."), "actionImportOldData");
+    entry(data, MainCommand::ImportBooksCsv, QStringLiteral("导入图书表格(&B)..."), "actionImportBooksCsv");
+    entry(data, MainCommand::ImportMembersCsv, QStringLiteral("导入会员表格(&M)..."), "actionImportMembersCsv");
 
     QMenu* system = bar->addMenu(QStringLiteral("系统维护(&X)"));
     system->setObjectName(QStringLiteral("menuSystem"));

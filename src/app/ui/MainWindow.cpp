@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/ui/BackupFlows.h"
+#include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
@@ -35,6 +36,7 @@ MainWindow::MainWindow(AppContext& ctx, ShellServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("【墨禾书店管理系统 V1.0】 作者：晓川"));
     setWindowIcon(Pictures::icon(QStringLiteral(":/icons/app.svg")));
     m_backup = std::make_unique<BackupFlows>(m_ctx, this, [this](int code) { m_services.quit(code); });
+    m_import = std::make_unique<ImportFlows>(m_ctx, this, [this](int code) { m_services.quit(code); });
 
     m_menus = new MainMenus(this);
     connect(m_menus, &MainMenus::commandChosen, this, &MainWindow::runCommand);

@@ -14,6 +14,7 @@
 
 class AppContext;
 class BackupFlows;
+class ImportFlows;
 class MainMenus;
 class QAction;
 class QGroupBox;
@@ -97,6 +98,10 @@ public:
     void backup();
     void restore();
     void compact();
+    // 导入旧数据: moving in from the old program (the owner only).
+    void importOldData();
+    // 导入图书表格 / 导入会员表格 (the owner only).
+    void importSpreadsheet(bool books);
     BackupFlows& backupFlows() { return *m_backup; }
     // Closes the database, makes the automatic backup and ends the program.
     void shutDown();
@@ -125,6 +130,7 @@ private:
     AppContext& m_ctx;
     ShellServices m_services;
     std::unique_ptr<BackupFlows> m_backup;
+    std::unique_ptr<ImportFlows> m_import;
     QHash<MainCommand, Handler> m_handlers;
     Handler m_searchHandler;
     Handler m_overdueCheck;

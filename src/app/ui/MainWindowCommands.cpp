@@ -5,6 +5,7 @@
 #include "app/ShellMessages.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/BackupFlows.h"
+#include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/SidePanel.h"
@@ -13,6 +14,7 @@
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
+#include "store/OldShopImport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,9 @@ void MainWindow::installShellCommands() {
     m_handlers.insert(MainCommand::Backup, [this] { backup(); });
     m_handlers.insert(MainCommand::Restore, [this] { restore(); });
     m_handlers.insert(MainCommand::Compact, [this] { compact(); });
+    m_handlers.insert(MainCommand::ImportOldData, [this] { importOldData(); });
+    m_handlers.insert(MainCommand::ImportBooksCsv, [this] { importSpreadsheet(true); });
+    m_handlers.insert(MainCommand::ImportMembersCsv, [this] { importSpreadsheet(false); });
     m_handlers.insert(MainCommand::Help, [this] { openHelp(); });
     m_handlers.insert(MainCommand::About, [this] { openAbout(); });
     // The rest stay greyed out until the window that serves them is wired in.
@@ -102,6 +107,10 @@ bool MainWindow::openDatabase() {
     // A damaged file is found here, not by whatever window reads the torn page first.
     if (m_ctx.db().isOpen())
         return true;
+    // The shop copied its old program folder over: kbt.db is the old
+    // program's Access file, not a damaged one.
+    if (OldShopImport::isAccessFile(m_ctx.databasePath()))
+        return m_import->convertAtStart();
     // The check reads the whole file and an old shop is rewritten once with
     // larger pages: on a big shop that takes a while, so it runs off the
     // window's thread and the splash keeps painting.
@@ -329,6 +338,19 @@ void MainWindow::restore() {
 
 void MainWindow::compact() {
     m_backup->compact();
+}
+
+void MainWindow::importSpreadsheet(bool books) {
+    // New rows: what the lists and counters show is read again.
+    if (m_import->importSpreadsheet(books))
+        emit databaseReplaced();
+}
+
+void MainWindow::importOldData() {
+    if (!m_import->importOldData())
+        return;
+    clearShownData();
+    emit databaseReplaced();
 }
 
 void MainWindow::clearShownData() {

@@ -37,12 +37,18 @@ QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
     const bool csv = purpose == Purpose::SaveCsv;
     const bool receipt = purpose == Purpose::SaveReceipt;
-    const bool save = purpose != Purpose::OpenBackup;
-    const QString title = csv       ? QStringLiteral("导出列表")
+    const bool oldData = purpose == Purpose::OpenOldData;
+    const bool sheet = purpose == Purpose::OpenCsv;
+    const bool save = purpose != Purpose::OpenBackup && !oldData && !sheet;
+    const QString title = sheet     ? QStringLiteral("导入表格")
+                          : oldData ? QStringLiteral("导入旧数据")
+                          : csv     ? QStringLiteral("导出列表")
                           : receipt ? QStringLiteral("保存小票")
                           : save    ? QStringLiteral("数据备份")
                                     : QStringLiteral("还原数据");
-    const QString filter = csv       ? QStringLiteral("CSV 文件 (*.csv)")
+    const QString filter = sheet     ? QStringLiteral("表格文件 (*.csv *.txt);;所有文件 (*)")
+                           : oldData ? QStringLiteral("旧版数据 (*.db *.mdb *.bf);;所有文件 (*)")
+                           : csv     ? QStringLiteral("CSV 文件 (*.csv)")
                            : receipt ? QStringLiteral("PDF文件 (*.pdf)")
                                      : QStringLiteral("备份文件 (*.bf)");
     auto dialog = std::make_unique<QFileDialog>(parent, title, folder, filter);
@@ -50,6 +56,7 @@ std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& 
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
     dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : receipt ? QStringLiteral("pdf") : QStringLiteral("bf"));
     dialog->setViewMode(QFileDialog::Detail);
     // Wide enough for the name, size, type and date columns to read whole.
@@ -67,6 +74,14 @@ QString FileDialogs::saveBackup(QWidget* parent, const QString& folder) {
 
 QString FileDialogs::openBackup(QWidget* parent, const QString& folder) {
     return run(parent, folder, Purpose::OpenBackup);
+}
+
+QString FileDialogs::openCsv(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::OpenCsv);
+}
+
+QString FileDialogs::openOldData(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::OpenOldData);
 }
 
 QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// Writes small Access (Jet 4) files for the tests of moving in from the old
+// program: there is no Access on this machine. Only what a reader needs is
+// written (the header, the object catalogue, one definition, usage map and
+// data pages per table; no indexes, no long-value pages), following the file
+// format notes of mdbtools (HACKING.md). Tests only.
+namespace JetWriter {
+
+enum class Type { Bool, Byte, Int, Long, Currency, Single, Double, DateTime, Text, Memo };
+
+struct Column {
+    QString name;
+    Type type = Type::Text;
+    int textLength = 50; // characters, Text only
+    bool autoNumber = false;
+};
+
+// Values per column: a null QVariant is NULL. Currency and Double take a
+// double (Currency also qint64 ten-thousandths via Ten), DateTime a QDate or
+// QDateTime, Text and Memo a QString, Bool a bool, the integers an int.
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QList<QVariantList> rows;
+    qint32 nextAutoNumber = 0; // 0: one past the largest id
+};
+
+// Currency given exactly, in ten-thousandths of a yuan.
+struct Ten {
+    qint64 value;
+};
+
+// Page 0's database password (Jet 4 keeps up to 20 characters).
+bool write(const QString& path, const QList<Table>& tables, const QString& password, QString* error = nullptr);
+
+// The same file's bytes.
+QByteArray build(const QList<Table>& tables, const QString& password);
+
+// The page size of the files written.
+constexpr int kPageSize = 4096;
+
+} // namespace JetWriter
+
+Q_DECLARE_METATYPE(JetWriter::Ten)
