@@ -36,9 +36,11 @@ QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose
 
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
     const bool csv = purpose == Purpose::SaveCsv;
-    const bool receipt = purpose == Purpose::SaveReceipt;
+    const bool labels = purpose == Purpose::SaveLabels;
+    const bool receipt = purpose == Purpose::SaveReceipt || labels;
     const bool save = purpose != Purpose::OpenBackup;
     const QString title = csv       ? QStringLiteral("导出列表")
+                          : labels  ? QStringLiteral("保存标签")
                           : receipt ? QStringLiteral("保存小票")
                           : save    ? QStringLiteral("数据备份")
                                     : QStringLiteral("还原数据");
@@ -75,6 +77,10 @@ QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {
 
 QString FileDialogs::saveReceipt(QWidget* parent, const QString& folder) {
     return run(parent, folder, Purpose::SaveReceipt);
+}
+
+QString FileDialogs::saveLabels(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::SaveLabels);
 }
 
 void FileDialogs::setScripted(bool scripted) {
