@@ -2,6 +2,7 @@
 
 #include "common/ConfigKeys.h"
 #include "common/Log.h"
+#include "store/IsolatedCheck.h"
 #include "store/PageUpgrade.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
@@ -9,6 +10,12 @@
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
       m_clock(std::move(clock)), m_systemClock(std::move(systemClock)) {}
+
+QString AppContext::checkerProgram() const {
+    if (!m_checker)
+        m_checker = IsolatedCheck::installedChecker();
+    return *m_checker;
+}
 
 QString AppContext::databaseKey() const {
     return m_config.read(ConfigKeys::DatabaseKey, ConfigKeys::DefaultDatabaseKey);
@@ -25,6 +32,19 @@ Status AppContext::openDatabase(OpenCheck check) {
         m_db.close();
         return s;
     };
+    // After the last program died the file may be anything (a half-copied
+    // backup, a file put there by hand): it is read first by a process of
+    // its own, so a file that crashes the engine is refused, not fatal.
+    if (check == OpenCheck::Quick && m_lock.tookOverFromTheDead() && !m_uncleanFileChecked &&
+        QFileInfo::exists(databasePath())) {
+        const IsolatedCheck::Verdict fit =
+            IsolatedCheck::checkShopFile(checkerProgram(), databasePath(), databaseKey(), BackupArchive::CheckDepth::Quick);
+        if (fit.inUse)
+            return failed(Status::failure(QStringLiteral("the database is in use: %1").arg(fit.status.error())), true);
+        if (!fit.status)
+            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(fit.status.error())), false);
+        m_uncleanFileChecked = true;
+    }
     if (Status s = m_db.open(databasePath(), databaseKey()); !s)
         return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {

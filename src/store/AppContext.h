@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // What is process-wide: the program folder, the settings file, the one database
 // connection, the operator and the clock. Handed to every window and service.
@@ -48,6 +49,10 @@ public:
     // Whether the last openDatabase() failed only because another program held
     // the file locked for longer than the busy timeout: not a damaged file.
     bool databaseInUse() const { return m_databaseInUse; }
+    // The program that checks files nobody vouches for in a process of its
+    // own (see IsolatedCheck); by default the installed bookshop-check.
+    QString checkerProgram() const;
+    void setCheckerProgram(QString program) { m_checker = std::move(program); }
     // 备份/升级前-YYYYMMDD-HHMMSS.bf
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
     void closeDatabase() { m_db.close(); }
@@ -75,6 +80,8 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;
+    mutable std::optional<QString> m_checker;
     bool m_pageUpgradeFailed = false;
     bool m_databaseInUse = false;
+    bool m_uncleanFileChecked = false;
 };

@@ -206,7 +206,9 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         return Status::failure(QStringLiteral("the archive's kbt.db is damaged"));
     temp.close();
 
-    if (Status s = checkShopFile(temp.fileName(), key, CheckDepth::Thorough); !s)
+    const Status checked = options.checkFile ? options.checkFile(temp.fileName(), key, CheckDepth::Thorough)
+                                             : checkShopFile(temp.fileName(), key, CheckDepth::Thorough);
+    if (Status s = checked; !s)
         return Status::failure(QStringLiteral("the archive's kbt.db cannot serve: %1").arg(s.error()));
     if (options.beforeReplace) {
         if (Status s = options.beforeReplace(); !s)

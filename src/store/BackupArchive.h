@@ -27,6 +27,11 @@ Status pack(const QString& databaseFile, const QString& archive);
 // (kbt.db.snapshot-XXXXXX) and always removed.
 Status packSnapshot(const QString& databaseFile, const QString& archive, const QString& key);
 
+enum class CheckDepth {
+    Quick,   // every page is read: a damaged page is found, indexes are not compared
+    Thorough // the engine's full integrity check
+};
+
 struct UnpackOptions {
     // Free bytes in a folder; by default what the file system reports. Tests
     // stand in for a nearly full disk.
@@ -36,6 +41,9 @@ struct UnpackOptions {
     // Runs once the entry has passed every check, just before it replaces the
     // target; a failure leaves the target untouched.
     std::function<Status()> beforeReplace;
+    // How the unpacked file is checked; by default checkShopFile in this
+    // process. The program checks it in a process of its own (IsolatedCheck).
+    std::function<Status(const QString& file, const QString& key, CheckDepth depth)> checkFile;
 };
 
 // Restores the archive's kbt.db as targetFile. The entry's declared size must
@@ -47,10 +55,6 @@ struct UnpackOptions {
 // written, whatever else the archive holds.
 Status unpack(const QString& archive, const QString& targetFile, const QString& key, const UnpackOptions& options = {});
 
-enum class CheckDepth {
-    Quick,   // every page is read: a damaged page is found, indexes are not compared
-    Thorough // the engine's full integrity check
-};
 // Whether a closed database file opens with the key, reads without damage, has
 // the program's schema (and, checked thoroughly, no absurd value) and is a shop.
 Status checkShopFile(const QString& file, const QString& key, CheckDepth depth);

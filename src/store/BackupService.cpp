@@ -5,6 +5,7 @@
 #include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 #include "store/BackupArchive.h"
+#include "store/IsolatedCheck.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -95,9 +96,20 @@ Status BackupService::packSafetyCopy() {
     return m_packer(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
 }
 
+BackupArchive::UnpackOptions BackupService::unpackOptions() const {
+    BackupArchive::UnpackOptions options = m_unpackOptions;
+    // The archive's file is anybody's: it is checked in a process of its own.
+    if (!options.checkFile)
+        options.checkFile = [checker = m_ctx.checkerProgram()](const QString& file, const QString& key,
+                                                               BackupArchive::CheckDepth depth) {
+            return IsolatedCheck::checkShopFile(checker, file, key, depth).status;
+        };
+    return options;
+}
+
 Status BackupService::restore(const QString& archive) {
     m_ctx.closeDatabase();
-    BackupArchive::UnpackOptions options = m_unpackOptions;
+    BackupArchive::UnpackOptions options = unpackOptions();
     // Only an archive that will really replace kbt.db leaves a safety copy behind.
     options.beforeReplace = [this] { return packSafetyCopy(); };
     const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
@@ -175,7 +187,7 @@ void BackupService::rotateDatedCopies(const QDate& today, int keep) {
 
 Status BackupService::restoreAtStart(const QString& archive) {
     m_ctx.closeDatabase();
-    BackupArchive::UnpackOptions options = m_unpackOptions;
+    BackupArchive::UnpackOptions options = unpackOptions();
     // kbt.db no longer opens: keep it if it packs, but it never stands in the way.
     options.beforeReplace = [this] {
         // A file that does not open has no snapshot: its raw bytes are all there is to keep.

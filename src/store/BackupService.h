@@ -74,5 +74,6 @@ private:
 
     Exporter m_exporter;
     Packer m_packer;
+    BackupArchive::UnpackOptions unpackOptions() const;
     BackupArchive::UnpackOptions m_unpackOptions;
 };

@@ -3,6 +3,7 @@
 #include "common/PrivateFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 
 FolderLock::FolderLock(const QString& folder) : m_path(QDir(folder).filePath(fileName())) {}
@@ -16,7 +17,11 @@ FolderLock::Result FolderLock::take() {
     // The program runs for days: a lock is stale only when its holder is gone
     // (or its number now belongs to another program), never by its age.
     m_lock->setStaleLockTime(0);
+    // A program that ends removes its lock file; one still there is its
+    // holder's, alive or dead.
+    const bool leftBehind = QFileInfo::exists(m_path);
     if (m_lock->tryLock(0)) {
+        m_tookOver = leftBehind;
         PrivateFiles::restrictFile(m_path);
         m_holder = {};
         return Result::Taken;

@@ -37,6 +37,9 @@ public:
     // Takes the lock at once or says who has it; never waits.
     Result take();
     bool isTaken() const;
+    // Whether take() found the lock of a program that is gone: the last
+    // program in this folder did not end, it died (killed, crashed, power cut).
+    bool tookOverFromTheDead() const { return m_tookOver; }
     Holder holder() const { return m_holder; }
     void release();
 
@@ -44,4 +47,5 @@ private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     Holder m_holder;
+    bool m_tookOver = false;
 };

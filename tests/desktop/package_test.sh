@@ -22,6 +22,7 @@ has() { grep -qx -- "$1 ./$2" <<<"$files" || fail "missing $1 $2"; }
 has -rwxr-xr-x usr/bin/bookshop
 has -rwxr-xr-x usr/lib/bookshop/bookshop
 has -rwxr-xr-x usr/lib/bookshop/bookshop-makedb
+has -rwxr-xr-x usr/lib/bookshop/bookshop-check
 has -rw-r--r-- usr/share/applications/bookshop.desktop
 has -rw-r--r-- usr/share/doc/bookshop/copyright
 has -rw-r--r-- usr/share/doc/bookshop/changelog.gz

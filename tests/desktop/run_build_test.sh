@@ -14,7 +14,7 @@ if [ -z "$flags" ]; then
 fi
 eval "cmake -S \"\$src\" -B \"\$dir\" $flags" >/dev/null
 status=0
-for target in bookshop bookshop-makedb bookshop-icons; do
+for target in bookshop bookshop-makedb bookshop-check bookshop-icons; do
     if ! grep -q "^build $target:" "$dir/build.ninja"; then
         echo "./run does not build $target" >&2
         status=1
