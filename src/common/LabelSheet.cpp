@@ -116,6 +116,8 @@ Labels::Placement Labels::Grid::place(int position) const {
 
 Labels::GridOrNotice Labels::labelGrid(const SheetSettings& s) {
     Grid g;
+    if (s.rows < 1 || s.columns < 1 || s.rows > kMaxCells || s.columns > kMaxCells)
+        return {std::nullopt, tooSmall()};
     if (s.medium == Medium::Roll) {
         g.pageMm = QSizeF(s.rollWidthMm, s.rollHeightMm);
         g.cellMm = g.pageMm;
