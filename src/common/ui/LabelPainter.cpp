@@ -24,22 +24,12 @@ void drawLine(QPainter& painter, const Labels::Line& line, double perMm, bool bo
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, line.text);
 }
 
-} // namespace
-
-bool LabelPainter::render(const Labels::Plan& plan, QPagedPaintDevice& device) {
-    const QPageSize size(plan.pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    const double perMm = device.logicalDpiX() / 25.4;
+// The labels of one page onto a painter with perMm device pixels to the millimetre.
+void paintPage(QPainter& painter, const Labels::Plan& plan, int page, double perMm) {
     painter.setPen(Qt::NoPen);
-    int page = 0;
     for (const Labels::Planned& label : plan.labels) {
-        while (page < label.page) {
-            device.newPage();
-            ++page;
-        }
+        if (label.page != page)
+            continue;
         if (plan.outlineCells) {
             // A hairline to cut along, outside the card's own area.
             painter.setPen(QPen(Qt::gray, 0));
@@ -62,7 +52,36 @@ bool LabelPainter::render(const Labels::Plan& plan, QPagedPaintDevice& device) {
             drawLine(painter, label.lines.at(i), perMm, i == 0 || (i == 1 && plan.cards));
         painter.setPen(Qt::NoPen);
     }
+}
+
+} // namespace
+
+bool LabelPainter::render(const Labels::Plan& plan, QPagedPaintDevice& device) {
+    const QPageSize size(plan.pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double perMm = device.logicalDpiX() / 25.4;
+    for (int page = 0; page < plan.pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        paintPage(painter, plan, page, perMm);
+    }
     return painter.end();
+}
+
+QImage LabelPainter::pageImage(const Labels::Plan& plan, int page, double dpi) {
+    const double perMm = dpi / 25.4;
+    QImage image(qRound(plan.pageMm.width() * perMm), qRound(plan.pageMm.height() * perMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMetre = qRound(perMm * 1000);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPage(painter, plan, page, perMm);
+    return image;
 }
 
 Status LabelPainter::writePdf(const Labels::Plan& plan, const QString& file, const QString& title) {
