@@ -11,7 +11,8 @@ Notice tooMany() {
 }
 
 Notice readFailed() {
-    return warning(QStringLiteral("出错信息："), QStringLiteral("读取图书出错，标签没有打印！可能是数据库正在被其它程序占用！"));
+    return warning(QStringLiteral("出错信息："),
+                   QStringLiteral("读取图书出错，标签没有打印！可能是数据库正在被其它程序占用！"));
 }
 
 } // namespace

@@ -20,8 +20,9 @@ Notice cannotEncode(const QString& number) {
 }
 
 Notice tooLongForLabel(const QString& number) {
-    return warning(QStringLiteral("出错信息："),
-                   QStringLiteral("编号 ［%1］ 太长，标签上放不下它的条码！请在系统设置里换大一点的标签。").arg(number));
+    return warning(
+        QStringLiteral("出错信息："),
+        QStringLiteral("编号 ［%1］ 太长，标签上放不下它的条码！请在系统设置里换大一点的标签。").arg(number));
 }
 
 } // namespace

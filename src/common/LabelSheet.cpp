@@ -27,8 +27,9 @@ int readCount(const Config& config, const ConfigKey& key, int fallback) {
 }
 
 Notice tooSmall() {
-    return warning(QStringLiteral("出错信息："),
-                   QStringLiteral("标签太小，放不下条码！请在系统设置的“标签打印”页里调整行数、列数、边距或标签尺寸。"));
+    return warning(
+        QStringLiteral("出错信息："),
+        QStringLiteral("标签太小，放不下条码！请在系统设置的“标签打印”页里调整行数、列数、边距或标签尺寸。"));
 }
 
 bool fullWidth(char32_t c) {

@@ -4,8 +4,8 @@
 
 Outcome<QList<Labels::Content>> MemberCards::forNumbers(const QStringList& numbers) {
     using Result = Outcome<QList<Labels::Content>>;
-    const Notice readFailed =
-        warning(QStringLiteral("出错信息："), QStringLiteral("读取会员出错，会员卡没有打印！可能是数据库正在被其它程序占用！"));
+    const Notice readFailed = warning(QStringLiteral("出错信息："),
+                                      QStringLiteral("读取会员出错，会员卡没有打印！可能是数据库正在被其它程序占用！"));
     Statement st = m_ctx.db().prepare(QStringLiteral("SELECT hyxm,hylx FROM hyk WHERE hyid=? LIMIT 1"));
     if (!st.isValid())
         return Result::failure(readFailed, st.error());

@@ -162,13 +162,13 @@ void LabelsTest::halfUsedSheetStartsAtItsFirstFreeLabel_data() {
     QTest::addColumn<QRectF>("lastCell");
     // 3×8: 70 × 36 mm from 4.5 mm down.
     QTest::newRow("from 1") << 1 << 3 << QList<int>{0, 0, 0} << QRectF(0, 4.5, 70, 36) << QRectF(140, 4.5, 70, 36);
-    QTest::newRow("from 8, two rows used") << 8 << 2 << QList<int>{0, 0} << QRectF(70, 76.5, 70, 36)
-                                           << QRectF(140, 76.5, 70, 36);
-    QTest::newRow("from 23 onto a new sheet") << 23 << 4 << QList<int>{0, 0, 1, 1} << QRectF(70, 256.5, 70, 36)
-                                              << QRectF(70, 4.5, 70, 36);
+    QTest::newRow("from 8, two rows used")
+        << 8 << 2 << QList<int>{0, 0} << QRectF(70, 76.5, 70, 36) << QRectF(140, 76.5, 70, 36);
+    QTest::newRow("from 23 onto a new sheet")
+        << 23 << 4 << QList<int>{0, 0, 1, 1} << QRectF(70, 256.5, 70, 36) << QRectF(70, 4.5, 70, 36);
     QTest::newRow("0 means the first") << 0 << 1 << QList<int>{0} << QRectF(0, 4.5, 70, 36) << QRectF(0, 4.5, 70, 36);
-    QTest::newRow("beyond the sheet means its last") << 99 << 2 << QList<int>{0, 1} << QRectF(140, 256.5, 70, 36)
-                                                     << QRectF(0, 4.5, 70, 36);
+    QTest::newRow("beyond the sheet means its last")
+        << 99 << 2 << QList<int>{0, 1} << QRectF(140, 256.5, 70, 36) << QRectF(0, 4.5, 70, 36);
 }
 
 void LabelsTest::halfUsedSheetStartsAtItsFirstFreeLabel() {
@@ -305,8 +305,10 @@ void LabelsTest::everyLineFitsItsLabel() {
 void LabelsTest::numbersTheBarsCannotHoldAreNamed_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Chinese") << "会员01" << "编号 ［会员01］ 不能做成条码（只能是字母、数字和“-”等符号），没有打印！";
-    QTest::newRow("empty") << "" << "编号 ［］ 不能做成条码（只能是字母、数字和“-”等符号），没有打印！";
+    QTest::newRow("Chinese") << "会员01"
+                             << "编号 ［会员01］ 不能做成条码（只能是字母、数字和“-”等符号），没有打印！";
+    QTest::newRow("empty") << ""
+                           << "编号 ［］ 不能做成条码（只能是字母、数字和“-”等符号），没有打印！";
 }
 
 void LabelsTest::numbersTheBarsCannotHoldAreNamed() {

@@ -41,8 +41,7 @@ inline QMap<QString, QStringList> decode(const QStringList& pictures) {
         out.insert(p, {});
     QProcess scan;
     scan.start(QStringLiteral("zbarimg"),
-               QStringList{QStringLiteral("--xml"), QStringLiteral("-q"), QStringLiteral("--nodbus")} +
-                   pictures);
+               QStringList{QStringLiteral("--xml"), QStringLiteral("-q"), QStringLiteral("--nodbus")} + pictures);
     if (!scan.waitForFinished(-1))
         return out;
     const QString xml = QString::fromUtf8(scan.readAllStandardOutput());

@@ -6,6 +6,10 @@
 #include "LabelScans.h"
 #include "WindowDriving.h"
 #include "WindowTest.h"
+#include "tst_shell_harness.h"
+
+#include "app/ui/SidePanel.h"
+#include "app/ui/WindowWiring.h"
 
 #include "books/ui/BookWindow.h"
 #include "common/ui/FileDialogs.h"
@@ -15,10 +19,13 @@
 #include "members/ui/MemberWindow.h"
 #include "rental/ui/RentalWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using WindowDriving::child;
 
@@ -52,6 +59,7 @@ private slots:
     void memberCardScansBackAtTheCounter();
     void printDialogAndPreview_data();
     void printDialogAndPreview();
+    void fromTheMainLists();
 };
 
 void LabelPrintingTest::copiesJustAddedScanBackAtTheCounter() {
@@ -98,7 +106,8 @@ void LabelPrintingTest::copiesJustAddedScanBackAtTheCounter() {
     // What the scanner reads off the second label loads that copy at the counter.
     QVERIFY(shop().db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq) "
                                             "VALUES ('A001','张三','ZS','男','初级会员',0,'2026-01-01')")));
-    RentalWindow* desk = opened(RentalWindow::open(shop().ctx(), nullptr, RentalWindow::Mode::Rent, QStringLiteral("A001")));
+    RentalWindow* desk =
+        opened(RentalWindow::open(shop().ctx(), nullptr, RentalWindow::Mode::Rent, QStringLiteral("A001")));
     scan(child(desk, "图书编号框"), read.value(cells.at(1)).value(0));
     QCOMPARE(child<QLineEdit>(desk, "书名框")->text(), QStringLiteral("鹿鼎记"));
     QCOMPARE(child<QLineEdit>(desk, "图书编号框")->text(), QStringLiteral("000123-2"));
@@ -161,6 +170,92 @@ void LabelPrintingTest::printDialogAndPreview() {
     }
     QVERIFY(Messages::shownNotices().isEmpty());
     QVERIFY(labels->isVisible()); // another sheet may follow
+}
+
+namespace {
+
+// The numbers the saved PDF holds, read back, sorted.
+QStringList readBack(const QString& pdf) {
+    QStringList all;
+    const QStringList pages = LabelScans::renderPages(pdf);
+    const QMap<QString, QStringList> read = LabelScans::decode(pages);
+    for (const QString& page : pages)
+        all += read.value(page);
+    all.sort();
+    return all;
+}
+
+// Saves what the label window holds as a PDF and closes it.
+QStringList saveAndRead(const QString& pdf) {
+    LabelPrintDialog* labels = labelWindow();
+    if (!labels)
+        return {QStringLiteral("no label window")};
+    FileDialogs::queueNames({pdf});
+    WindowDriving::click(labels, "保存PDF按钮");
+    labels->close();
+    return readBack(pdf);
+}
+
+} // namespace
+
+// The book list's chosen rows, every copy a search found (more than a page
+// shows), and the member list's chosen members.
+void LabelPrintingTest::fromTheMainLists() {
+    ShellHarness h;
+    h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    for (int copy = 1; copy <= 40; ++copy)
+        QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,cjh) "
+                                                "VALUES (?,'射雕英雄传','SDYXZ','2026-01-01','武侠类',0.5,20,'在库')"),
+                                 QStringLiteral("5-%1").arg(copy)));
+    QVERIFY(h.shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq) VALUES "
+                                            "('A001','张三','ZS','男','初级会员',0,'2026-01-01'),"
+                                            "('A002','李四','LS','男','VIP会员',0,'2026-01-01')")));
+    auto main = h.makeMain();
+    wireWindows(*main);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QTreeWidget* list = main->mainList();
+    main->runCommand(MainCommand::ListBooks);
+    QVERIFY(list->topLevelItemCount() > 2);
+    auto* chosen = list->findChild<QAction*>(QStringLiteral("打印选中图书标签"));
+    auto* every = list->findChild<QAction*>(QStringLiteral("打印全部图书标签"));
+    QVERIFY(chosen && every && chosen->isVisible() && every->isVisible());
+    QVERIFY(!list->findChild<QAction*>(QStringLiteral("打印选中会员卡"))->isVisible());
+
+    // Two rows chosen with the mouse, the second with Ctrl held.
+    // Near the left edge: the middle of a row lies beyond the viewport's width.
+    const auto rowAt = [list](int row) {
+        return QPoint(20, list->visualItemRect(list->topLevelItem(row)).center().y());
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(2));
+    QCOMPARE(list->selectedItems().size(), 2);
+    const QStringList picked{list->topLevelItem(0)->text(1), list->topLevelItem(2)->text(1)};
+    chosen->trigger();
+    QTemporaryDir dir;
+    QStringList expected = picked;
+    expected.sort();
+    QCOMPARE(saveAndRead(dir.filePath(QStringLiteral("chosen.pdf"))), expected);
+
+    // A search for 5-1 finds 5-1 and 5-10 .. 5-19: all of them, not a page of them.
+    main->sidePanel()->searchChoice()->setCurrentIndex(0); // 按图书编号查
+    WindowDriving::replaceText(main->sidePanel()->searchText(), QStringLiteral("5-1"));
+    QTest::mouseClick(main->sidePanel()->searchButton(), Qt::LeftButton);
+    QTRY_COMPARE(list->topLevelItemCount(), 11);
+    every->trigger();
+    expected = {QStringLiteral("5-1")};
+    for (int copy = 10; copy <= 19; ++copy)
+        expected.append(QStringLiteral("5-%1").arg(copy));
+    expected.sort();
+    QCOMPARE(saveAndRead(dir.filePath(QStringLiteral("every.pdf"))), expected);
+
+    main->runCommand(MainCommand::ListMembers);
+    auto* cards = list->findChild<QAction*>(QStringLiteral("打印选中会员卡"));
+    QVERIFY(cards->isVisible() && !every->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(1));
+    cards->trigger();
+    QCOMPARE(saveAndRead(dir.filePath(QStringLiteral("cards.pdf"))), QStringList{list->topLevelItem(1)->text(1)});
+    QCOMPARE(Messages::shownNotices(), QList<Notice>());
 }
 
 QTEST_MAIN(LabelPrintingTest)

@@ -23,14 +23,14 @@ Expected expectedCell(int i, int start, int rows, int columns, double leftMm, do
     const int position = start - 1 + i;
     const int perPage = rows * columns;
     const int onPage = position % perPage;
-    return {position / perPage, QRectF(QPointF(leftMm + (onPage % columns) * stepXMm, topMm + (onPage / columns) * stepYMm),
-                                       cellMm)};
+    return {position / perPage,
+            QRectF(QPointF(leftMm + (onPage % columns) * stepXMm, topMm + (onPage / columns) * stepYMm), cellMm)};
 }
 
 QList<Labels::Content> books(int count) {
-    static const QStringList titles{QStringLiteral("射雕英雄传之华山论剑全集珍藏版第一卷上册"), QStringLiteral("鹿鼎记"),
-                                    QStringLiteral("The Lord of the Rings: The Fellowship of the Ring"),
-                                    QStringLiteral("天龙八部（新修版）")};
+    static const QStringList titles{
+        QStringLiteral("射雕英雄传之华山论剑全集珍藏版第一卷上册"), QStringLiteral("鹿鼎记"),
+        QStringLiteral("The Lord of the Rings: The Fellowship of the Ring"), QStringLiteral("天龙八部（新修版）")};
     QList<Labels::Content> out;
     for (int i = 0; i < count; ++i) {
         // Numbers of every length a shop uses: short bases, ten-digit bases, long copy numbers.

@@ -35,9 +35,9 @@ void paintPage(QPainter& painter, const Labels::Plan& plan, int page, double per
             painter.setPen(QPen(Qt::gray, 0));
             painter.setBrush(Qt::NoBrush);
             const QRectF cell = label.cellMm;
-            painter.drawRoundedRect(QRectF(cell.x() * perMm, cell.y() * perMm, cell.width() * perMm,
-                                           cell.height() * perMm),
-                                    3 * perMm, 3 * perMm);
+            painter.drawRoundedRect(
+                QRectF(cell.x() * perMm, cell.y() * perMm, cell.width() * perMm, cell.height() * perMm), 3 * perMm,
+                3 * perMm);
             painter.setPen(Qt::NoPen);
         }
         painter.setBrush(Qt::black);

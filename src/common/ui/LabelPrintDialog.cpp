@@ -66,7 +66,7 @@ LabelPrintDialog::~LabelPrintDialog() = default;
 
 Labels::Job LabelPrintDialog::job() const {
     Labels::Job job = m_job;
-    job.startPosition = m_ui->起始位置框->isVisible() ? m_ui->起始位置框->value() : 1;
+    job.startPosition = m_ui->起始位置框->isVisibleTo(this) ? m_ui->起始位置框->value() : 1;
     return job;
 }
 
