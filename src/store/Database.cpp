@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#ifndef SHOP_ENGINE_COMPARISON
 static_assert(SQLITE_VERSION_NUMBER >= 3051000, "the program is built on the bundled SQLCipher 4");
+#endif
 
 namespace {
 

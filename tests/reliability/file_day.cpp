@@ -1,7 +1,7 @@
 // The crash test's child for the file operations: opens the shop in the folder
 // given and, from the seed given, does a few steps of the counter day between
-// backups (into 备份 and into a folder outside it), restores, compactions and
-// exit backups, until it is killed. It says "ready" once the shop is open.
+// backups (into 备份 and into a folder outside it), restores, compactions,
+// exit backups and page upgrades (of the shop turned back to 1 KiB pages), until it is killed. It says "ready" once the shop is open.
 #include "CrashDay.h"
 
 #include "TestClocks.h"
@@ -13,6 +13,29 @@
 
 #include <cstdio>
 #include <random>
+
+namespace {
+
+// Rewrites kbt.db with 1 KiB pages: exported beside, then renamed over it in one step.
+bool toOldPages(AppContext& ctx, const QString& scratch) {
+    QFile::remove(scratch);
+    Database& db = ctx.db();
+    Statement attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS old KEY ?"));
+    attach.bindAll(scratch, ctx.databaseKey());
+    const bool exported = attach.exec() && db.execScript(QStringLiteral("PRAGMA old.cipher_page_size = 1024")) &&
+                          db.execScript(QStringLiteral("SELECT sqlcipher_export('old')")) &&
+                          db.execScript(QStringLiteral("PRAGMA old.user_version = %1").arg(db.userVersion()));
+    attach = Statement();
+    db.detach(QStringLiteral("old"));
+    ctx.closeDatabase();
+    if (!exported) {
+        std::fprintf(stderr, "cannot write the old-page copy\n");
+        return false;
+    }
+    return std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(ctx.databasePath()).constData()) == 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -43,7 +66,11 @@ int main(int argc, char** argv) {
     std::mt19937 rng(seed);
     for (unsigned step = 0;; ++step) {
         CrashDay::run(ctx, seed + step, 3);
-        switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+        const int operation = std::uniform_int_distribution<int>(0, 5)(rng);
+        // The parent reads which operation its kill stopped.
+        std::printf("operation %d\n", operation);
+        std::fflush(stdout);
+        switch (operation) {
         case 0:
             (void)service.backup(inBackups);
             break;
@@ -59,9 +86,16 @@ int main(int argc, char** argv) {
             if (!service.compact())
                 (void)ctx.openDatabase();
             break;
-        default:
+        case 4:
             ctx.closeDatabase();
             (void)service.autoBackup();
+            (void)ctx.openDatabase();
+            break;
+        default:
+            // The shop as an old program left it, 1 KiB pages: the next open
+            // upgrades it, with its safety copy.
+            if (!toOldPages(ctx, folder.filePath(QStringLiteral("外面/旧页.db"))))
+                return 5;
             (void)ctx.openDatabase();
             break;
         }

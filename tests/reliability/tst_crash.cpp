@@ -131,8 +131,9 @@ QStringList strays(const QString& folder) {
     static const QList<std::pair<QString, QRegularExpression>> allowed{
         {QString(), QRegularExpression(QStringLiteral("^(kbt\\.db(-journal)?|bookshop\\.lock)$"))},
         {QStringLiteral("备份"),
-         QRegularExpression(QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6})\\.bf$"))},
-        {QStringLiteral("外面"), QRegularExpression(QStringLiteral("^外面\\.bf$"))},
+         QRegularExpression(QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6}|升级前-\\d{8}-\\d{6})\\.bf$"))},
+        // The child's own scratch file for turning the shop back to old pages.
+        {QStringLiteral("外面"), QRegularExpression(QStringLiteral("^(外面\\.bf|旧页\\.db(-journal)?)$"))},
     };
     QStringList found;
     for (const auto& [sub, names] : allowed) {
@@ -158,9 +159,12 @@ void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
     QVERIFY(QDir(shop.folder()).mkpath(QStringLiteral("外面")));
     shop.ctx().closeDatabase();
 
+    // The start after each kill checks the shop's file in the real checker.
+    shop.ctx().setCheckerProgram(QStringLiteral(CHECKER));
     std::mt19937 rng(20261213);
     int repaired = 0;
     int removed = 0;
+    int duringUpgrade = 0;
     for (int kills = 1; kills <= minKills; ++kills) {
         const unsigned seed = rng();
         QProcess child;
@@ -175,6 +179,9 @@ void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
                                 .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
         child.kill();
         QVERIFY(child.waitForFinished(10000));
+        const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n');
+        if (said.last() == "operation 5")
+            ++duringUpgrade;
 
         // The next start: the folder is free, repaired, and the shop opens.
         QCOMPARE(shop.ctx().lockFolder(), FolderLock::Result::Taken);
@@ -192,8 +199,9 @@ void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
         shop.ctx().closeDatabase();
         shop.ctx().unlockFolder(); // the next child's start takes it
     }
-    qInfo("%d kills during file operations; the starts after them put %d files back and removed %d leftovers", minKills,
-          repaired, removed);
+    qInfo("%d kills during file operations (%d of them while the shop was turned to old pages or upgraded); the starts "
+          "after them put %d files back and removed %d leftovers",
+          minKills, duringUpgrade, repaired, removed);
 }
 
 QTEST_GUILESS_MAIN(CrashTest)
