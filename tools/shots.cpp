@@ -12,9 +12,13 @@
 #include "app/ui/SplashWindow.h"
 #include "app/ui/StartSequence.h"
 #include "app/ui/WindowWiring.h"
+#include "books/ui/BookLabelPrinting.h"
 #include "books/ui/BookTypesWindow.h"
 #include "books/ui/BookWindow.h"
+#include "common/LabelPlan.h"
 #include "common/ui/FileDialogs.h"
+#include "common/ui/LabelPainter.h"
+#include "common/ui/LabelPrintDialog.h"
 #include "common/ui/Messages.h"
 #include "common/ui/VisualStyle.h"
 #include "demo_shop.h"
@@ -242,6 +246,48 @@ void shopShots(QTextStream& err) {
     }
 }
 
+// A page of labels as it comes out of the printer, at 100 dpi.
+void savePage(const Labels::Job& job, const QString& name) {
+    const Outcome<Labels::Plan> plan = Labels::plan(job);
+    const QString file = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    if (!plan || !LabelPainter::pageImage(*plan, 0, 100).save(file)) {
+        QTextStream(stderr) << "cannot write " << file << "\n";
+        ++g_failures;
+        return;
+    }
+    QTextStream(stdout) << file << "\n";
+}
+
+// The label window, a half-used 3×8 sheet of book labels and an A4 sheet of member cards.
+void shootLabels(AppContext& ctx) {
+    if (LabelPrintDialog* w =
+            BookLabelPrinting::open(ctx, nullptr, {QStringLiteral("000123-1"), QStringLiteral("000124-1")})) {
+        save(*w, QStringLiteral("labels-window"));
+        w->close();
+    } else {
+        QTextStream(stderr) << "cannot open the label window\n";
+        ++g_failures;
+    }
+    Labels::Job books;
+    books.shopName = QStringLiteral("墨禾书店");
+    books.startPosition = 4; // the first row already used
+    const QStringList titles{QStringLiteral("三国演义"), QStringLiteral("水浒传"), QStringLiteral("西游记"),
+                             QStringLiteral("红楼梦（脂评汇校本）上下册珍藏版")};
+    for (int copy = 1; copy <= 12; ++copy)
+        books.items.append({QStringLiteral("000130-%1").arg(copy), titles.at((copy - 1) / 3), {}});
+    savePage(books, QStringLiteral("labels-sheet"));
+    Labels::Job cards;
+    cards.kind = Labels::Kind::MemberCard;
+    cards.shopName = QStringLiteral("墨禾书店");
+    const QStringList names{QStringLiteral("张三丰"), QStringLiteral("李四"), QStringLiteral("王小五"),
+                            QStringLiteral("欧阳娜娜")};
+    const QStringList types{QStringLiteral("高级会员"), QStringLiteral("初级会员"), QStringLiteral("VIP会员"),
+                            QStringLiteral("中级会员")};
+    for (int i = 0; i < 10; ++i)
+        cards.items.append({QStringLiteral("A%1").arg(i + 1, 3, 10, QLatin1Char('0')), names.at(i % 4), types.at(i % 4)});
+    savePage(cards, QStringLiteral("cards-sheet"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -401,6 +447,8 @@ int main(int argc, char* argv[]) {
         save(*settings, QStringLiteral("settings"));
         settings->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"))->setCurrentIndex(1);
         save(*settings, QStringLiteral("settings-members"));
+        settings->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"))->setCurrentIndex(2);
+        save(*settings, QStringLiteral("settings-labels"));
         settings->close();
     } else {
         err << "cannot open the settings\n";
@@ -408,5 +456,6 @@ int main(int argc, char* argv[]) {
     }
     shootReminder();
     shootImport();
+    shootLabels(ctx);
     return g_failures == 0 ? 0 : 1;
 }

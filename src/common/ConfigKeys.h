@@ -45,6 +45,18 @@ inline constexpr ConfigKey ReceiptPaper{u"小票", u"纸张"};         // "58", 
 inline constexpr ConfigKey ReceiptAutoPrint{u"小票", u"自动打印"}; // "1" after every rental and settling, else "0"
 inline constexpr ConfigKey ReceiptOutput{u"小票", u"输出"};        // "打印机" the system printer, "PDF" a file
 
+// [标签] book labels and member cards.
+inline constexpr ConfigKey LabelPaper{u"标签", u"纸张"};          // "A4" label sheets, "卷筒" a roll label printer
+inline constexpr ConfigKey LabelRows{u"标签", u"行数"};           // whole number of label rows on a sheet
+inline constexpr ConfigKey LabelColumns{u"标签", u"列数"};        // whole number of label columns on a sheet
+inline constexpr ConfigKey LabelMarginTop{u"标签", u"上下边距"};  // mm above the first and below the last row
+inline constexpr ConfigKey LabelMarginLeft{u"标签", u"左右边距"}; // mm left of the first and right of the last column
+inline constexpr ConfigKey LabelRowGap{u"标签", u"行间距"};       // mm between rows
+inline constexpr ConfigKey LabelColumnGap{u"标签", u"列间距"};    // mm between columns
+inline constexpr ConfigKey LabelRollWidth{u"标签", u"卷筒宽"};    // mm, one roll label
+inline constexpr ConfigKey LabelRollHeight{u"标签", u"卷筒高"};   // mm, one roll label
+inline constexpr ConfigKey LabelCardPaper{u"标签", u"会员卡"};    // "A4" ten cards a sheet, "单张" one card a page
+
 // The documented database key, used while the setting is absent.
 inline const QString DefaultDatabaseKey = QStringLiteral("5274");
 

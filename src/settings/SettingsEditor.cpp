@@ -55,6 +55,10 @@ QList<ConfigEntry> SettingsValues::entries() const {
         list.append({DepositSection, memberTypes()[i], deposits[i]});
     for (int i = 0; i < kMemberTypes; ++i)
         list.append({PaymentSection, memberTypes()[i], QString::number(payments[i])});
+    // The label tab's keys only when it changed them: a shop that never prints
+    // labels keeps a file without the section.
+    if (labels != labelsAsLoaded)
+        list.append(Labels::entries(labels));
     return list;
 }
 
@@ -86,12 +90,19 @@ Outcome<SettingsValues> SettingsEditor::load() const {
         v.deposits[i] = cfg.read(DepositSection, types[i], text(kDepositDefaults[i]));
     for (int i = 0; i < SettingsValues::kMemberTypes; ++i)
         v.payments[i] = index(cfg, PaymentSection, types[i], kPaymentDefaults[i]);
+    v.labels = Labels::readSettings(cfg);
+    v.labelsAsLoaded = v.labels;
     return Outcome<SettingsValues>::success(v);
 }
 
 Outcome<> SettingsEditor::save(const SettingsValues& values) {
     if (Outcome<> right = checkRight(); !right)
         return right;
+    // Labels that could not hold a barcode are told now, not at the first print.
+    if (values.labels != values.labelsAsLoaded) {
+        if (const Labels::GridOrNotice grid = Labels::labelGrid(values.labels); !grid.grid)
+            return Outcome<>::failure(grid.notice, QStringLiteral("label settings refused"));
+    }
     if (Status s = m_ctx.config().write(values.entries()); !s)
         return Outcome<>::failure(SettingsNotices::notSaved(), s.error());
     return Outcome<>::success(SettingsNotices::saved());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Config.h"
+#include "common/LabelSheet.h"
 #include "common/Outcome.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ struct SettingsValues {
     std::array<QString, kMemberTypes> discounts;    // 打折/<type>; VIP会员 is the flat daily rent
     std::array<QString, kMemberTypes - 1> deposits; // 押金/<type> but VIP会员, which is never shown here
     std::array<int, kMemberTypes> payments{};       // 收费方式/<type>: the payment list's index
+    Labels::SheetSettings labels;                   // [标签]: label sheets and member cards
+    Labels::SheetSettings labelsAsLoaded;           // written back only when labels differ
 
     // The values "确 定" writes, in the order it writes them.
     QList<ConfigEntry> entries() const;

@@ -2,6 +2,7 @@
 
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
+#include "common/ui/PrintDialogs.h"
 
 #include <QTest>
 
@@ -27,11 +28,13 @@ void WindowTest::keep(QWidget* window) {
 void WindowTest::initTestCase() {
     Messages::setScripted(true);
     FileDialogs::setScripted(true);
+    PrintDialogs::setScripted(true);
 }
 
 void WindowTest::init() {
     Messages::clear();
     FileDialogs::clear();
+    PrintDialogs::clear();
 }
 
 void WindowTest::cleanup() {

@@ -67,6 +67,8 @@ private slots:
     void tips_data();
     void tips();
     void unwritableFileIsReportedAndTheWindowStays();
+    void labelTab_data();
+    void labelTab();
 };
 
 void SettingsWindowTest::cleanup() {
@@ -101,9 +103,10 @@ void SettingsWindowTest::designAndDefaults() {
     QCOMPARE(w->size(), QSize(355, 231)); // designed 363 x 263 with its frame
     QCOMPARE(w->windowModality(), Qt::ApplicationModal);
     auto* tabs = child<QTabWidget>(w, "高级选择夹1");
-    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QStringLiteral("系统设置"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("会员设置"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("标签打印"));
     QCOMPARE(child<QPushButton>(w, "确定")->text(), QStringLiteral("确 定"));
     QCOMPARE(child<QPushButton>(w, "取消")->text(), QStringLiteral("取 消"));
     QCOMPARE(child<QStatusBar>(w, "状态条1")->currentMessage(),
@@ -331,6 +334,67 @@ void SettingsWindowTest::unwritableFileIsReportedAndTheWindowStays() {
     QVERIFY(QFileInfo(shop.ctx().config().path()).isDir());
     w->close();
     QTRY_VERIFY(w.isNull());
+}
+
+void SettingsWindowTest::labelTab_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("written"); // 行数, 列数, 上下边距, 纸张, 卷筒宽; empty: no [标签] at all
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("unchanged: no section written") << "none" << QStringList{} << false;
+    QTest::newRow("4×10 chosen by name") << "preset" << QStringList{"10", "4", "8.5", "A4", "50"} << false;
+    QTest::newRow("rows typed: an own sheet") << "rows" << QStringList{"6", "3", "4.5", "A4", "50"} << false;
+    QTest::newRow("roll 40 wide") << "roll" << QStringList{"8", "3", "4.5", "卷筒", "40"} << false;
+    QTest::newRow("20 rows cannot hold a barcode") << "tiny" << QStringList{} << true;
+}
+
+void SettingsWindowTest::labelTab() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, written);
+    QFETCH(bool, refused);
+    TestShop shop;
+    QPointer<SettingsWindow> w = openAsOwner(shop);
+    child<QTabWidget>(w, "高级选择夹1")->setCurrentIndex(2);
+    auto* preset = child<QComboBox>(w, "标签规格组合框");
+    // Nothing saved yet: the common 3×8 sheet.
+    QCOMPARE(preset->currentText(), QStringLiteral("3×8"));
+    QCOMPARE(child<QLineEdit>(w, "标签行数框")->text(), QStringLiteral("8"));
+    QCOMPARE(child<QLineEdit>(w, "上下边距框")->text(), QStringLiteral("4.5"));
+    QVERIFY(!child<QLineEdit>(w, "卷筒宽框")->isEnabled());
+    if (action == QStringLiteral("preset")) {
+        preset->setFocus();
+        QTest::keyClick(preset, Qt::Key_Down);
+        QTest::keyClick(preset, Qt::Key_Down);
+        QCOMPARE(child<QLineEdit>(w, "标签列数框")->text(), QStringLiteral("4"));
+    } else if (action == QStringLiteral("rows") || action == QStringLiteral("tiny")) {
+        retype(child<QLineEdit>(w, "标签行数框"), action == QStringLiteral("rows") ? QStringLiteral("6") : QStringLiteral("20"));
+        QCOMPARE(preset->currentText(), QStringLiteral("自定义"));
+    } else if (action == QStringLiteral("roll")) {
+        auto* paper = child<QComboBox>(w, "标签纸张组合框");
+        paper->setFocus();
+        QTest::keyClick(paper, Qt::Key_Down);
+        QVERIFY(child<QLineEdit>(w, "卷筒宽框")->isEnabled());
+        QVERIFY(!child<QLineEdit>(w, "标签行数框")->isEnabled());
+        retype(child<QLineEdit>(w, "卷筒宽框"), QStringLiteral("40"));
+    }
+    QTest::mouseClick(child<QPushButton>(w, "确定"), Qt::LeftButton);
+    if (refused) {
+        QVERIFY(w);
+        QCOMPARE(Messages::shownNotices().size(), 1);
+        QVERIFY(Messages::shownNotices().constFirst().text.startsWith(QStringLiteral("标签太小")));
+        QCOMPARE(stored(shop, "系统", "界面"), QStringLiteral("<absent>"));
+        return;
+    }
+    QTRY_VERIFY(!w);
+    if (written.isEmpty()) {
+        QCOMPARE(stored(shop, "标签", "行数"), QStringLiteral("<absent>"));
+        QCOMPARE(stored(shop, "标签", "纸张"), QStringLiteral("<absent>"));
+        return;
+    }
+    QCOMPARE(stored(shop, "标签", "行数"), written.at(0));
+    QCOMPARE(stored(shop, "标签", "列数"), written.at(1));
+    QCOMPARE(stored(shop, "标签", "上下边距"), written.at(2));
+    QCOMPARE(stored(shop, "标签", "纸张"), written.at(3));
+    QCOMPARE(stored(shop, "标签", "卷筒宽"), written.at(4));
 }
 
 QTEST_MAIN(SettingsWindowTest)

@@ -1,5 +1,6 @@
 #include "app/ui/WindowWiring.h"
 
+#include "app/ui/LabelWiring.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
@@ -131,6 +132,7 @@ void wireLists(MainWindow& main) {
         }
     });
     wireBookDeletion(main, lists);
+    wireLabelPrinting(main, lists);
     QObject::connect(lists, &MainListController::openRentals, &main, [&main](const QString& number) {
         RentalWindow::open(main.context(), &main, RentalWindow::Mode::Settle, number);
     });

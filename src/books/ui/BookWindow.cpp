@@ -1,6 +1,7 @@
 #include "books/ui/BookWindow.h"
 
 #include "books/BookNotices.h"
+#include "books/ui/BookLabelPrinting.h"
 #include "books/ui/BookTypesWindow.h"
 #include "common/ConfigNotices.h"
 #include "common/Pinyin.h"
@@ -62,6 +63,9 @@ BookWindow::BookWindow(AppContext& ctx, Mode mode, QWidget* parent)
     m_ui->清除->setText(QStringLiteral("丢失"));
     m_ui->添加->move(70, m_ui->添加->y());
     m_ui->退出->move(238, m_ui->退出->y());
+    m_ui->打印标签->setText(QStringLiteral("标签"));
+    m_ui->打印标签->setToolTip(QStringLiteral("打印这本书的条码标签"));
+    m_ui->打印标签->setGeometry(322, m_ui->退出->y(), 48, m_ui->退出->height());
 }
 
 BookWindow::~BookWindow() = default;
@@ -98,6 +102,9 @@ void BookWindow::setUpControls() {
     connect(m_ui->按钮1, &QPushButton::clicked, this, &BookWindow::openTypes);
     connect(m_ui->添加, &QPushButton::clicked, this, [this] { m_mode == Mode::Modify ? saveBook() : addBooks(); });
     connect(m_ui->删除, &QPushButton::clicked, this, &BookWindow::deleteBook);
+    connect(m_ui->打印标签, &QPushButton::clicked, this, &BookWindow::printLabels);
+    for (QLineEdit* box : {m_ui->图书编号框, m_ui->变量框1, m_ui->变量框2})
+        connect(box, &QLineEdit::textEdited, this, [this] { m_justAdded.clear(); });
     connect(m_ui->退出, &QPushButton::clicked, this, &QWidget::close);
     // The one box without a length of its own holds no more than a restore accepts.
     connect(m_ui->备注框, &QPlainTextEdit::textChanged, this, [box = m_ui->备注框] {
@@ -210,6 +217,7 @@ void BookWindow::addBooks() {
         m_ui->备注框->clear();
         m_ui->单价框->setText(QStringLiteral("0.00"));
     }
+    m_justAdded = out.value();
     emit booksAdded(out.value());
 }
 
@@ -243,4 +251,16 @@ void BookWindow::openTypes() {
     BookTypesWindow* types = BookTypesWindow::open(m_ctx, this);
     // Also when the platform sends no activation on the way back.
     connect(types, &BookTypesWindow::closed, this, &BookWindow::reloadTypes);
+}
+
+// The copies just added; else the copy range the boxes show (a title added
+// earlier, labelled now); when changing a book, that book.
+void BookWindow::printLabels() {
+    if (m_mode == Mode::Modify)
+        BookLabelPrinting::open(m_ctx, this, {m_ui->图书编号框->text()});
+    else if (!m_justAdded.isEmpty())
+        BookLabelPrinting::open(m_ctx, this, m_justAdded);
+    else
+        BookLabelPrinting::openRange(m_ctx, this, m_ui->图书编号框->text(), m_ui->变量框1->text(),
+                                     m_ui->变量框2->text());
 }

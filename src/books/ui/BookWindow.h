@@ -56,12 +56,15 @@ private:
     void saveBook();
     void deleteBook();
     void openTypes();
+    void printLabels();
 
     AppContext& m_ctx;
     Mode m_mode;
     BookCatalog m_catalog;
     BookTypes m_types;
 
+    // The copies of the last batch, until the number or the range is changed.
+    QStringList m_justAdded;
     PinyinBoxValidator* m_pinyinValidator = nullptr;
     std::unique_ptr<Ui::BookWindow> m_ui;
 };

@@ -36,13 +36,15 @@ QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose
 
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
     const bool csv = purpose == Purpose::SaveCsv;
-    const bool receipt = purpose == Purpose::SaveReceipt;
+    const bool labels = purpose == Purpose::SaveLabels;
+    const bool receipt = purpose == Purpose::SaveReceipt || labels;
     const bool oldData = purpose == Purpose::OpenOldData;
     const bool sheet = purpose == Purpose::OpenCsv;
     const bool save = purpose != Purpose::OpenBackup && !oldData && !sheet;
     const QString title = sheet     ? QStringLiteral("导入表格")
                           : oldData ? QStringLiteral("导入旧数据")
                           : csv     ? QStringLiteral("导出列表")
+                          : labels  ? QStringLiteral("保存标签")
                           : receipt ? QStringLiteral("保存小票")
                           : save    ? QStringLiteral("数据备份")
                                     : QStringLiteral("还原数据");
@@ -57,7 +59,7 @@ std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& 
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
-    dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : receipt ? QStringLiteral("pdf") : QStringLiteral("bf"));
+        dialog->setDefaultSuffix(csv ? QStringLiteral("csv") : receipt ? QStringLiteral("pdf") : QStringLiteral("bf"));
     dialog->setViewMode(QFileDialog::Detail);
     // Wide enough for the name, size, type and date columns to read whole.
     dialog->resize(kWidth, kHeight);
@@ -90,6 +92,10 @@ QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {
 
 QString FileDialogs::saveReceipt(QWidget* parent, const QString& folder) {
     return run(parent, folder, Purpose::SaveReceipt);
+}
+
+QString FileDialogs::saveLabels(QWidget* parent, const QString& folder) {
+    return run(parent, folder, Purpose::SaveLabels);
 }
 
 void FileDialogs::setScripted(bool scripted) {

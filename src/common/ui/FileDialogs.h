@@ -22,12 +22,15 @@ QString openCsv(QWidget* parent, const QString& folder);
 // Filter "PDF文件|*.pdf", default extension "pdf": where a receipt is written.
 QString saveReceipt(QWidget* parent, const QString& folder);
 
+// Filter "PDF文件 (*.pdf)": where book labels or member cards are saved.
+QString saveLabels(QWidget* parent, const QString& folder);
+
 // Filter "CSV 文件 (*.csv)", default extension "csv": where a list is exported.
 QString saveCsv(QWidget* parent, const QString& folder);
 
 // The dialog those put up, built but not shown (for pictures and tests):
 // Qt's own dialog, so that its texts follow the program's Chinese translation.
-enum class Purpose { SaveBackup, OpenBackup, SaveCsv, SaveReceipt, OpenOldData, OpenCsv };
+enum class Purpose { SaveBackup, OpenBackup, SaveCsv, SaveReceipt, OpenOldData, OpenCsv, SaveLabels };
 std::unique_ptr<QFileDialog> build(QWidget* parent, const QString& folder, Purpose purpose);
 
 void setScripted(bool scripted);

@@ -8,6 +8,7 @@
 #include "common/ui/Validators.h"
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"
+#include "members/ui/MemberCardPrinting.h"
 #include "members/ui/TopUpWindow.h"
 #include "store/AppContext.h"
 #include "ui_MemberWindow.h"
@@ -101,9 +102,21 @@ MemberWindow::MemberWindow(AppContext& ctx, Mode mode, QWidget* parent)
         // 清除 empties the boxes after an add; there is none here.
         m_ui->清除选择框->hide();
         m_ui->姓名框->setFocus();
+        placeCardButtonRight();
     } else if (m_mode == Mode::Account || m_mode == Mode::RentalAccount) {
         enterAccountMode();
+        placeCardButtonRight();
+    } else {
+        m_ui->打印会员卡->setEnabled(false); // until a member is added
     }
+    connect(m_ui->打印会员卡, &QPushButton::clicked, this, &MemberWindow::printCard);
+}
+
+// Right of 退出, where modify and account modes leave room.
+void MemberWindow::placeCardButtonRight() {
+    m_ui->打印会员卡->setText(QStringLiteral("会员卡"));
+    m_ui->打印会员卡->setToolTip(QStringLiteral("打印这个会员的会员卡"));
+    m_ui->打印会员卡->setGeometry(308, m_ui->退出->y(), 56, m_ui->退出->height());
 }
 
 MemberWindow::~MemberWindow() {
@@ -246,6 +259,8 @@ void MemberWindow::addMember() {
     Messages::report(this, out);
     if (!out)
         return;
+    m_justAdded = fields().number.trimmed();
+    m_ui->打印会员卡->setEnabled(true);
     m_ui->会员编号框->setText(MemberRegistry::advancedNumber(m_ui->会员编号框->text()));
     if (m_ui->清除选择框->isChecked()) {
         m_ui->姓名框->clear(); // empties the pinyin box too
@@ -322,4 +337,10 @@ bool MemberWindow::eventFilter(QObject* watched, QEvent* e) {
             m_ui->帐户金额框->setText(QStringLiteral("0"));
     }
     return QWidget::eventFilter(watched, e);
+}
+
+// The member shown: the one just added, or the one loaded.
+void MemberWindow::printCard() {
+    const QString number = m_mode == Mode::Add ? m_justAdded : m_ui->会员编号框->text().trimmed();
+    MemberCardPrinting::open(m_ctx, this, {number});
 }

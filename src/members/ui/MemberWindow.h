@@ -72,12 +72,15 @@ private:
     void deleteMember();
     void openAccountBooking(AccountDirection direction);
     void keepOfferedNumber();
+    void printCard();
+    void placeCardButtonRight();
 
     AppContext& m_ctx;
     Mode m_mode;
     MemberRegistry m_registry;
     bool m_loading = false;
     bool m_numberKept = false;
+    QString m_justAdded; // the card of a new member is printed after the add
     Money m_shownBalance; // the stored balance the box was last filled with
 
     std::unique_ptr<Ui::MemberWindow> m_ui;

@@ -32,8 +32,16 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
     for (QLineEdit* box : {m_ui->折扣1, m_ui->折扣2, m_ui->折扣3, m_ui->VIP租金, m_ui->押金1, m_ui->押金2, m_ui->押金3})
         box->setValidator(Validators::amount(box));
 
+    for (QLineEdit* box : {m_ui->标签行数框, m_ui->标签列数框})
+        box->setValidator(Validators::digits(box));
+    for (QLineEdit* box : {m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框, m_ui->卷筒宽框, m_ui->卷筒高框})
+        box->setValidator(Validators::amount(box));
     fill(values);
     watchTips();
+    connect(m_ui->标签规格组合框, &QComboBox::activated, this, &SettingsWindow::choosePreset);
+    for (QLineEdit* box : {m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
+        connect(box, &QLineEdit::textEdited, this, &SettingsWindow::showPreset);
+    connect(m_ui->标签纸张组合框, &QComboBox::currentIndexChanged, this, &SettingsWindow::showPaper);
     connect(m_ui->确定, &QPushButton::clicked, this, &SettingsWindow::save);
     connect(m_ui->取消, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -71,6 +79,76 @@ void SettingsWindow::fill(const SettingsValues& v) {
     }
     for (int i = 0; i < SettingsValues::kMemberTypes - 1; ++i)
         showStored(deposits[i], v.deposits[i]);
+    m_labelsAsLoaded = v.labelsAsLoaded;
+    fillLabels(v.labels);
+}
+
+namespace {
+
+QString mm(double value) {
+    return QString::number(value, 'g', 10);
+}
+
+// An empty or unreadable box counts as 0; the editor refuses a grid that cannot work.
+double number(const QLineEdit* box) {
+    return box->text().toDouble();
+}
+
+} // namespace
+
+void SettingsWindow::fillLabels(const Labels::SheetSettings& s) {
+    m_ui->标签纸张组合框->setCurrentIndex(s.medium == Labels::Medium::Roll ? 1 : 0);
+    m_ui->会员卡组合框->setCurrentIndex(s.cards == Labels::CardPaper::OnePerPage ? 1 : 0);
+    m_ui->标签行数框->setText(QString::number(s.rows));
+    m_ui->标签列数框->setText(QString::number(s.columns));
+    m_ui->上下边距框->setText(mm(s.marginTopMm));
+    m_ui->左右边距框->setText(mm(s.marginLeftMm));
+    m_ui->行间距框->setText(mm(s.rowGapMm));
+    m_ui->列间距框->setText(mm(s.columnGapMm));
+    m_ui->卷筒宽框->setText(mm(s.rollWidthMm));
+    m_ui->卷筒高框->setText(mm(s.rollHeightMm));
+    showPreset();
+    showPaper();
+}
+
+Labels::SheetSettings SettingsWindow::labelValues() const {
+    Labels::SheetSettings s;
+    s.medium = m_ui->标签纸张组合框->currentIndex() == 1 ? Labels::Medium::Roll : Labels::Medium::Sheet;
+    s.cards = m_ui->会员卡组合框->currentIndex() == 1 ? Labels::CardPaper::OnePerPage : Labels::CardPaper::Sheet;
+    s.rows = m_ui->标签行数框->text().toInt();
+    s.columns = m_ui->标签列数框->text().toInt();
+    s.marginTopMm = number(m_ui->上下边距框);
+    s.marginLeftMm = number(m_ui->左右边距框);
+    s.rowGapMm = number(m_ui->行间距框);
+    s.columnGapMm = number(m_ui->列间距框);
+    s.rollWidthMm = number(m_ui->卷筒宽框);
+    s.rollHeightMm = number(m_ui->卷筒高框);
+    return s;
+}
+
+// A sheet chosen by name fills in its rows, columns, margins and gaps.
+void SettingsWindow::choosePreset(int index) {
+    const QList<Labels::Preset> presets = Labels::presets();
+    if (index < 0 || index >= presets.size())
+        return;
+    Labels::SheetSettings s = Labels::withPreset(labelValues(), presets.at(index));
+    fillLabels(s);
+}
+
+// The name of the sheet the grid boxes describe, or 自定义.
+void SettingsWindow::showPreset() {
+    const std::optional<Labels::Preset> preset = Labels::presetOf(labelValues());
+    const int index = preset ? m_ui->标签规格组合框->findText(preset->name) : m_ui->标签规格组合框->count() - 1;
+    m_ui->标签规格组合框->setCurrentIndex(index);
+}
+
+void SettingsWindow::showPaper() {
+    const bool roll = m_ui->标签纸张组合框->currentIndex() == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->标签规格组合框, m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框,
+                                                      m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
+        w->setEnabled(!roll);
+    m_ui->卷筒宽框->setEnabled(roll);
+    m_ui->卷筒高框->setEnabled(roll);
 }
 
 SettingsValues SettingsWindow::values() const {
@@ -88,6 +166,8 @@ SettingsValues SettingsWindow::values() const {
     v.deposits = {m_ui->押金1->text(), m_ui->押金2->text(), m_ui->押金3->text()};
     v.payments = {m_ui->组合框1->currentIndex(), m_ui->组合框2->currentIndex(), m_ui->组合框3->currentIndex(),
                   m_ui->组合框4->currentIndex()};
+    v.labels = labelValues();
+    v.labelsAsLoaded = m_labelsAsLoaded;
     return v;
 }
 

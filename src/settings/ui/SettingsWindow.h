@@ -33,9 +33,16 @@ protected:
 
 private:
     void fill(const SettingsValues& values);
+    // The label tab.
+    void fillLabels(const Labels::SheetSettings& labels);
+    Labels::SheetSettings labelValues() const;
+    void choosePreset(int index);
+    void showPreset();
+    void showPaper();
     void save();
     void watchTips();
 
     std::unique_ptr<Ui::SettingsWindow> m_ui;
     SettingsEditor m_editor;
+    Labels::SheetSettings m_labelsAsLoaded;
 };
