@@ -1,7 +1,7 @@
 #include "demo_shop.h"
 
+#include "common/Outcome.h"
 #include "common/Pinyin.h"
-#include "common/Result.h"
 #include "store/Database.h"
 
 #include <QHash>
@@ -153,7 +153,7 @@ double deposit(const QString& type) {
 
 } // namespace
 
-Status DemoShop::fill(Database& db, const QDate& today) {
+Outcome<> DemoShop::fill(Database& db, const QDate& today) {
     Transaction tx(db);
     QHash<QString, double> rentOf;  // book number -> daily rent
     QHash<QString, bool> isNew;     // book number -> stocked within the last week
@@ -170,11 +170,12 @@ Status DemoShop::fill(Database& db, const QDate& today) {
             const int earlier =
                 t.stockedDaysAgo < 10 ? 0 : (t.stockedDaysAgo / 40 + (title * 7) % 5 + favouriteBonus(t.number)) / copy;
             timesLent.insert(number, earlier);
-            if (Status s = db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, bb, lx, zj, dj, zz, wz, bz) "
-                                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                                   number, name, Pinyin::initials(name), today.addDays(-t.stockedDaysAgo),
-                                   QString::fromUtf8(t.edition), QString::fromUtf8(t.type), t.dailyRent, t.price,
-                                   QString::fromUtf8(t.author), QString::fromUtf8(t.shelf), QString::fromUtf8(t.note));
+            if (Outcome<> s =
+                    db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, bb, lx, zj, dj, zz, wz, bz) "
+                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                            number, name, Pinyin::initials(name), today.addDays(-t.stockedDaysAgo),
+                            QString::fromUtf8(t.edition), QString::fromUtf8(t.type), t.dailyRent, t.price,
+                            QString::fromUtf8(t.author), QString::fromUtf8(t.shelf), QString::fromUtf8(t.note));
                 !s)
                 return s;
             rentOf.insert(number, t.dailyRent);
@@ -188,11 +189,12 @@ Status DemoShop::fill(Database& db, const QDate& today) {
         const QString name = QString::fromUtf8(p.name);
         typeOf.insert(QString::fromUtf8(p.number), QString::fromUtf8(p.type));
         booksRead.insert(QString::fromUtf8(p.number), p.joinedDaysAgo / 15 + (person * 5) % 9);
-        if (Status s = db.exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, djrq, lxhm, yxzj, "
-                                              "lxdz) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                               QString::fromUtf8(p.number), name, Pinyin::initials(name), QString::fromUtf8(p.sex),
-                               QString::fromUtf8(p.type), p.balance, today.addDays(-p.joinedDaysAgo),
-                               QString::fromUtf8(p.phone), QString::fromUtf8(p.papers), QString::fromUtf8(p.address));
+        if (Outcome<> s =
+                db.exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, djrq, lxhm, yxzj, "
+                                       "lxdz) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                        QString::fromUtf8(p.number), name, Pinyin::initials(name), QString::fromUtf8(p.sex),
+                        QString::fromUtf8(p.type), p.balance, today.addDays(-p.joinedDaysAgo),
+                        QString::fromUtf8(p.phone), QString::fromUtf8(p.papers), QString::fromUtf8(p.address));
             !s)
             return s;
         ++person;
@@ -228,7 +230,7 @@ Status DemoShop::fill(Database& db, const QDate& today) {
         if (isNew.value(r.book))
             continue; // the new books came in this week
         const double daily = rate(typeOf.value(r.member), rentOf.value(r.book));
-        if (Status s =
+        if (Outcome<> s =
                 db.exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, "
                                        "qf) VALUES (?,?,?,?,0,'旧','已还',?,?,?,?)"),
                         r.member, r.book, daily, today.addDays(-r.rentedDaysAgo),
@@ -243,7 +245,7 @@ Status DemoShop::fill(Database& db, const QDate& today) {
         const QString member = QString::fromUtf8(o.member);
         const QString book = QString::fromUtf8(o.book);
         const QString type = typeOf.value(member);
-        if (Status s =
+        if (Outcome<> s =
                 db.exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,?,?,?,?)"),
                         member, book, rate(type, rentOf.value(book)), today.addDays(-o.daysAgo),
                         type == QStringLiteral("VIP会员") ? 0.0 : deposit(type),
@@ -252,23 +254,24 @@ Status DemoShop::fill(Database& db, const QDate& today) {
             return s;
         timesLent[book] += 1;
         booksRead[member] += 1;
-        if (Status s = db.exec(QStringLiteral("UPDATE tsk SET cjh='出借' WHERE tsid=?"), book); !s)
+        if (Outcome<> s = db.exec(QStringLiteral("UPDATE tsk SET cjh='出借' WHERE tsid=?"), book); !s)
             return s;
     }
     for (const char* book : kLost) {
-        if (Status s = db.exec(QStringLiteral("UPDATE tsk SET cjh='丢失' WHERE tsid=?"), QString::fromUtf8(book)); !s)
+        if (Outcome<> s = db.exec(QStringLiteral("UPDATE tsk SET cjh='丢失' WHERE tsid=?"), QString::fromUtf8(book));
+            !s)
             return s;
     }
     for (auto it = timesLent.cbegin(); it != timesLent.cend(); ++it) {
-        if (Status s = db.exec(QStringLiteral("UPDATE tsk SET bjcs=? WHERE tsid=?"), it.value(), it.key()); !s)
+        if (Outcome<> s = db.exec(QStringLiteral("UPDATE tsk SET bjcs=? WHERE tsid=?"), it.value(), it.key()); !s)
             return s;
     }
     for (auto it = booksRead.cbegin(); it != booksRead.cend(); ++it) {
-        if (Status s = db.exec(QStringLiteral("UPDATE hyk SET jsbs=? WHERE hyid=?"), it.value(), it.key()); !s)
+        if (Outcome<> s = db.exec(QStringLiteral("UPDATE hyk SET jsbs=? WHERE hyid=?"), it.value(), it.key()); !s)
             return s;
     }
     // The rent booked by the last clearing, two months ago.
-    if (Status s = db.exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), 168.4); !s)
+    if (Outcome<> s = db.exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), 168.4); !s)
         return s;
     return tx.commit();
 }

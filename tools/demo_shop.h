@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QDate>
 
@@ -13,6 +13,6 @@ class Database;
 // are taken of it. Dates are counted back from `today`.
 namespace DemoShop {
 
-Status fill(Database& db, const QDate& today);
+Outcome<> fill(Database& db, const QDate& today);
 
 } // namespace DemoShop

@@ -85,10 +85,10 @@ int main(int argc, char* argv[]) {
         }
         return true;
     };
-    const Status converted = OldShopImport::convert(oldFile, newFile, ctx.databaseKey(), &result, options);
+    const Outcome<> converted = OldShopImport::convert(oldFile, newFile, ctx.databaseKey(), &result, options);
     err << "\n";
     if (!converted) {
-        err << converted.error() << "\n";
+        err << converted.diagnostic() << "\n";
         return 1;
     }
     printFigures(out, result);
@@ -101,9 +101,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     OldShopImport::Installed installed;
-    if (Status s = OldShopImport::install(ctx.folder(), result, ctx.clock().now(), &installed); !s) {
+    if (Outcome<> s = OldShopImport::install(ctx.folder(), result, ctx.clock().now(), &installed); !s) {
         OldShopImport::discard(result);
-        err << s.error() << "\n";
+        err << s.diagnostic() << "\n";
         return 1;
     }
     out << "imported into " << ctx.databasePath() << "\n";

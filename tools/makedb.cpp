@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
         QTextStream(stdout) << "kept the existing " << ctx.databasePath() << "\n";
         return 0;
     }
-    if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
-        err << "cannot create " << ctx.databasePath() << ": " << s.error() << "\n";
+    if (Outcome<> s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
+        err << "cannot create " << ctx.databasePath() << ": " << s.diagnostic() << "\n";
         return 1;
     }
     QTextStream(stdout) << "created " << ctx.databasePath() << "\n";

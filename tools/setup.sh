@@ -14,6 +14,8 @@ PACKAGES=(
     libssl-dev sqlcipher libzip-dev libicu-dev libsimpleini-dev libsodium-dev
     fonts-wqy-microhei zip unzip xvfb xauth desktop-file-utils poppler-utils lintian
     libzint-dev zbar-tools mdbtools-dev mdbtools
+    postgresql libpq-dev
+    clang-format clang-tidy
 )
 
 missing=()

@@ -41,8 +41,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -92,8 +92,8 @@ void shootImport() {
     f.credit = Money::fromFen(18650);
     f.income = Money::fromFen(9320455);
     result.written = f;
-    auto problem = [&result](const char* table, const char* id, const char* column, const char* value,
-                             const char* what, const char* done) {
+    auto problem = [&result](const char* table, const char* id, const char* column, const char* value, const char* what,
+                             const char* done) {
         result.problems.append({QString::fromUtf8(table), QString::fromUtf8(id), QString::fromUtf8(column),
                                 QString::fromUtf8(value), QString::fromUtf8(what), QString::fromUtf8(done)});
     };
@@ -128,8 +128,9 @@ void shootReminder() {
     const std::tuple<const char*, const char*, const char*> members[] = {
         {"A001", "张三丰", "13800000000"}, {"A002", "李四", "13912345678"}, {"A005", "王小燕", ""}};
     for (const auto& [id, name, phone] : members)
-        ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, lxhm) VALUES (?,?,'高级会员',?)"),
-                      QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(phone));
+        static_cast<void>(
+            ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, lxhm) VALUES (?,?,'高级会员',?)"),
+                          QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(phone)));
     const std::tuple<const char*, const char*, const char*, int, double> rentals[] = {
         {"A001", "000123-1", "三国演义", 41, 10.0},
         {"A002", "000124-1", "水浒传", 33, 5.0},
@@ -137,16 +138,17 @@ void shootReminder() {
         {"A005", "000126-1", "西游记", 18, 0.0},
         {"A002", "000127-1", "天龙八部", 16, 5.0}};
     for (const auto& [member, book, title, daysAgo, deposit] : rentals) {
-        ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, cjh) VALUES (?,?,'出借')"), QString::fromUtf8(book),
-                      QString::fromUtf8(title));
-        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,0.5,?,?,'旧')"),
-                      QString::fromUtf8(member), QString::fromUtf8(book), today.addDays(-daysAgo), deposit);
+        static_cast<void>(ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, cjh) VALUES (?,?,'出借')"),
+                                        QString::fromUtf8(book), QString::fromUtf8(title)));
+        static_cast<void>(ctx.db().exec(
+            QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,0.5,?,?,'旧')"),
+            QString::fromUtf8(member), QString::fromUtf8(book), today.addDays(-daysAgo), deposit));
     }
     OverdueRentals overdue(ctx);
     const QList<OverdueRental> rows = overdue.list();
     ctx.setOperatorName(QStringLiteral("书店员工"));
     if (rows.size() >= 2)
-        overdue.markReminded({rows[0].id, rows[1].id});
+        static_cast<void>(overdue.markReminded({rows[0].id, rows[1].id}));
     ctx.setOperatorName(QStringLiteral("书店老板"));
     ReminderWindow reminder(ctx, {});
     save(reminder, QStringLiteral("reminder"));
@@ -163,18 +165,18 @@ void shootReminder() {
 void shopShots(QTextStream& err) {
     QTemporaryDir folder;
     AppContext ctx(folder.path(), std::make_unique<DemoClock>());
-    if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
-        err << "cannot create the demo shop: " << s.error() << "\n";
+    if (Outcome<> s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
+        err << "cannot create the demo shop: " << s.diagnostic() << "\n";
         ++g_failures;
         return;
     }
-    if (Status s = ctx.openDatabase(); !s) {
-        err << "cannot open the demo shop: " << s.error() << "\n";
+    if (Outcome<> s = ctx.openDatabase(); !s) {
+        err << "cannot open the demo shop: " << s.diagnostic() << "\n";
         ++g_failures;
         return;
     }
-    if (Status s = DemoShop::fill(ctx.db(), ctx.clock().today()); !s) {
-        err << "cannot fill the demo shop: " << s.error() << "\n";
+    if (Outcome<> s = DemoShop::fill(ctx.db(), ctx.clock().today()); !s) {
+        err << "cannot fill the demo shop: " << s.diagnostic() << "\n";
         ++g_failures;
         return;
     }
@@ -284,7 +286,8 @@ void shootLabels(AppContext& ctx) {
     const QStringList types{QStringLiteral("高级会员"), QStringLiteral("初级会员"), QStringLiteral("VIP会员"),
                             QStringLiteral("中级会员")};
     for (int i = 0; i < 10; ++i)
-        cards.items.append({QStringLiteral("A%1").arg(i + 1, 3, 10, QLatin1Char('0')), names.at(i % 4), types.at(i % 4)});
+        cards.items.append(
+            {QStringLiteral("A%1").arg(i + 1, 3, 10, QLatin1Char('0')), names.at(i % 4), types.at(i % 4)});
     savePage(cards, QStringLiteral("cards-sheet"));
 }
 
@@ -312,12 +315,12 @@ int main(int argc, char* argv[]) {
     // A program folder of its own with the delivered database.
     QTemporaryDir folder;
     AppContext ctx(folder.path(), std::make_unique<DemoClock>());
-    if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
-        err << "cannot create the database: " << s.error() << "\n";
+    if (Outcome<> s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
+        err << "cannot create the database: " << s.diagnostic() << "\n";
         return 1;
     }
-    if (Status s = ctx.openDatabase(); !s) {
-        err << "cannot open the database: " << s.error() << "\n";
+    if (Outcome<> s = ctx.openDatabase(); !s) {
+        err << "cannot open the database: " << s.diagnostic() << "\n";
         return 1;
     }
     const int style = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1;
@@ -384,34 +387,38 @@ int main(int argc, char* argv[]) {
         save(about, QStringLiteral("about"));
     }
     // The catalogue and member windows, with one book and one member to show.
-    ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, bb, lx, zj, dj, zz, wz, bz) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                  QStringLiteral("000123-1"), QStringLiteral("三国演义"), QStringLiteral("SGYY"), QDate(2026, 3, 1),
-                  QStringLiteral("第一版"), QStringLiteral("武侠类"), 0.5, 38.0, QStringLiteral("罗贯中"),
-                  QStringLiteral("A架3层"), QStringLiteral("精装"));
-    ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, djrq, lxhm, yxzj, lxdz) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                  QStringLiteral("A001"), QStringLiteral("张三丰"), QStringLiteral("ZSF"), QStringLiteral("男"),
-                  QStringLiteral("高级会员"), 120.0, QDate(2026, 1, 8), QStringLiteral("13800000000"),
-                  QStringLiteral("身份证"), QStringLiteral("北京路1号"));
+    static_cast<void>(ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, bb, lx, zj, dj, zz, wz, bz) "
+                                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                                    QStringLiteral("000123-1"), QStringLiteral("三国演义"), QStringLiteral("SGYY"),
+                                    QDate(2026, 3, 1), QStringLiteral("第一版"), QStringLiteral("武侠类"), 0.5, 38.0,
+                                    QStringLiteral("罗贯中"), QStringLiteral("A架3层"), QStringLiteral("精装")));
+    static_cast<void>(
+        ctx.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, djrq, lxhm, yxzj, lxdz) "
+                                     "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                      QStringLiteral("A001"), QStringLiteral("张三丰"), QStringLiteral("ZSF"), QStringLiteral("男"),
+                      QStringLiteral("高级会员"), 120.0, QDate(2026, 1, 8), QStringLiteral("13800000000"),
+                      QStringLiteral("身份证"), QStringLiteral("北京路1号")));
     // Two outstanding rentals of the member for the rental window: one out, one returned on credit.
-    ctx.db().exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, cjh) VALUES (?,?,?,?,?,?,?,?)"),
-                  QStringLiteral("000124-1"), QStringLiteral("水浒传"), QStringLiteral("SHZ"), QDate(2026, 1, 2),
-                  QStringLiteral("武侠类"), 0.5, 30.0, QStringLiteral("出借"));
-    ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,?,?,?,?)"),
-                  QStringLiteral("A001"), QStringLiteral("000124-1"), 0.4, ctx.clock().today().addDays(-3), 0.0,
-                  QStringLiteral("旧"));
-    ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj) "
-                                 "VALUES (?,?,?,?,?,?,'已还',?,?,?)"),
-                  QStringLiteral("A001"), QStringLiteral("000123-1"), 0.4, ctx.clock().today().addDays(-9), 0.0,
-                  QStringLiteral("新"), ctx.clock().today().addDays(-6), 3, 1.2);
+    static_cast<void>(ctx.db().exec(
+        QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, cjh) VALUES (?,?,?,?,?,?,?,?)"),
+        QStringLiteral("000124-1"), QStringLiteral("水浒传"), QStringLiteral("SHZ"), QDate(2026, 1, 2),
+        QStringLiteral("武侠类"), 0.5, 30.0, QStringLiteral("出借")));
+    static_cast<void>(
+        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs) VALUES (?,?,?,?,?,?)"),
+                      QStringLiteral("A001"), QStringLiteral("000124-1"), 0.4, ctx.clock().today().addDays(-3), 0.0,
+                      QStringLiteral("旧")));
+    static_cast<void>(
+        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj) "
+                                     "VALUES (?,?,?,?,?,?,'已还',?,?,?)"),
+                      QStringLiteral("A001"), QStringLiteral("000123-1"), 0.4, ctx.clock().today().addDays(-9), 0.0,
+                      QStringLiteral("新"), ctx.clock().today().addDays(-6), 3, 1.2));
     const std::pair<std::function<QWidget*()>, const char*> windows[] = {
         {[&] { return BookWindow::openForAdd(ctx, nullptr); }, "book-add"},
         {[&] { return BookWindow::openForModify(ctx, nullptr, QStringLiteral("000123-1")); }, "book-modify"},
         {[&] { return BookTypesWindow::open(ctx, nullptr); }, "book-types"},
         {[&] { return MemberWindow::openForAdd(ctx, nullptr); }, "member-add"},
         {[&] { return MemberWindow::openForModify(ctx, nullptr, QStringLiteral("A001")); }, "member-modify"},
-        {[&] { return MemberWindow::openForTopUp(ctx, nullptr); }, "member-topup-mode"},
+        {[&] { return MemberWindow::openForTopUp(ctx, nullptr, {}); }, "member-topup-mode"},
         {[&] { return TopUpWindow::open(ctx, nullptr, QStringLiteral("A001"), AccountDirection::TopUp); }, "topup"},
         {[&] { return RentalWindow::open(ctx, nullptr, RentalWindow::Mode::Rent, QStringLiteral("A001")); },
          "rental-rent"},
@@ -430,14 +437,14 @@ int main(int argc, char* argv[]) {
         w->close();
     }
     // The statistics with figures of every kind, and both pages of the settings.
-    ctx.db().exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), 356.5);
+    static_cast<void>(ctx.db().exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), 356.5));
     for (const auto& [rent, deposit, settled] : {std::tuple{12.5, 0.0, "已清"}, std::tuple{7.5, 0.0, "已清"},
                                                  std::tuple{0.0, 5.0, "未清"}, std::tuple{0.0, 5.0, "未清"}})
-        ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hjzj, qf) "
-                                     "VALUES ('A001', '000123-1', 0.5, '2026-03-01', ?, '旧', ?, ?)"),
-                      deposit, rent, QString::fromUtf8(settled));
-    ctx.db().exec(
-        QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, zfje) VALUES ('A002', '李四', '初级会员', 934.5)"));
+        static_cast<void>(ctx.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hjzj, qf) "
+                                                       "VALUES ('A001', '000123-1', 0.5, '2026-03-01', ?, '旧', ?, ?)"),
+                                        deposit, rent, QString::fromUtf8(settled)));
+    static_cast<void>(ctx.db().exec(
+        QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, zfje) VALUES ('A002', '李四', '初级会员', 934.5)")));
     {
         ProfitStatisticsWindow statistics(ctx, nullptr);
         save(statistics, QStringLiteral("statistics"));

@@ -100,7 +100,7 @@ SpreadsheetImport::Mapping SpreadsheetImport::guess(const QStringList& header) c
     return mapping;
 }
 
-Status SpreadsheetImport::remember(const QStringList& header, const Mapping& mapping) {
+Outcome<> SpreadsheetImport::remember(const QStringList& header, const Mapping& mapping) {
     QStringList names;
     for (int column : mapping)
         names.append(column >= 0 && column < header.size() ? header[column].trimmed() : QString());
@@ -116,8 +116,9 @@ SpreadsheetImport::Checked SpreadsheetImport::check(const CsvText::Table& table,
     Checked checked;
     Database& db = m_ctx.db();
     const bool books = m_kind == Kind::Books;
-    Statement used = db.prepare(books ? QStringLiteral("SELECT count(*) FROM tsk WHERE substr(tsid, 1, length(?) + 1) = ? || '-'")
-                                      : QStringLiteral("SELECT count(*) FROM hyk WHERE hyid = ?"));
+    Statement used =
+        db.prepare(books ? QStringLiteral("SELECT count(*) FROM tsk WHERE substr(tsid, 1, length(?) + 1) = ? || '-'")
+                         : QStringLiteral("SELECT count(*) FROM hyk WHERE hyid = ?"));
     QSet<QString> seen;
     for (int r = 1; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
@@ -191,8 +192,9 @@ Outcome<SpreadsheetImport::Stored> SpreadsheetImport::store(const CsvText::Table
                                                             bool skipBad) {
     const Checked checked = check(table, mapping);
     if (!checked.badLines.isEmpty() && !skipBad)
-        return Outcome<Stored>::failure(warning(QStringLiteral("提示信息："),
-                                                QStringLiteral("还有 %1 行有问题，没有导入任何一行。").arg(checked.badLines.size())));
+        return Outcome<Stored>::failure(
+            warning(QStringLiteral("提示信息："),
+                    QStringLiteral("还有 %1 行有问题，没有导入任何一行。").arg(checked.badLines.size())));
     const QDate today = m_ctx.clock().now().date();
     Database& db = m_ctx.db();
     Stored stored;
@@ -273,10 +275,11 @@ Outcome<SpreadsheetImport::Stored> SpreadsheetImport::store(const CsvText::Table
         }
         ++stored.rows;
     }
-    if (Status s = tx.commit(); !s)
-        return failed(std::nullopt, table.rows.size(), s.error());
+    if (Outcome<> s = tx.commit(); !s)
+        return failed(std::nullopt, table.rows.size(), s.diagnostic());
+    // The books are stored; the number offered next is only a convenience.
     if (m_kind == Kind::Books && !nextBase.isEmpty() && nextBase != catalog.offeredBaseNumber())
-        catalog.keepBaseNumber(nextBase);
+        static_cast<void>(catalog.keepBaseNumber(nextBase));
     return Outcome<Stored>::success(stored);
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/CsvText.h"
 #include "common/Outcome.h"
-#include "common/Result.h"
 
 #include <QList>
 #include <QSet>
@@ -37,9 +36,9 @@ public:
         QSet<int> badLines;
     };
     struct Stored {
-        int rows = 0;     // rows stored
-        int skipped = 0;  // rows left out for their problems
-        int records = 0;  // book copies or members written
+        int rows = 0;    // rows stored
+        int skipped = 0; // rows left out for their problems
+        int records = 0; // book copies or members written
     };
 
     SpreadsheetImport(AppContext& ctx, Kind kind) : m_ctx(ctx), m_kind(kind) {}
@@ -49,7 +48,7 @@ public:
     // The columns chosen the last time for a file with these headers, else
     // the columns whose header names the field.
     Mapping guess(const QStringList& header) const;
-    Status remember(const QStringList& header, const Mapping& mapping);
+    Outcome<> remember(const QStringList& header, const Mapping& mapping);
 
     Checked check(const CsvText::Table& table, const Mapping& mapping) const;
     // All rows or none; with skipBad the rows with problems are left out.

@@ -5,11 +5,9 @@
 #include "common/ConfigKeys.h"
 #include "common/Numbers.h"
 #include "store/AppContext.h"
+#include "store/ShopWords.h"
 
 #include <cmath>
-
-const QString BookCatalog::StateLent = QStringLiteral("出借");
-const QString BookCatalog::StateLost = QStringLiteral("丢失");
 
 Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& firstCopy, const QString& lastCopy,
                                             const BookFields& fields) {
@@ -46,14 +44,14 @@ Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& 
         if (!price || !rent)
             return failed(QStringLiteral("price or rent is not a number"));
         insert.reset();
-        insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author,
-                       *price, fields.shelf, fields.edition, fields.note, *rent);
-        if (Status s = insert.exec(); !s)
-            return failed(s.error());
+        insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author, *price,
+                       fields.shelf, fields.edition, fields.note, *rent);
+        if (Outcome<> s = insert.exec(); !s)
+            return failed(s.diagnostic());
         numbers.append(number);
     }
-    if (Status s = tx.commit(); !s)
-        return failed(s.error());
+    if (Outcome<> s = tx.commit(); !s)
+        return failed(s.diagnostic());
     return Outcome<QStringList>::success(numbers, BookNotices::added());
 }
 
@@ -89,20 +87,19 @@ Outcome<> BookCatalog::modify(const QString& number, const BookFields& fields, b
     Transaction tx(db);
     if (!tx.isActive())
         return Outcome<>::failure(BookNotices::modifyFailed(), db.lastError());
-    Status s =
-        db.exec(QStringLiteral("Update tsk set rkrq=?, sm=?, smpy=?, lx=?, zz=?, dj=?, wz=?, bb=?, bz=?, "
-                               "zj=? where tsk.tsid=?"),
-                fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, *price, fields.shelf,
-                fields.edition, fields.note, *rent, number);
+    Outcome<> s = db.exec(QStringLiteral("Update tsk set rkrq=?, sm=?, smpy=?, lx=?, zz=?, dj=?, wz=?, bb=?, bz=?, "
+                                         "zj=? where tsk.tsid=?"),
+                          fields.entryDate, fields.title, fields.pinyin, fields.type, fields.author, *price,
+                          fields.shelf, fields.edition, fields.note, *rent, number);
     // A book deleted meanwhile is not reported as saved.
     if (s && db.changes() == 0)
-        s = Status::failure(QStringLiteral("no such book"));
+        s = Outcome<>::failure(QStringLiteral("no such book"));
     if (s && markLost)
-        s = db.exec(QStringLiteral("Update tsk set cjh=? where tsid=?"), StateLost, number);
+        s = db.exec(QStringLiteral("Update tsk set cjh=? where tsid=?"), BookStates::Lost, number);
     if (s)
         s = tx.commit();
     if (!s)
-        return Outcome<>::failure(BookNotices::modifyFailed(), s.error());
+        return Outcome<>::failure(BookNotices::modifyFailed(), s.diagnostic());
     return Outcome<>::success(BookNotices::modified());
 }
 
@@ -111,10 +108,10 @@ Outcome<> BookCatalog::remove(const QString& number) {
     Statement st = db.prepare(QStringLiteral("select cjh from tsk where tsid=?"));
     st.bind(1, number);
     const QString state = st.next() ? st.text(0) : QString();
-    if (state == StateLent)
+    if (state == BookStates::Lent)
         return Outcome<>::failure(BookNotices::deleteRefusedLent());
-    if (Status s = db.exec(QStringLiteral("delete from tsk where tsid=?"), number); !s)
-        return Outcome<>::failure(std::nullopt, s.error());
+    if (Outcome<> s = db.exec(QStringLiteral("delete from tsk where tsid=?"), number); !s)
+        return Outcome<>::failure(std::nullopt, s.diagnostic());
     return Outcome<>::success();
 }
 
@@ -137,7 +134,7 @@ Outcome<qint64> BookCatalog::removeAll(const QStringList& numbers) {
                 return failed(state.error());
             continue; // gone meanwhile
         }
-        if (state.text(0) == StateLent)
+        if (state.text(0) == BookStates::Lent)
             ++lent;
     }
     if (lent > 0)
@@ -147,12 +144,12 @@ Outcome<qint64> BookCatalog::removeAll(const QStringList& numbers) {
     for (const QString& number : numbers) {
         remove.reset();
         remove.bind(1, number);
-        if (Status s = remove.exec(); !s)
-            return failed(s.error());
+        if (Outcome<> s = remove.exec(); !s)
+            return failed(s.diagnostic());
         deleted += db.changes();
     }
-    if (Status s = tx.commit(); !s)
-        return failed(s.error());
+    if (Outcome<> s = tx.commit(); !s)
+        return failed(s.diagnostic());
     return Outcome<qint64>::success(deleted);
 }
 
@@ -190,6 +187,6 @@ QString BookCatalog::offeredBaseNumber() const {
     return m_ctx.config().read(ConfigKeys::NextBookNumber);
 }
 
-Status BookCatalog::keepBaseNumber(const QString& number) {
+Outcome<> BookCatalog::keepBaseNumber(const QString& number) {
     return m_ctx.config().write(ConfigKeys::NextBookNumber, number);
 }

@@ -3,7 +3,6 @@
 #include "common/Money.h"
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 
 #include <QDate>
 #include <QString>
@@ -78,10 +77,7 @@ public:
 
     // The base number the entry window offers when it opens (编号/图书编号, empty when absent).
     QString offeredBaseNumber() const;
-    Status keepBaseNumber(const QString& number);
-
-    static const QString StateLent; // 出借
-    static const QString StateLost; // 丢失
+    Outcome<> keepBaseNumber(const QString& number);
 
 private:
     AppContext& m_ctx;

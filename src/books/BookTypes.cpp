@@ -35,29 +35,29 @@ Outcome<> BookTypes::add(const QString& number, const QString& name) {
     case Field::None:
         break;
     }
-    if (Status s = m_ctx.db().exec(QStringLiteral("Insert into tslx (bh,mc) values(?,?)"), number, name); !s)
-        return Outcome<>::failure(BookNotices::typeAddFailed(), s.error());
+    if (Outcome<> s = m_ctx.db().exec(QStringLiteral("Insert into tslx (bh,mc) values(?,?)"), number, name); !s)
+        return Outcome<>::failure(BookNotices::typeAddFailed(), s.diagnostic());
     return Outcome<>::success();
 }
 
 Outcome<> BookTypes::change(qint64 id, const QString& oldName, const QString& number, const QString& name) {
     Database& db = m_ctx.db();
     Transaction tx(db);
-    Status s = tx.isActive() ? db.exec(QStringLiteral("Update tslx set bh=?,mc=? where id=?"), number, name, id)
-                             : Status::failure(db.lastError());
+    Outcome<> s = tx.isActive() ? db.exec(QStringLiteral("Update tslx set bh=?,mc=? where id=?"), number, name, id)
+                                : Outcome<>::failure(db.lastError());
     if (!s)
-        return Outcome<>::failure(BookNotices::typeRowUpdateFailed(), s.error());
+        return Outcome<>::failure(BookNotices::typeRowUpdateFailed(), s.diagnostic());
     // Type names compare without regard to case, as the shop's lookups do.
     s = db.exec(QStringLiteral("Update tsk set lx=? where lx=? COLLATE NOCASE"), name, oldName);
     if (s)
         s = tx.commit();
     if (!s)
-        return Outcome<>::failure(BookNotices::typeBooksUpdateFailed(), s.error());
+        return Outcome<>::failure(BookNotices::typeBooksUpdateFailed(), s.diagnostic());
     return Outcome<>::success(BookNotices::typeRenamed(oldName, name));
 }
 
 Outcome<> BookTypes::remove(qint64 id) {
-    if (Status s = m_ctx.db().exec(QStringLiteral("delete from tslx where id=?"), id); !s)
-        return Outcome<>::failure(BookNotices::typeDeleteFailed(), s.error());
+    if (Outcome<> s = m_ctx.db().exec(QStringLiteral("delete from tslx where id=?"), id); !s)
+        return Outcome<>::failure(BookNotices::typeDeleteFailed(), s.diagnostic());
     return Outcome<>::success(BookNotices::typeDeleted());
 }

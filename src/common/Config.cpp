@@ -209,41 +209,41 @@ int Config::readWhole(const QString& section, const QString& key, const QString&
     return static_cast<int>(std::trunc(std::clamp(number, lowest, highest)));
 }
 
-Status Config::write(const QString& section, const QString& key, const QString& value) {
+Outcome<> Config::write(const QString& section, const QString& key, const QString& value) {
     return write(QList<ConfigEntry>{{section, key, value}});
 }
 
-Status Config::write(const QList<ConfigEntry>& entries) {
+Outcome<> Config::write(const QList<ConfigEntry>& entries) {
     for (const ConfigEntry& e : entries) {
         if (const QString why = refusal(e.section, e.key, e.value); !why.isEmpty())
-            return Status::failure(why);
+            return Outcome<>::failure(why);
     }
     CSimpleIniA ini(true, false, false);
     ini.SetSpaces(false); // key=value, as INI files are usually written
     const std::optional<FileText> file = load(m_path, m_reader, ini);
     if (!file)
-        return Status::failure(QStringLiteral("cannot read %1; left as it is").arg(m_path));
+        return Outcome<>::failure(QStringLiteral("cannot read %1; left as it is").arg(m_path));
     for (const ConfigEntry& e : entries) {
         const QString added = e.section + e.key + e.value;
         if (file->utf8 ? GbkCodec::holdsRawBytes(added) : !GbkCodec::encode(added))
-            return Status::failure(
+            return Outcome<>::failure(
                 QStringLiteral("%1/%2 cannot be written in the file's encoding").arg(e.section, e.key));
         const QByteArray s = e.section.toUtf8();
         const QByteArray k = e.key.toUtf8();
         const QByteArray v = e.value.toUtf8();
         if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0)
-            return Status::failure(QStringLiteral("cannot set %1/%2").arg(e.section, e.key));
+            return Outcome<>::failure(QStringLiteral("cannot set %1/%2").arg(e.section, e.key));
     }
     std::string text;
     if (ini.Save(text) < 0)
-        return Status::failure(QStringLiteral("cannot format %1").arg(m_path));
+        return Outcome<>::failure(QStringLiteral("cannot format %1").arg(m_path));
     QByteArray bytes = file->signature;
     if (file->utf8) {
         bytes += QByteArray::fromStdString(text);
     } else {
         const auto gbk = GbkCodec::encode(QString::fromStdString(text));
         if (!gbk)
-            return Status::failure(QStringLiteral("%1 cannot be written in GBK").arg(m_path));
+            return Outcome<>::failure(QStringLiteral("%1 cannot be written in GBK").arg(m_path));
         bytes += *gbk;
     }
     QSaveFile out(m_path);
@@ -252,9 +252,9 @@ Status Config::write(const QList<ConfigEntry>& entries) {
     // empty or short file in the settings' place. Not committed, the
     // temporary file goes and the settings stay as they were.
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
-        return Status::failure(QStringLiteral("cannot write %1").arg(m_path));
+        return Outcome<>::failure(QStringLiteral("cannot write %1").arg(m_path));
     ++g_writes;
     // QSaveFile keeps the mode of the file it replaces, or gives the umask's to a new one.
     PrivateFiles::restrictFile(m_path);
-    return Status::success();
+    return Outcome<>::success();
 }

@@ -2,7 +2,7 @@
 
 #include "common/ConfigKeys.h"
 #include "common/Numbers.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,11 +73,13 @@ public:
     // encoding, when a text would break the line structure (a line break in any
     // of them, "=" in the key, "]" in the section), or when the file exists but
     // cannot be read: every other setting would be lost.
-    Status write(const QString& section, const QString& key, const QString& value);
-    Status write(const ConfigKey& key, const QString& value) { return write(key.sectionName(), key.keyName(), value); }
+    Outcome<> write(const QString& section, const QString& key, const QString& value);
+    Outcome<> write(const ConfigKey& key, const QString& value) {
+        return write(key.sectionName(), key.keyName(), value);
+    }
     // Several values in one replacement of the file, under the same rules:
     // all of them are saved or none.
-    Status write(const QList<ConfigEntry>& entries);
+    Outcome<> write(const QList<ConfigEntry>& entries);
 
 private:
     // Which version of the file a parsed copy is of.

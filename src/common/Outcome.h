@@ -7,11 +7,12 @@
 #include <optional>
 #include <utility>
 
-// How an operation of the logic layer ended: on success its value, on failure
-// nothing. Either way it may carry the notice the operator is shown (some
-// endings tell nothing) and a diagnostic text for the log, never shown.
-template <typename T = void>
-class Outcome {
+// How an operation ended: on success its value (none for Outcome<>), on
+// failure nothing. Either way it may carry the notice the operator is shown
+// (some endings tell nothing; the store's own work never tells the operator
+// anything) and a diagnostic text for the log, never shown. [[nodiscard]]:
+// an outcome dropped on the floor is a failure nobody hears of.
+template <typename T = void> class [[nodiscard]] Outcome {
 public:
     static Outcome success(T value, std::optional<Notice> notice = std::nullopt) {
         Outcome o;
@@ -25,13 +26,21 @@ public:
         o.m_diagnostic = std::move(diagnostic);
         return o;
     }
+    // A failure that only the log hears of.
+    static Outcome failure(QString diagnostic) { return failure(std::nullopt, std::move(diagnostic)); }
+    // The same failure carried on by an operation of another value type.
+    template <typename U> static Outcome failedAs(const Outcome<U>& other) {
+        return failure(other.notice(), other.diagnostic());
+    }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
     const T& value() const { return *m_value; }
     T& value() { return *m_value; }
     const T& operator*() const { return *m_value; }
+    T& operator*() { return *m_value; }
     const T* operator->() const { return &*m_value; }
+    T* operator->() { return &*m_value; }
     const std::optional<Notice>& notice() const { return m_notice; }
     QString diagnostic() const { return m_diagnostic; }
 
@@ -42,12 +51,15 @@ private:
     QString m_diagnostic;
 };
 
-template <>
-class Outcome<void> {
+template <> class [[nodiscard]] Outcome<void> {
 public:
     static Outcome success(std::optional<Notice> notice = std::nullopt) { return Outcome(true, std::move(notice), {}); }
     static Outcome failure(std::optional<Notice> notice, QString diagnostic = QString()) {
         return Outcome(false, std::move(notice), std::move(diagnostic));
+    }
+    static Outcome failure(QString diagnostic) { return failure(std::nullopt, std::move(diagnostic)); }
+    template <typename U> static Outcome failedAs(const Outcome<U>& other) {
+        return failure(other.notice(), other.diagnostic());
     }
 
     bool ok() const { return m_ok; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "store/ShopWords.h"
 
 #include <QDate>
 #include <QString>
@@ -24,22 +25,3 @@ struct MemberFields {
     QString balanceText; // zfje as shown or typed
     Money balance;       // zfje as loaded
 };
-
-namespace MemberTypes {
-
-inline const QString Junior = QStringLiteral("初级会员");
-inline const QString Middle = QStringLiteral("中级会员");
-inline const QString Senior = QStringLiteral("高级会员");
-inline const QString Vip = QStringLiteral("VIP会员");
-
-inline QStringList all() {
-    return {Junior, Middle, Senior, Vip};
-}
-
-} // namespace MemberTypes
-
-namespace MemberSexes {
-inline QStringList all() {
-    return {QStringLiteral("男"), QStringLiteral("女")};
-}
-} // namespace MemberSexes

@@ -35,18 +35,18 @@ Outcome<> MemberAccounts::book(AccountDirection direction, const QString& number
     // The balance moves relatively and stays in whole fen: 10.1 + 20.2 - 30.3 leaves 0.
     const QString sql = topUp ? QStringLiteral("UPDATE hyk SET zfje=round(zfje+?,2) WHERE hyid=?")
                               : QStringLiteral("UPDATE hyk SET zfje=round(zfje-?,2) WHERE hyid=?");
-    const Status updated = db.exec(sql, fen, number);
+    const Outcome<> updated = db.exec(sql, fen, number);
     // No row changed means no such member: the money went nowhere.
     if (!updated)
-        return Outcome<>::failure(failed, updated.error());
+        return Outcome<>::failure(failed, updated.diagnostic());
     if (db.changes() == 0)
         return Outcome<>::failure(failed, QStringLiteral("no such member"));
-    const Status logged = MoneyLog::recordMove(m_ctx, number, topUp ? MoneyLog::Kinds::TopUp : MoneyLog::Kinds::Refund,
-                                               topUp ? fen : -fen);
+    const Outcome<> logged = MoneyLog::recordMove(
+        m_ctx, number, topUp ? MoneyLog::Kinds::TopUp : MoneyLog::Kinds::Refund, topUp ? fen : -fen);
     if (!logged)
-        return Outcome<>::failure(failed, logged.error());
-    if (const Status committed = tx.commit(); !committed)
-        return Outcome<>::failure(failed, committed.error());
+        return Outcome<>::failure(failed, logged.diagnostic());
+    if (const Outcome<> committed = tx.commit(); !committed)
+        return Outcome<>::failure(failed, committed.diagnostic());
     return Outcome<>::success(topUp ? MemberNotices::toppedUp(number, amountText)
                                     : MemberNotices::refunded(number, amountText));
 }

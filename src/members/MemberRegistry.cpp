@@ -32,7 +32,7 @@ QString MemberRegistry::offeredNumber() const {
     return m_ctx.config().read(ConfigKeys::NextMemberNumber);
 }
 
-Status MemberRegistry::keepOfferedNumber(const QString& number) {
+Outcome<> MemberRegistry::keepOfferedNumber(const QString& number) {
     return m_ctx.config().write(ConfigKeys::NextMemberNumber, number);
 }
 
@@ -74,20 +74,19 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
         return Outcome<>::failure(balanceRefusal(balance.problem, MemberNotices::addFailed()),
                                   QStringLiteral("balance %1").arg(m.balanceText));
 
-    const Status inserted =
-        db.exec(QStringLiteral(
-                    "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
-                *balance.value);
+    const Outcome<> inserted = db.exec(
+        QStringLiteral(
+            "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+        m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type), *balance.value);
     if (!inserted)
-        return Outcome<>::failure(MemberNotices::addFailed(), inserted.error());
+        return Outcome<>::failure(MemberNotices::addFailed(), inserted.diagnostic());
     if (!balance.value->isZero()) {
-        if (const Status logged = MoneyLog::recordMove(m_ctx, number, MoneyLog::Kinds::Opening, *balance.value);
+        if (const Outcome<> logged = MoneyLog::recordMove(m_ctx, number, MoneyLog::Kinds::Opening, *balance.value);
             !logged)
-            return Outcome<>::failure(MemberNotices::addFailed(), logged.error());
+            return Outcome<>::failure(MemberNotices::addFailed(), logged.diagnostic());
     }
-    if (const Status committed = tx.commit(); !committed)
-        return Outcome<>::failure(MemberNotices::addFailed(), committed.error());
+    if (const Outcome<> committed = tx.commit(); !committed)
+        return Outcome<>::failure(MemberNotices::addFailed(), committed.diagnostic());
     return Outcome<>::success(MemberNotices::added());
 }
 
@@ -109,20 +108,21 @@ Outcome<> MemberRegistry::modify(const MemberFields& m) {
         Statement stored = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=? LIMIT 1"));
         stored.bindAll(m.number);
         if (!stored.next())
-            return Outcome<>::failure(MemberNotices::modifyFailed(),
-                                      stored.error().isEmpty() ? QStringLiteral("no member %1").arg(m.number)
-                                                               : stored.error());
+            return Outcome<>::failure(MemberNotices::modifyFailed(), stored.error().isEmpty()
+                                                                         ? QStringLiteral("no member %1").arg(m.number)
+                                                                         : stored.error());
         // Typed over a balance that has moved since: the clerk's figure was
         // worked out from a value that no longer holds.
         if (const Money now = stored.money(0); now != m.balance)
-            return Outcome<>::failure(MemberNotices::balanceMoved(now.plain()),
-                                      QStringLiteral("balance moved from %1 to %2").arg(m.balance.plain(), now.plain()));
+            return Outcome<>::failure(
+                MemberNotices::balanceMoved(now.plain()),
+                QStringLiteral("balance moved from %1 to %2").arg(m.balance.plain(), now.plain()));
         // Logged before the update: the entry needs the balance it replaces.
-        if (const Status logged = MoneyLog::recordSet(m_ctx, m.number, MoneyLog::Kinds::Adjust, *typed.value);
+        if (const Outcome<> logged = MoneyLog::recordSet(m_ctx, m.number, MoneyLog::Kinds::Adjust, *typed.value);
             !logged)
-            return Outcome<>::failure(MemberNotices::modifyFailed(), logged.error());
+            return Outcome<>::failure(MemberNotices::modifyFailed(), logged.diagnostic());
     }
-    const Status updated =
+    const Outcome<> updated =
         balanceChanged
             ? db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, lxdz=?, hylx=?, "
                                      "zfje=? WHERE hyid=?"),
@@ -130,13 +130,12 @@ Outcome<> MemberRegistry::modify(const MemberFields& m) {
                       *typed.value, m.number)
             : db.exec(QStringLiteral("UPDATE hyk SET djrq=?, hyxm=?, xmpy=?, hyxb=?, lxhm=?, yxzj=?, lxdz=?, hylx=? "
                                      "WHERE hyid=?"),
-                      m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type),
-                      m.number);
+                      m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type), m.number);
     // A member deleted meanwhile is not reported as saved.
     if (!updated || db.changes() == 0)
-        return Outcome<>::failure(MemberNotices::modifyFailed(), updated.error());
-    if (const Status committed = tx.commit(); !committed)
-        return Outcome<>::failure(MemberNotices::modifyFailed(), committed.error());
+        return Outcome<>::failure(MemberNotices::modifyFailed(), updated.diagnostic());
+    if (const Outcome<> committed = tx.commit(); !committed)
+        return Outcome<>::failure(MemberNotices::modifyFailed(), committed.diagnostic());
     return Outcome<>::success(MemberNotices::modified());
 }
 
@@ -145,31 +144,33 @@ Outcome<MemberFields> MemberRegistry::load(const QString& number) const {
     count.bindAll(number);
     if (!count.next() || count.integer(0) != 1)
         return Outcome<MemberFields>::failure(MemberNotices::notFound(number), count.error());
-    std::optional<MemberFields> member = read(number);
+    Outcome<MemberFields> member = read(number);
     if (!member)
         return Outcome<MemberFields>::failure(MemberNotices::notFound(number));
-    return Outcome<MemberFields>::success(*member);
+    // The number as typed: equal to the stored one but for case.
+    member->number = number;
+    return member;
 }
 
-std::optional<MemberFields> MemberRegistry::read(const QString& number) const {
-    Statement st = m_ctx.db().prepare(
-        QStringLiteral("SELECT djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? LIMIT 1"));
+Outcome<MemberFields> MemberRegistry::read(const QString& number) const {
+    Statement st = m_ctx.db().prepare(QStringLiteral(
+        "SELECT hyid,djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? ORDER BY id LIMIT 1"));
     st.bindAll(number);
     if (!st.next())
-        return std::nullopt;
+        return Outcome<MemberFields>::failure(st.error());
     MemberFields m;
-    m.number = number;
-    m.joined = st.date(0);
-    m.name = st.text(1);
-    m.pinyin = st.text(2);
-    m.sex = st.text(3);
-    m.phone = st.text(4);
-    m.document = st.text(5);
-    m.address = st.text(6);
-    m.type = st.text(7);
-    m.balance = st.money(8);
+    m.number = st.text(0);
+    m.joined = st.date(1);
+    m.name = st.text(2);
+    m.pinyin = st.text(3);
+    m.sex = st.text(4);
+    m.phone = st.text(5);
+    m.document = st.text(6);
+    m.address = st.text(7);
+    m.type = st.text(8);
+    m.balance = st.money(9);
     m.balanceText = m.balance.plain();
-    return m;
+    return Outcome<MemberFields>::success(m);
 }
 
 bool MemberRegistry::hasRentals(const QString& number) const {
@@ -186,12 +187,12 @@ Outcome<> MemberRegistry::remove(const QString& number) {
     if (hasRentals(number))
         return Outcome<>::failure(MemberNotices::stillHasRentals());
     // Money still in the account leaves the books with the member.
-    if (const Status logged = MoneyLog::recordSet(m_ctx, number, MoneyLog::Kinds::Close, Money()); !logged)
-        return Outcome<>::failure(std::nullopt, logged.error());
-    const Status deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
+    if (const Outcome<> logged = MoneyLog::recordSet(m_ctx, number, MoneyLog::Kinds::Close, Money()); !logged)
+        return Outcome<>::failure(std::nullopt, logged.diagnostic());
+    const Outcome<> deleted = db.exec(QStringLiteral("DELETE FROM hyk WHERE hyid=?"), number);
     if (!deleted)
-        return Outcome<>::failure(std::nullopt, deleted.error());
-    if (Status committed = tx.commit(); !committed)
-        return Outcome<>::failure(std::nullopt, committed.error());
+        return Outcome<>::failure(std::nullopt, deleted.diagnostic());
+    if (Outcome<> committed = tx.commit(); !committed)
+        return Outcome<>::failure(std::nullopt, committed.diagnostic());
     return Outcome<>::success();
 }

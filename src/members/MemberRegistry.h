@@ -1,10 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 #include "members/Member.h"
-
-#include <optional>
 
 class AppContext;
 
@@ -16,7 +13,7 @@ public:
 
     // 编号/会员编号: what the number box held when the add window last closed.
     QString offeredNumber() const;
-    Status keepOfferedNumber(const QString& number);
+    Outcome<> keepOfferedNumber(const QString& number);
     // The number to offer after one was used: a number of digits alone goes up
     // by one with its width kept (0099 → 0100); anything else (A01, 12AB, 2E3,
     // 0000) is returned unchanged for the operator to replace.
@@ -31,9 +28,10 @@ public:
     // Loading by the number box: found only when exactly one member has this
     // number (equal without regard to case); otherwise the not-found notice.
     Outcome<MemberFields> load(const QString& number) const;
-    // The first member with this number, without the one-match rule
-    // (the modify opener's read).
-    std::optional<MemberFields> read(const QString& number) const;
+    // The one reader of a member row: the first member with this number (the
+    // lowest id), without the one-match rule, its number as stored. Fails
+    // without a notice; the diagnostic is empty when there is no such member.
+    Outcome<MemberFields> read(const QString& number) const;
 
     // Whether any rental row, settled or not, still names the member.
     bool hasRentals(const QString& number) const;

@@ -10,13 +10,13 @@ QString stamp(AppContext& ctx) {
 
 } // namespace
 
-Status MoneyLog::recordMove(AppContext& ctx, const QString& member, const QString& kind, Money amount) {
+Outcome<> MoneyLog::recordMove(AppContext& ctx, const QString& member, const QString& kind, Money amount) {
     return ctx.db().exec(QStringLiteral("INSERT INTO money_log (at,operator,member,kind,amount,balance) "
                                         "SELECT ?,?,hyid,?,?,zfje FROM hyk WHERE hyid=?"),
                          stamp(ctx), ctx.operatorName(), kind, amount, member);
 }
 
-Status MoneyLog::recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance) {
+Outcome<> MoneyLog::recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance) {
     // A balance saved unchanged is no booking.
     return ctx.db().exec(QStringLiteral("INSERT INTO money_log (at,operator,member,kind,amount,balance) "
                                         "SELECT ?,?,hyid,?,round(?-ifnull(zfje,0),2),? FROM hyk "

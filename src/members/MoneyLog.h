@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QString>
 
@@ -25,10 +25,10 @@ inline const QString Close = QStringLiteral("销户");      // the member delete
 
 // After the balance has moved by amount (negative when money left the account):
 // records the amount with the balance now stored.
-Status recordMove(AppContext& ctx, const QString& member, const QString& kind, Money amount);
+Outcome<> recordMove(AppContext& ctx, const QString& member, const QString& kind, Money amount);
 
 // Before the balance is set to newBalance: records the difference to what is
 // stored, for each row whose balance it changes. Call before the update.
-Status recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance);
+Outcome<> recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance);
 
 } // namespace MoneyLog

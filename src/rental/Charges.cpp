@@ -45,14 +45,14 @@ Rules Rules::read(const Config& config) {
 
 QString Rules::marker(const QDate& stocked, const QDate& today) const {
     if (!stocked.isValid() || !today.isValid())
-        return OldMarker;
+        return BookAge::Old;
     const double age = static_cast<double>(stocked.daysTo(today));
-    return age - newBookDays > Numbers::kTolerance ? OldMarker : NewMarker;
+    return age - newBookDays > Numbers::kTolerance ? BookAge::Old : BookAge::New;
 }
 
 int Rules::period(const QString& marker, int sameDayCount) const {
     int days = 1;
-    if (marker == OldMarker) {
+    if (marker == BookAge::Old) {
         if (atLeast(sameDayCount, oldBookCount))
             days = chargeMode == QStringLiteral("2") ? sameDayCount : whole(oldBookPeriod);
     } else if (!Numbers::nearlyEqual(newBookCount, 1.0)) {

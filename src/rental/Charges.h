@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "store/ShopWords.h"
 
 #include <QDate>
 #include <QString>
@@ -18,9 +19,6 @@ enum class PaymentMode { Cash, Account, Credit };
 // proposes. Every computation reads its keys afresh from the settings file, so a
 // saved change applies at the next one; the defaults here are the rules' own.
 namespace Charges {
-
-inline const QString NewMarker = QStringLiteral("新");
-inline const QString OldMarker = QStringLiteral("旧");
 
 // The [系统] keys of one computation (loading a member reads them once for all
 // his rentals).

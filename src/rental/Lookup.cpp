@@ -1,6 +1,7 @@
 #include "rental/Lookup.h"
 
 #include "store/Database.h"
+#include "store/ShopWords.h"
 
 QString Lookup::containsPattern(const QString& text) {
     QString escaped;
@@ -22,7 +23,7 @@ Outcome<QList<Lookup::Book>> Lookup::books(By by, const QString& text) {
                             : QStringLiteral("SELECT id,tsid,sm,lx,wz FROM tsk WHERE cjh=? AND sm LIKE ? ESCAPE "
                                              "'\\' ORDER BY tsid");
     Statement st = m_db.prepare(sql);
-    st.bindAll(QStringLiteral("在库"), containsPattern(text));
+    st.bindAll(BookStates::OnShelf, containsPattern(text));
     QList<Book> found;
     while (st.next())
         found.append({st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4)});

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "members/Member.h"
 #include "rental/Charges.h"
+#include "store/ShopWords.h"
 
 #include <QDate>
 #include <QList>
@@ -11,25 +12,18 @@
 
 #include <optional>
 
-namespace RentalFlags {
-inline const QString Out = QStringLiteral("未还");      // zjk.hf
-inline const QString Returned = QStringLiteral("已还"); // zjk.hf
-inline const QString Unpaid = QStringLiteral("未清");   // zjk.qf
-inline const QString Paid = QStringLiteral("已清");     // zjk.qf
-} // namespace RentalFlags
-
 // One outstanding rental of a member as the rental window lists it: still out
 // and running up rent, or returned on credit with its charge fixed.
 struct RentalRow {
-    qint64 id = 0;        // zjk.id
-    QString book;         // zjk.tsid
-    QString title;        // tsk.sm
-    QDate rented;         // zjk.jsrq
-    int days = 1;        // the day count so far, or zjts once returned
-    Money dailyRent;     // zjk.rzj
-    Money charge;        // the running charge, or hjzj once returned
-    Money deposit;       // zjk.bsyj
-    QString marker;      // zjk.xjs: 新 or 旧
+    qint64 id = 0;   // zjk.id
+    QString book;    // zjk.tsid
+    QString title;   // tsk.sm
+    QDate rented;    // zjk.jsrq
+    int days = 1;    // the day count so far, or zjts once returned
+    Money dailyRent; // zjk.rzj
+    Money charge;    // the running charge, or hjzj once returned
+    Money deposit;   // zjk.bsyj
+    QString marker;  // zjk.xjs: 新 or 旧
     bool returned = false;
 
     QString returnedFlag() const { return returned ? RentalFlags::Returned : RentalFlags::Out; }
@@ -97,7 +91,7 @@ struct Settlement {
     // The account does not cover the rent: nothing was written; the window
     // shows the notice and opens the member window for a top-up.
     bool topUpNeeded = false;
-    Money deposits; // to refund
-    Money rent;     // collected, taken from the account or left owing
+    Money deposits;     // to refund
+    Money rent;         // collected, taken from the account or left owing
     Money balanceAfter; // the account as stored afterwards
 };

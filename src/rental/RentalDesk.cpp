@@ -2,16 +2,15 @@
 
 #include "common/MoneyNotices.h"
 #include "members/MemberNotices.h"
+#include "members/MemberRegistry.h"
 #include "members/MoneyLog.h"
 #include "rental/RentalNotices.h"
 #include "store/AppContext.h"
+#include "store/ShopWords.h"
 
 #include <algorithm>
 
 namespace {
-
-const QString kLent = QStringLiteral("出借");
-const QString kOnShelf = QStringLiteral("在库");
 
 Outcome<Settlement> databaseFailure(const QString& why) {
     return Outcome<Settlement>::failure(RentalNotices::databaseFailed(), why);
@@ -24,28 +23,16 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
         return Outcome<LoadedMember>::failure(std::nullopt);
     Database& db = m_ctx.db();
 
-    Statement member = db.prepare(QStringLiteral(
-        "SELECT hyid,djrq,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje FROM hyk WHERE hyid=? ORDER BY id LIMIT 1"));
-    member.bindAll(number);
-    if (!member.next() || member.text(2).isEmpty()) {
-        if (!member.error().isEmpty())
-            return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), member.error());
+    Outcome<MemberFields> member = MemberRegistry(m_ctx).read(number);
+    if (!member && !member.diagnostic().isEmpty())
+        return Outcome<LoadedMember>::failure(RentalNotices::databaseFailed(), member.diagnostic());
+    // A row without a name is no member at the counter.
+    if (!member || member->name.isEmpty())
         return Outcome<LoadedMember>::failure(MemberNotices::notFound(number));
-    }
 
     LoadedMember loaded;
-    MemberFields& m = loaded.member;
-    m.number = member.text(0);
-    m.joined = member.date(1);
-    m.name = member.text(2);
-    m.pinyin = member.text(3);
-    m.sex = member.text(4);
-    m.phone = member.text(5);
-    m.document = member.text(6);
-    m.address = member.text(7);
-    m.type = member.text(8);
-    m.balance = member.money(9);
-    m.balanceText = m.balance.plain();
+    loaded.member = *member;
+    const MemberFields& m = loaded.member;
 
     const Charges::Rules rules = Charges::Rules::read(m_ctx.config());
     const QDate today = m_ctx.clock().today();
@@ -102,7 +89,7 @@ Outcome<CounterBook> RentalDesk::loadBook(const QString& typedNumber, const QStr
 
     CounterBook book;
     book.number = st.text(0);
-    if (st.text(10) == kLent) {
+    if (st.text(10) == BookStates::Lent) {
         book.lentOut = true;
         return Outcome<CounterBook>::success(book, RentalNotices::bookLentOut());
     }
@@ -143,26 +130,28 @@ Outcome<qint64> RentalDesk::rent(const RentRequest& request) {
     Transaction tx(db);
     if (!tx.isActive())
         return Outcome<qint64>::failure(RentalNotices::databaseFailed(), db.lastError());
-    const Status inserted =
+    const Outcome<> inserted =
         db.exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs) VALUES (?,?,?,?,?,?)"), request.member,
                 book, *dailyRent.value, today, *deposit.value, marker);
     if (!inserted)
-        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), inserted.error());
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), inserted.diagnostic());
     const qint64 id = db.lastInsertId();
 
     // Only a book still on the shelf is lent: another window may have lent it
     // since it was loaded here, or it may be gone.
-    const Status lent =
-        db.exec(QStringLiteral("UPDATE tsk SET bjcs=bjcs+1, cjh=? WHERE tsid=? AND cjh IS NOT ?"), kLent, book, kLent);
+    const Outcome<> lent = db.exec(QStringLiteral("UPDATE tsk SET bjcs=bjcs+1, cjh=? WHERE tsid=? AND cjh IS NOT ?"),
+                                   BookStates::Lent, book, BookStates::Lent);
     if (!lent || db.changes() != 1)
         return Outcome<qint64>::failure(RentalNotices::lendMarkFailed(),
-                                        lent ? QStringLiteral("book %1 not on the shelf").arg(book) : lent.error());
-    const Status counted = db.exec(QStringLiteral("UPDATE hyk SET jsbs=jsbs+1 WHERE hyid=?"), request.member);
+                                        lent ? QStringLiteral("book %1 not on the shelf").arg(book)
+                                             : lent.diagnostic());
+    const Outcome<> counted = db.exec(QStringLiteral("UPDATE hyk SET jsbs=jsbs+1 WHERE hyid=?"), request.member);
     if (!counted || db.changes() != 1)
         return Outcome<qint64>::failure(RentalNotices::lendMarkFailed(),
-                                        counted ? QStringLiteral("no member %1").arg(request.member) : counted.error());
-    if (const Status committed = tx.commit(); !committed)
-        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), committed.error());
+                                        counted ? QStringLiteral("no member %1").arg(request.member)
+                                                : counted.diagnostic());
+    if (const Outcome<> committed = tx.commit(); !committed)
+        return Outcome<qint64>::failure(RentalNotices::databaseFailed(), committed.diagnostic());
     return Outcome<qint64>::success(id);
 }
 
@@ -203,18 +192,17 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
         if (balance < totals.rent) {
             done.topUpNeeded = true;
             done.balanceAfter = balance;
-            return Outcome<Settlement>::success(
-                done,
-                RentalNotices::accountShort(balance.plain(), totals.rent.plain(), (totals.rent - balance).plain()));
+            return Outcome<Settlement>::success(done, RentalNotices::accountShort(balance.plain(), totals.rent.plain(),
+                                                                                  (totals.rent - balance).plain()));
         }
         done.balanceAfter = balance - totals.rent;
-        const Status paid =
+        const Outcome<> paid =
             db.exec(QStringLiteral("UPDATE hyk SET zfje=? WHERE hyid=?"), done.balanceAfter, request.member);
         if (!paid)
-            return databaseFailure(paid.error());
-        if (const Status logged = MoneyLog::recordMove(m_ctx, request.member, MoneyLog::Kinds::Settle, -totals.rent);
+            return databaseFailure(paid.diagnostic());
+        if (const Outcome<> logged = MoneyLog::recordMove(m_ctx, request.member, MoneyLog::Kinds::Settle, -totals.rent);
             !logged)
-            return databaseFailure(logged.error());
+            return databaseFailure(logged.diagnostic());
     }
 
     QHash<qint64, const RentalRow*> byId;
@@ -230,30 +218,30 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
     for (const qint64 id : totals.toReturn) {
         const RentalRow& row = *byId.value(id);
         giveBack.reset();
-        giveBack.bindAll(RentalFlags::Returned, today, row.charge, row.days,
-                         settledFlag, row.id, RentalFlags::Out, RentalFlags::Unpaid);
-        if (const Status s = giveBack.exec(); !s)
-            return databaseFailure(s.error());
+        giveBack.bindAll(RentalFlags::Returned, today, row.charge, row.days, settledFlag, row.id, RentalFlags::Out,
+                         RentalFlags::Unpaid);
+        if (const Outcome<> s = giveBack.exec(); !s)
+            return databaseFailure(s.diagnostic());
         if (db.changes() != 1)
             return Outcome<Settlement>::failure(RentalNotices::alreadySettled(),
                                                 QStringLiteral("rental %1 no longer out").arg(id));
         shelve.reset();
-        shelve.bindAll(kOnShelf, row.book);
-        if (const Status s = shelve.exec(); !s)
-            return databaseFailure(s.error());
+        shelve.bindAll(BookStates::OnShelf, row.book);
+        if (const Outcome<> s = shelve.exec(); !s)
+            return databaseFailure(s.diagnostic());
     }
     Statement settleDebt = db.prepare(QStringLiteral("UPDATE zjk SET qf=?, bsyj=0 WHERE id=? AND hf=? AND qf=?"));
     for (const qint64 id : totals.toSettle) {
         settleDebt.reset();
         settleDebt.bindAll(settledFlag, id, RentalFlags::Returned, RentalFlags::Unpaid);
-        if (const Status s = settleDebt.exec(); !s)
-            return databaseFailure(s.error());
+        if (const Outcome<> s = settleDebt.exec(); !s)
+            return databaseFailure(s.diagnostic());
         if (db.changes() != 1)
             return Outcome<Settlement>::failure(RentalNotices::alreadySettled(),
                                                 QStringLiteral("rental %1 no longer owed").arg(id));
     }
-    if (const Status committed = tx.commit(); !committed)
-        return databaseFailure(committed.error());
+    if (const Outcome<> committed = tx.commit(); !committed)
+        return databaseFailure(committed.diagnostic());
     return Outcome<Settlement>::success(
         done, RentalNotices::settled(totals.deposits.twoDecimals(), totals.rent.twoDecimals()));
 }

@@ -2,13 +2,15 @@
 
 #include "reports/ReportNotices.h"
 #include "store/AppContext.h"
+#include "store/OperatorAccounts.h"
+#include "store/ShopWords.h"
 
 namespace {
 
 const char* const kArchive = "INSERT INTO zjk_archive (id, hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf, "
                              "clearing_id) SELECT id, hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf, ? "
-                             "FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
-const char* const kDelete = "DELETE FROM zjk WHERE qf='已清' AND id BETWEEN ? AND ?";
+                             "FROM zjk WHERE qf=? AND id BETWEEN ? AND ?";
+const char* const kDelete = "DELETE FROM zjk WHERE qf=? AND id BETWEEN ? AND ?";
 
 // The indexes of zjk, as (name, statement that creates it).
 QList<std::pair<QString, QString>> rentalIndexes(Database& db) {
@@ -27,7 +29,7 @@ Outcome<ClearingResult> failed(const QString& diagnostic) {
 } // namespace
 
 Outcome<> LedgerClearing::checkRight() const {
-    if (!m_ctx.operatorIsOwner())
+    if (!OperatorAccounts::mayClearLedger(m_ctx.operatorName()))
         return Outcome<>::failure(ReportNotices::noRights(), QStringLiteral("operator %1").arg(m_ctx.operatorName()));
     return Outcome<>::success();
 }
@@ -50,8 +52,9 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     qint64 lastId = -1;
     {
         // Summed exactly, then rounded once (old data may hold fractions of a fen).
-        Statement st = db.prepare(QStringLiteral("SELECT count(*), %1, min(id), max(id) FROM zjk WHERE qf='已清'")
+        Statement st = db.prepare(QStringLiteral("SELECT count(*), %1, min(id), max(id) FROM zjk WHERE qf=?")
                                       .arg(Money::exactSumSql(QStringLiteral("hjzj"))));
+        st.bindAll(RentalFlags::Paid);
         if (!st.next())
             return failed(st.error());
         result.rentals = st.integer(0);
@@ -76,19 +79,19 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     }
     for (const auto& [name, sql] : rebuilt) {
         // Our own index names, read from the schema; identifiers take no parameters.
-        if (Status s = db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(name)); !s)
-            return failed(s.error());
+        if (Outcome<> s = db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(name)); !s)
+            return failed(s.diagnostic());
     }
 
-    if (Status s = db.exec(QStringLiteral("INSERT INTO ledger_clearing (cleared_at, operator, amount, rentals) "
-                                          "VALUES (?,?,?,?)"),
-                           m_ctx.clock().now().toString(Qt::ISODate), m_ctx.operatorName(), amount, result.rentals);
+    if (Outcome<> s = db.exec(QStringLiteral("INSERT INTO ledger_clearing (cleared_at, operator, amount, rentals) "
+                                             "VALUES (?,?,?,?)"),
+                              m_ctx.clock().now().toString(Qt::ISODate), m_ctx.operatorName(), amount, result.rentals);
         !s)
-        return failed(s.error());
+        return failed(s.diagnostic());
     result.clearingId = db.lastInsertId();
 
-    if (Status s = db.exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), amount); !s)
-        return failed(s.error());
+    if (Outcome<> s = db.exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), amount); !s)
+        return failed(s.diagnostic());
 
     if (progress)
         progress(0, result.rentals);
@@ -98,14 +101,14 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     for (qint64 from = firstId; from <= lastId; from += kBatchIds) {
         const qint64 to = std::min(lastId, from + kBatchIds - 1);
         archive.reset();
-        archive.bindAll(result.clearingId, from, to);
-        if (Status s = archive.exec(); !s)
-            return failed(s.error());
+        archive.bindAll(result.clearingId, RentalFlags::Paid, from, to);
+        if (Outcome<> s = archive.exec(); !s)
+            return failed(s.diagnostic());
         const qint64 archived = db.changes();
         remove.reset();
-        remove.bindAll(from, to);
-        if (Status s = remove.exec(); !s)
-            return failed(s.error());
+        remove.bindAll(RentalFlags::Paid, from, to);
+        if (Outcome<> s = remove.exec(); !s)
+            return failed(s.diagnostic());
         if (db.changes() != archived)
             return failed(QStringLiteral("archived %1 rentals but deleted %2").arg(archived).arg(db.changes()));
         done += archived;
@@ -115,11 +118,11 @@ Outcome<ClearingResult> LedgerClearing::clear(const ClearingProgress& progress) 
     if (done != result.rentals)
         return failed(QStringLiteral("moved %1 of %2 rentals").arg(done).arg(result.rentals));
     for (const auto& [name, sql] : rebuilt) {
-        if (Status s = db.execScript(sql); !s)
-            return failed(s.error());
+        if (Outcome<> s = db.execScript(sql); !s)
+            return failed(s.diagnostic());
     }
 
-    if (Status s = tx.commit(); !s)
-        return failed(s.error());
+    if (Outcome<> s = tx.commit(); !s)
+        return failed(s.diagnostic());
     return Outcome<ClearingResult>::success(result, ReportNotices::cleared(amount.plain()));
 }

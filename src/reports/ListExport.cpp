@@ -68,7 +68,7 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
     writeHeader(file, captions);
     qint64 done = 0;
     bool stopped = false;
-    const Status s = source.forEachRow([&](const ListRow& row) {
+    const Outcome<> s = source.forEachRow([&](const ListRow& row) {
         file.write(csvLine(row.cells.mid(0, columns)) + "\r\n");
         ++done;
         // Progress every few hundred rows keeps the callback cheap on long lists.
@@ -79,7 +79,7 @@ Outcome<qint64> ListExport::writeCsv(const QString& path, const QStringList& cap
         return true;
     });
     if (!s)
-        return Outcome<qint64>::failure(writeFailed(), s.error());
+        return Outcome<qint64>::failure(writeFailed(), s.diagnostic());
     if (stopped) {
         file.cancelWriting();
         return Outcome<qint64>::failure(std::nullopt, QStringLiteral("export stopped"));

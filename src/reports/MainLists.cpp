@@ -5,6 +5,7 @@
 #include "common/Numbers.h"
 #include "store/AppContext.h"
 #include "store/Database.h"
+#include "store/ShopWords.h"
 
 #include <algorithm>
 
@@ -24,8 +25,8 @@ const QList<int> kRentalFormats = {Text,   Text,   Text,   Text,   Text, Date, D
 constexpr int kBookNumber = 1;       // books' tsid
 constexpr int kRentalBookNumber = 3; // rentals' zjk.tsid
 constexpr int kBookState = 13;       // cjh
-constexpr int kMemberType = 5; // hylx
-constexpr int kSettled = 12;   // qf
+constexpr int kMemberType = 5;       // hylx
+constexpr int kSettled = 12;         // qf
 
 const QString kBookColumns = QStringLiteral("tsk.id,tsk.tsid,tsk.sm,tsk.smpy,tsk.rkrq,tsk.bb,tsk.lx,tsk.zj,tsk.dj,"
                                             "tsk.bjcs,tsk.zz,tsk.wz,tsk.bz,tsk.cjh");
@@ -91,8 +92,8 @@ RowImages imagesFor(const MainList& list) {
     const int c = list.isSearch() ? 0 : list.counter;
     switch (list.kind) {
     case ListKind::Books: {
-        const ImageRule lent{kBookState, s(u"出借"), 1};
-        const ImageRule lost{kBookState, s(u"丢失"), 2};
+        const ImageRule lent{kBookState, BookStates::Lent, 1};
+        const ImageRule lost{kBookState, BookStates::Lost, 2};
         if (c == 2)
             return {0, {lent}};
         if (c == 3)
@@ -105,11 +106,13 @@ RowImages imagesFor(const MainList& list) {
         if (c >= 2 && c <= 5)
             return {c + 1, {}};
         return {3,
-                {{kMemberType, s(u"中级会员"), 4}, {kMemberType, s(u"高级会员"), 5}, {kMemberType, s(u"VIP会员"), 6}}};
+                {{kMemberType, MemberTypes::Middle, 4},
+                 {kMemberType, MemberTypes::Senior, 5},
+                 {kMemberType, MemberTypes::Vip, 6}}};
     case ListKind::Rentals:
         if (c == 5)
             return {7, {}};
-        return {7, {{kSettled, s(u"已清"), 8}}};
+        return {7, {{kSettled, RentalFlags::Paid, 8}}};
     case ListKind::None:
         break;
     }
@@ -163,7 +166,7 @@ ListQuery queryFor(const MainList& list) {
                                            : QStringList{QStringLiteral("tsk.tsid"), QStringLiteral("tsk.id")};
         if (c >= 2 && c <= 4) {
             where << QStringLiteral("tsk.cjh=?");
-            q.args << (c == 2 ? s(u"出借") : c == 3 ? s(u"在库") : s(u"丢失"));
+            q.args << (c == 2 ? BookStates::Lent : c == 3 ? BookStates::OnShelf : BookStates::Lost);
         } else if (c == 5) {
             where << QStringLiteral("tsk.rkrq>?");
             q.args << DateText::toStore(list.newBookCutoff);
@@ -175,7 +178,10 @@ ListQuery queryFor(const MainList& list) {
         q.keys = {QStringLiteral("hyk.id")};
         if (c >= 2 && c <= 5) {
             where << QStringLiteral("hyk.hylx=?");
-            q.args << (c == 2 ? s(u"初级会员") : c == 3 ? s(u"中级会员") : c == 4 ? s(u"高级会员") : s(u"VIP会员"));
+            q.args << (c == 2   ? MemberTypes::Junior
+                       : c == 3 ? MemberTypes::Middle
+                       : c == 4 ? MemberTypes::Senior
+                                : MemberTypes::Vip);
         }
         break;
     case ListKind::Rentals:
@@ -185,13 +191,13 @@ ListQuery queryFor(const MainList& list) {
         where << kRentalJoin;
         if (c == 1 || c == 2) {
             where << QStringLiteral("zjk.hf=?");
-            q.args << (c == 1 ? s(u"已还") : s(u"未还"));
+            q.args << (c == 1 ? RentalFlags::Returned : RentalFlags::Out);
         } else if (c == 3 || c == 4) {
             where << QStringLiteral("zjk.qf=?");
-            q.args << (c == 3 ? s(u"已清") : s(u"未清"));
+            q.args << (c == 3 ? RentalFlags::Paid : RentalFlags::Unpaid);
         } else if (c == 5) {
             where << QStringLiteral("zjk.qf=?") << QStringLiteral("zjk.hf=?");
-            q.args << s(u"未清") << s(u"已还");
+            q.args << RentalFlags::Unpaid << RentalFlags::Returned;
         }
         if (!list.isSearch()) {
             // The key map walks the rental numbers alone (an index of its
@@ -359,7 +365,7 @@ Outcome<QList<ListRow>> MainListSource::page(qint64 first, int count) {
     return Outcome<QList<ListRow>>::success(rows);
 }
 
-Status MainListSource::forEachRow(const std::function<bool(const ListRow&)>& take) {
+Outcome<> MainListSource::forEachRow(const std::function<bool(const ListRow&)>& take) {
     return m_pages->forEachRow([&](const QVariantList& values) { return take(makeRow(values)); });
 }
 
@@ -396,7 +402,7 @@ QString jsonNumbers(const QList<qint64>& ids) {
 
 } // namespace
 
-Status MainListSource::startSearch() {
+Outcome<> MainListSource::startSearch() {
     m_searchStarted = true;
     const QString candidates = m_list.kind == ListKind::Rentals ? candidateSql(m_list.searchChoice) : QString();
     if (!candidates.isEmpty()) {
@@ -406,21 +412,21 @@ Status MainListSource::startSearch() {
         while (st.next())
             ids.append(st.integer(0));
         if (!st.error().isEmpty())
-            return Status::failure(st.error());
+            return Outcome<>::failure(st.error());
         if (ids.size() <= kIndexedMatches) {
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             m_byCandidates = true;
             m_candidates = ids;
-            return Status::success();
+            return Outcome<>::success();
         }
         // Many matches: they come often enough walking the rentals in order.
     }
     Outcome<qint64> end = m_pages->largestKey();
     if (!end)
-        return Status::failure(end.diagnostic());
+        return Outcome<>::failure(end.diagnostic());
     m_searchEnd = *end;
-    return Status::success();
+    return Outcome<>::success();
 }
 
 Outcome<ListRows> MainListSource::candidateStep(int limit) {
@@ -430,10 +436,10 @@ Outcome<ListRows> MainListSource::candidateStep(int limit) {
     while (m_nextCandidate < m_candidates.size() && m_candidates[m_nextCandidate] <= upTo)
         ids.append(m_candidates[m_nextCandidate++]);
     const ListQuery& q = m_pages->query();
-    Statement st = m_db.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND zjk.id IN (SELECT value FROM json_each(?)) "
-                       "ORDER BY zjk.id LIMIT ?")
-            .arg(q.columns, q.from, q.where));
+    Statement st =
+        m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND zjk.id IN (SELECT value FROM json_each(?)) "
+                                    "ORDER BY zjk.id LIMIT ?")
+                         .arg(q.columns, q.from, q.where));
     int pos = 1;
     for (const QVariant& v : q.args)
         st.bind(pos++, v.toString());
@@ -455,8 +461,8 @@ Outcome<ListRows> MainListSource::candidateStep(int limit) {
 
 Outcome<MainListSource::SearchStep> MainListSource::nextSearchStep(int limit) {
     if (!m_searchStarted) {
-        if (Status s = startSearch(); !s)
-            return Outcome<SearchStep>::failure(std::nullopt, s.error());
+        if (Outcome<> s = startSearch(); !s)
+            return Outcome<SearchStep>::failure(std::nullopt, s.diagnostic());
     }
     SearchStep step;
     Outcome<ListRows> values = Outcome<ListRows>::success({});

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 #include "store/KeysetPages.h"
 
 #include <QDate>
@@ -92,7 +91,7 @@ public:
     // Rows first .. first + count - 1 (from 1).
     Outcome<QList<ListRow>> page(qint64 first, int count);
     // Every row, in order; the callback returns false to stop.
-    Status forEachRow(const std::function<bool(const ListRow&)>& take);
+    Outcome<> forEachRow(const std::function<bool(const ListRow&)>& take);
 
     // A search walks its table in steps of kSearchStep ids so that the window
     // can stay alive between steps and a new search can replace it.
@@ -118,7 +117,7 @@ private:
     QList<int> m_formats;
     std::unique_ptr<KeysetPages> m_pages;
 
-    Status startSearch();
+    Outcome<> startSearch();
     Outcome<ListRows> candidateStep(int limit);
     bool m_searchStarted = false;
     qint64 m_searchAfter = 0;

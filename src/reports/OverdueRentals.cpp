@@ -4,6 +4,7 @@
 #include "common/DateText.h"
 #include "common/Numbers.h"
 #include "store/AppContext.h"
+#include "store/ShopWords.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ QList<OverdueRental> OverdueRentals::list() const {
     QList<OverdueRental> rows;
     const QDate cut = cutOff();
     Statement st = m_ctx.db().prepare(kOverdueSql);
-    st.bindAll(QStringLiteral("未还"), cut);
+    st.bindAll(RentalFlags::Out, cut);
     while (st.next()) {
         const QDate lentOn = st.date(4);
         rows.append({st.integer(0), st.text(1), st.text(2), st.text(3), lentOn, st.money(5), st.text(6),
@@ -53,7 +54,7 @@ QList<OverdueRental> OverdueRentals::list() const {
 
 bool OverdueRentals::any() const {
     Statement st = m_ctx.db().prepare(kOverdueSql + QStringLiteral(" LIMIT 1"));
-    st.bindAll(QStringLiteral("未还"), cutOff());
+    st.bindAll(RentalFlags::Out, cutOff());
     return st.next() && !st.text(1).isEmpty();
 }
 
@@ -65,10 +66,10 @@ Outcome<> OverdueRentals::markReminded(const QList<qint64>& rentalIds) {
     for (const qint64 id : rentalIds) {
         st.reset();
         st.bindAll(id, today, m_ctx.operatorName());
-        if (Status s = st.exec(); !s)
-            return Outcome<>::failure(markFailed(), s.error());
+        if (Outcome<> s = st.exec(); !s)
+            return Outcome<>::failure(markFailed(), s.diagnostic());
     }
-    if (Status s = tx.commit(); !s)
-        return Outcome<>::failure(markFailed(), s.error());
+    if (Outcome<> s = tx.commit(); !s)
+        return Outcome<>::failure(markFailed(), s.diagnostic());
     return Outcome<>::success();
 }

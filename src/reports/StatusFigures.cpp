@@ -2,6 +2,7 @@
 
 #include "common/DateText.h"
 #include "store/Database.h"
+#include "store/ShopWords.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ Outcome<QList<RankingRow>> StatusPanelQueries::ranking(Database& db, ListKind ki
     }
     Statement st = db.prepare(sql);
     if (kind == ListKind::Rentals)
-        st.bind(1, s(u"未还"));
+        st.bind(1, RentalFlags::Out);
     QList<RankingRow> rows;
     while (st.next())
         rows.append({st.text(0), st.text(1)});
@@ -78,7 +79,7 @@ Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, 
         f.title = s(u"会员信息：");
         f.captions = {s(u"共有会员：      名"), s(u"初级会员：      名"), s(u"中级会员：      名"),
                       s(u"高级会员：      名"), s(u"VIP 会员：      名")};
-        const QStringList types = {s(u"初级会员"), s(u"中级会员"), s(u"高级会员"), s(u"VIP会员")};
+        const QStringList types = MemberTypes::all();
         // A member of any other type counts in the total only.
         f.numbers[0] = count.kept(db, s(u"hyk"));
         for (int i = 0; i < types.size(); ++i)

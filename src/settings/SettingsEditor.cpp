@@ -3,6 +3,7 @@
 #include "common/ConfigKeys.h"
 #include "settings/SettingsNotices.h"
 #include "store/AppContext.h"
+#include "store/OperatorAccounts.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ ConfigEntry entry(const ConfigKey& key, const QString& value) {
 } // namespace
 
 const std::array<QString, SettingsValues::kMemberTypes>& SettingsValues::memberTypes() {
-    static const std::array<QString, kMemberTypes> types = {QStringLiteral("初级会员"), QStringLiteral("中级会员"),
-                                                            QStringLiteral("高级会员"), QStringLiteral("VIP会员")};
+    static const std::array<QString, kMemberTypes> types = {MemberTypes::Junior, MemberTypes::Middle,
+                                                            MemberTypes::Senior, MemberTypes::Vip};
     return types;
 }
 
@@ -63,7 +64,7 @@ QList<ConfigEntry> SettingsValues::entries() const {
 }
 
 Outcome<> SettingsEditor::checkRight() const {
-    if (!m_ctx.operatorIsOwner())
+    if (!OperatorAccounts::mayChangeSettings(m_ctx.operatorName()))
         return Outcome<>::failure(SettingsNotices::noRights(), QStringLiteral("operator %1").arg(m_ctx.operatorName()));
     return Outcome<>::success();
 }
@@ -103,7 +104,7 @@ Outcome<> SettingsEditor::save(const SettingsValues& values) {
         if (const Labels::GridOrNotice grid = Labels::labelGrid(values.labels); !grid.grid)
             return Outcome<>::failure(grid.notice, QStringLiteral("label settings refused"));
     }
-    if (Status s = m_ctx.config().write(values.entries()); !s)
-        return Outcome<>::failure(SettingsNotices::notSaved(), s.error());
+    if (Outcome<> s = m_ctx.config().write(values.entries()); !s)
+        return Outcome<>::failure(SettingsNotices::notSaved(), s.diagnostic());
     return Outcome<>::success(SettingsNotices::saved());
 }

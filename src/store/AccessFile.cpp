@@ -97,7 +97,8 @@ MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name) {
         return nullptr;
     for (guint i = 0; i < mdb->catalog->len; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) == 0)
+        if (entry->object_type == MDB_TABLE &&
+            QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) == 0)
             return entry;
     }
     return nullptr;
@@ -121,21 +122,21 @@ bool AccessFile::looksLikeAccess(const QString& path) {
             head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
 }
 
-Status AccessFile::open(const QString& path) {
+Outcome<> AccessFile::open(const QString& path) {
     close();
     if (!looksLikeAccess(path))
-        return Status::failure(QStringLiteral("not an Access database file"));
+        return Outcome<>::failure(QStringLiteral("not an Access database file"));
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        return Status::failure(QStringLiteral("libmdb cannot open the file"));
+        return Outcome<>::failure(QStringLiteral("libmdb cannot open the file"));
     m_handle = std::make_unique<Handle>();
     m_handle->mdb = mdb;
     mdb_set_bind_size(mdb, kBindSize);
     if (!mdb_read_catalog(mdb, MDB_TABLE)) {
         close();
-        return Status::failure(QStringLiteral("libmdb cannot read the file's catalogue"));
+        return Outcome<>::failure(QStringLiteral("libmdb cannot read the file's catalogue"));
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
 void AccessFile::close() {
@@ -172,23 +173,23 @@ qint64 AccessFile::declaredRows(const QString& name) {
     return rows;
 }
 
-Status AccessFile::readTable(const QString& name, TableInfo* info, const RowFn& onRow) {
+Outcome<> AccessFile::readTable(const QString& name, TableInfo* info, const RowFn& onRow) {
     if (!m_handle)
-        return Status::failure(QStringLiteral("no file is open"));
+        return Outcome<>::failure(QStringLiteral("no file is open"));
     MdbHandle* mdb = m_handle->mdb;
     MdbCatalogEntry* entry = findTable(mdb, name);
     if (!entry)
-        return Status::failure(QStringLiteral("the file has no table %1").arg(name));
+        return Outcome<>::failure(QStringLiteral("the file has no table %1").arg(name));
     // The next autonumber sits in the table's definition page, beside the row count.
     if (mdb_read_pg(mdb, entry->table_pg) <= 0 || mdb->pg_buf[0] != 0x02)
-        return Status::failure(QStringLiteral("table %1: its definition page cannot be read").arg(name));
+        return Outcome<>::failure(QStringLiteral("table %1: its definition page cannot be read").arg(name));
     info->nextAutoNumber = mdb_get_int32(mdb->pg_buf, IS_JET3(mdb) ? 16 : 20);
     MdbTableDef* table = mdb_read_table(entry);
     if (!table)
-        return Status::failure(QStringLiteral("table %1: libmdb cannot read its definition").arg(name));
+        return Outcome<>::failure(QStringLiteral("table %1: libmdb cannot read its definition").arg(name));
     if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > 256) {
         mdb_free_tabledef(table);
-        return Status::failure(QStringLiteral("table %1: libmdb cannot read its columns").arg(name));
+        return Outcome<>::failure(QStringLiteral("table %1: libmdb cannot read its columns").arg(name));
     }
     info->columns.clear();
     for (guint i = 0; i < table->num_cols; ++i) {
@@ -202,13 +203,13 @@ Status AccessFile::readTable(const QString& name, TableInfo* info, const RowFn& 
     mdb_rewind_table(table);
     MdbField fields[256];
     qint64 read = 0;
-    Status result = Status::success();
+    Outcome<> result = Outcome<>::success();
     while (mdb_fetch_row(table)) {
         int start = 0;
         size_t length = 0;
         if (mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &length) != 0 ||
             mdb_crack_row(table, start & 0x1fff, length, fields) < 0) {
-            result = Status::failure(QStringLiteral("table %1: a row cannot be read (damaged page)").arg(name));
+            result = Outcome<>::failure(QStringLiteral("table %1: a row cannot be read (damaged page)").arg(name));
             break;
         }
         QVariantList values;
@@ -217,15 +218,15 @@ Status AccessFile::readTable(const QString& name, TableInfo* info, const RowFn& 
             values.append(fieldValue(mdb, static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i)), fields[i]));
         ++read;
         if (!onRow(values)) {
-            result = Status::failure(QStringLiteral("stopped"));
+            result = Outcome<>::failure(QStringLiteral("stopped"));
             break;
         }
     }
     mdb_free_tabledef(table);
     if (result && read < info->declaredRows)
-        result = Status::failure(QStringLiteral("table %1 declares %2 rows, %3 could be read (damaged page)")
-                                     .arg(name)
-                                     .arg(info->declaredRows)
-                                     .arg(read));
+        result = Outcome<>::failure(QStringLiteral("table %1 declares %2 rows, %3 could be read (damaged page)")
+                                        .arg(name)
+                                        .arg(info->declaredRows)
+                                        .arg(read));
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,7 @@ public:
     // Whether the file's first page is an Access database's (Jet or ACE).
     static bool looksLikeAccess(const QString& path);
 
-    Status open(const QString& path);
+    Outcome<> open(const QString& path);
     void close();
     bool isJet3() const;
     QStringList tableNames() const;
@@ -50,7 +50,7 @@ public:
     // Reads every row of a table in file order; onRow returning false stops.
     // Fails when the table is missing or fewer rows could be read than the
     // table declares (a damaged page).
-    Status readTable(const QString& name, TableInfo* info, const RowFn& onRow);
+    Outcome<> readTable(const QString& name, TableInfo* info, const RowFn& onRow);
 
 private:
     struct Handle;

@@ -25,13 +25,13 @@ QString AppContext::databaseKey() const {
     return m_config.read(ConfigKeys::DatabaseKey, ConfigKeys::DefaultDatabaseKey);
 }
 
-Status AppContext::openDatabase(OpenCheck check) {
+Outcome<> AppContext::openDatabase(OpenCheck check) {
     m_databaseInUse = false;
     // Whatever the engine says about a failure may quote it: the key never reaches the log.
     Log::addSecret(databaseKey());
     // A lock that outlasted the busy timeout: the file is sound, only another
     // program (the sqlcipher command line, a second start) holds it.
-    const auto failed = [this](Status s, bool locked) {
+    const auto failed = [this](Outcome<> s, bool locked) {
         m_databaseInUse = locked;
         m_db.close();
         return s;
@@ -42,33 +42,35 @@ Status AppContext::openDatabase(OpenCheck check) {
     bool readWhole = false;
     if (check == OpenCheck::Quick && m_lock.tookOverFromTheDead() && !m_uncleanFileChecked &&
         QFileInfo::exists(databasePath())) {
-        const IsolatedCheck::Verdict fit =
-            IsolatedCheck::checkShopFile(checkerProgram(), databasePath(), databaseKey(), BackupArchive::CheckDepth::Quick);
+        const IsolatedCheck::Verdict fit = IsolatedCheck::checkShopFile(checkerProgram(), databasePath(), databaseKey(),
+                                                                        BackupArchive::CheckDepth::Quick);
         if (fit.inUse)
-            return failed(Status::failure(QStringLiteral("the database is in use: %1").arg(fit.status.error())), true);
+            return failed(Outcome<>::failure(QStringLiteral("the database is in use: %1").arg(fit.status.diagnostic())),
+                          true);
         if (!fit.status)
-            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(fit.status.error())), false);
+            return failed(
+                Outcome<>::failure(QStringLiteral("the database is damaged: %1").arg(fit.status.diagnostic())), false);
         m_uncleanFileChecked = true;
         readWhole = true;
     }
-    if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+    if (Outcome<> s = m_db.open(databasePath(), databaseKey()); !s)
         return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     if (m_db.pageSize() != Database::kPageSize && !m_pageUpgradeFailed) {
         // A shop that cannot be upgraded now works on as it is; the next start tries again.
         m_db.close();
-        const Status upgraded =
+        const Outcome<> upgraded =
             PageUpgrade::run(databasePath(), databaseKey(), pageUpgradeSafetyCopyPath(m_clock->now()));
         m_pageUpgradeFailed = !upgraded;
         if (!upgraded)
-            Log::write(QStringLiteral("page upgrade"), upgraded.error());
-        if (Status s = m_db.open(databasePath(), databaseKey()); !s)
+            Log::write(QStringLiteral("page upgrade"), upgraded.diagnostic());
+        if (Outcome<> s = m_db.open(databasePath(), databaseKey()); !s)
             return failed(s, m_db.openFailure() == Database::OpenFailure::InUse);
     }
     if (check == OpenCheck::Quick && (readWhole || databaseUnchangedSinceChecked())) {
         // Read whole just now, or the very file read whole at the last exit:
         // the key, the schema and the pages the start reads are checked here.
-        if (Status s = SchemaCheck::verifyObjects(m_db); !s)
-            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error())),
+        if (Outcome<> s = SchemaCheck::verifyObjects(m_db); !s)
+            return failed(Outcome<>::failure(QStringLiteral("the database is damaged: %1").arg(s.diagnostic())),
                           m_db.lastErrorIsLock());
     } else if (check == OpenCheck::Quick) {
         Statement quick = m_db.prepare(QStringLiteral("PRAGMA quick_check"));
@@ -77,17 +79,17 @@ Status AppContext::openDatabase(OpenCheck check) {
         const bool locked = !read && m_db.lastErrorIsLock();
         quick = Statement();
         if (locked)
-            return failed(Status::failure(QStringLiteral("the database is in use: %1").arg(verdict)), true);
+            return failed(Outcome<>::failure(QStringLiteral("the database is in use: %1").arg(verdict)), true);
         if (!read || verdict != QStringLiteral("ok"))
-            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(verdict)), false);
+            return failed(Outcome<>::failure(QStringLiteral("the database is damaged: %1").arg(verdict)), false);
         // A file changed behind the program's back is no shop to work in either.
-        if (Status s = SchemaCheck::verifyObjects(m_db); !s)
-            return failed(Status::failure(QStringLiteral("the database is damaged: %1").arg(s.error())),
+        if (Outcome<> s = SchemaCheck::verifyObjects(m_db); !s)
+            return failed(Outcome<>::failure(QStringLiteral("the database is damaged: %1").arg(s.diagnostic())),
                           m_db.lastErrorIsLock());
     }
-    if (Status s = Schema::migrate(m_db); !s)
+    if (Outcome<> s = Schema::migrate(m_db); !s)
         return failed(s, m_db.lastErrorIsLock());
-    return Status::success();
+    return Outcome<>::success();
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/Config.h"
 #include "common/JobGate.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 #include "store/Database.h"
 #include "store/FolderLock.h"
 #include "store/FolderRecovery.h"
@@ -55,7 +55,7 @@ public:
     // first upgraded (see PageUpgrade), leaving its safety copy at
     // pageUpgradeSafetyCopyPath(now); when that fails the old file opens as it
     // is and this run does not try again.
-    Status openDatabase(OpenCheck check = OpenCheck::None);
+    Outcome<> openDatabase(OpenCheck check = OpenCheck::None);
     // Whether the last openDatabase() failed only because another program held
     // the file locked for longer than the busy timeout: not a damaged file.
     bool databaseInUse() const { return m_databaseInUse; }
@@ -79,7 +79,6 @@ public:
 
     QString operatorName() const { return m_operator; }
     void setOperatorName(const QString& name) { m_operator = name; }
-    bool operatorIsOwner() const { return m_operator == QStringLiteral("书店老板"); }
 
 private:
     QString m_folder;

@@ -40,14 +40,14 @@ constexpr qint64 kProgressStep = 1 << 20;
 
 } // namespace
 
-Status BackupArchive::pack(const QString& databaseFile, const QString& archive) {
+Outcome<> BackupArchive::pack(const QString& databaseFile, const QString& archive) {
     if (archive.isEmpty())
-        return Status::failure(QStringLiteral("no archive name"));
+        return Outcome<>::failure(QStringLiteral("no archive name"));
     if (!QFileInfo(databaseFile).isFile())
-        return Status::failure(QStringLiteral("no database file"));
+        return Outcome<>::failure(QStringLiteral("no database file"));
     // The archive would take the database's place.
     if (resolvedPath(archive) == resolvedPath(databaseFile))
-        return Status::failure(QStringLiteral("the archive would replace the database file"));
+        return Outcome<>::failure(QStringLiteral("the archive would replace the database file"));
     // libzip writes a temporary file beside the archive and renames it on close,
     // so an older archive of that name survives a failed pack.
     int err = 0;
@@ -57,7 +57,7 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
         zip_error_init_with_code(&ze, err);
         const QString why = QString::fromUtf8(zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
     zip_source_t* src = zip_source_file(za, QFile::encodeName(databaseFile).constData(), 0, -1);
     const zip_int64_t index = src ? zip_file_add(za, kEntryName, src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
@@ -66,36 +66,36 @@ Status BackupArchive::pack(const QString& databaseFile, const QString& archive) 
         if (src)
             zip_source_free(src);
         zip_discard(za);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
     // Encrypted pages look random and do not shrink: deflating them only costs time.
     if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) < 0) {
         const QString why = zipError(za);
         zip_discard(za);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
     if (zip_close(za) < 0) {
         const QString why = zipError(za);
         zip_discard(za);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
     // libzip gives a new archive the mode of the one it replaces, or the umask's.
     PrivateFiles::restrictFile(archive);
-    return Status::success();
+    return Outcome<>::success();
 }
 
 namespace {
 
 // Reads the archive's kbt.db through: libzip compares its checksum at the end.
-Status readBack(const QString& archive, qint64 expectedSize) {
+Outcome<> readBack(const QString& archive, qint64 expectedSize) {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za)
-        return Status::failure(QStringLiteral("the new archive does not open"));
+        return Outcome<>::failure(QStringLiteral("the new archive does not open"));
     zip_file_t* entry = zip_fopen(za, BackupArchive::kEntryName, 0);
     if (!entry) {
         zip_discard(za);
-        return Status::failure(QStringLiteral("the new archive holds no kbt.db"));
+        return Outcome<>::failure(QStringLiteral("the new archive holds no kbt.db"));
     }
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     qint64 total = 0;
@@ -104,54 +104,54 @@ Status readBack(const QString& archive, qint64 expectedSize) {
         total += n;
     const bool whole = n == 0 && zip_fclose(entry) == 0 && total == expectedSize;
     zip_discard(za);
-    return whole ? Status::success() : Status::failure(QStringLiteral("the new archive does not read back"));
+    return whole ? Outcome<>::success() : Outcome<>::failure(QStringLiteral("the new archive does not read back"));
 }
 
 } // namespace
 
-Status BackupArchive::packSnapshot(const QString& databaseFile, const QString& archive, const QString& key) {
+Outcome<> BackupArchive::packSnapshot(const QString& databaseFile, const QString& archive, const QString& key) {
     if (archive.isEmpty())
-        return Status::failure(QStringLiteral("no archive name"));
+        return Outcome<>::failure(QStringLiteral("no archive name"));
     if (resolvedPath(archive) == resolvedPath(databaseFile))
-        return Status::failure(QStringLiteral("the archive would replace the database file"));
+        return Outcome<>::failure(QStringLiteral("the archive would replace the database file"));
     QTemporaryFile snapshot(QFileInfo(databaseFile).absolutePath() + QStringLiteral("/kbt.db.snapshot-XXXXXX"));
     if (!snapshot.open())
-        return Status::failure(QStringLiteral("cannot write beside the database file"));
+        return Outcome<>::failure(QStringLiteral("cannot write beside the database file"));
     snapshot.close();
     {
         Database source;
-        if (Status s = source.open(databaseFile, key); !s)
-            return Status::failure(QStringLiteral("the database does not open: %1").arg(s.error()));
-        if (Status s = source.snapshotTo(snapshot.fileName(), key); !s)
-            return Status::failure(QStringLiteral("no snapshot: %1").arg(s.error()));
+        if (Outcome<> s = source.open(databaseFile, key); !s)
+            return Outcome<>::failure(QStringLiteral("the database does not open: %1").arg(s.diagnostic()));
+        if (Outcome<> s = source.snapshotTo(snapshot.fileName(), key); !s)
+            return Outcome<>::failure(QStringLiteral("no snapshot: %1").arg(s.diagnostic()));
     }
     // A damaged shop must not become the backup the clerk counts on.
-    if (Status s = checkShopFile(snapshot.fileName(), key, CheckDepth::Quick); !s)
-        return Status::failure(QStringLiteral("the snapshot %1").arg(s.error()));
-    if (Status s = pack(snapshot.fileName(), archive); !s)
+    if (Outcome<> s = checkShopFile(snapshot.fileName(), key, CheckDepth::Quick); !s)
+        return Outcome<>::failure(QStringLiteral("the snapshot %1").arg(s.diagnostic()));
+    if (Outcome<> s = pack(snapshot.fileName(), archive); !s)
         return s;
     return readBack(archive, QFileInfo(snapshot.fileName()).size());
 }
 
-Status BackupArchive::unpack(const QString& archive, const QString& targetFile, const QString& key,
-                             const UnpackOptions& options) {
+Outcome<> BackupArchive::unpack(const QString& archive, const QString& targetFile, const QString& key,
+                                const UnpackOptions& options) {
     if (archive.isEmpty())
-        return Status::failure(QStringLiteral("no archive name"));
+        return Outcome<>::failure(QStringLiteral("no archive name"));
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za)
-        return Status::failure(QStringLiteral("not a readable zip archive"));
+        return Outcome<>::failure(QStringLiteral("not a readable zip archive"));
     const zip_int64_t index = zip_name_locate(za, kEntryName, 0);
     if (index < 0) {
         zip_discard(za);
-        return Status::failure(QStringLiteral("the archive holds no kbt.db"));
+        return Outcome<>::failure(QStringLiteral("the archive holds no kbt.db"));
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
         stat.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max())) {
         zip_discard(za);
-        return Status::failure(QStringLiteral("the archive's kbt.db has no size"));
+        return Outcome<>::failure(QStringLiteral("the archive's kbt.db has no size"));
     }
     const auto declared = static_cast<qint64>(stat.size);
     // Refused before a byte is written: a huge entry would first fill the disk.
@@ -159,21 +159,21 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
     const qint64 available = options.freeSpace ? options.freeSpace(folder) : fileSystemFreeSpace(folder);
     if (available >= 0 && declared > available) {
         zip_discard(za);
-        return Status::failure(
+        return Outcome<>::failure(
             QStringLiteral("the archive's kbt.db needs %1 bytes, %2 are free").arg(declared).arg(available));
     }
     zip_file_t* entry = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
     if (!entry) {
         const QString why = zipError(za);
         zip_discard(za);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
 
     QTemporaryFile temp(folder + QStringLiteral("/kbt.db.restore-XXXXXX"));
     if (!temp.open()) {
         zip_fclose(entry);
         zip_discard(za);
-        return Status::failure(QStringLiteral("cannot write in the program folder"));
+        return Outcome<>::failure(QStringLiteral("cannot write in the program folder"));
     }
     char buffer[64 * 1024];
     bool readOk = true;
@@ -203,65 +203,65 @@ Status BackupArchive::unpack(const QString& archive, const QString& targetFile, 
         readOk = false;
     zip_discard(za);
     if (!readOk || !temp.flush())
-        return Status::failure(QStringLiteral("the archive's kbt.db is damaged"));
+        return Outcome<>::failure(QStringLiteral("the archive's kbt.db is damaged"));
     temp.close();
 
-    const Status checked = options.checkFile ? options.checkFile(temp.fileName(), key, CheckDepth::Thorough)
-                                             : checkShopFile(temp.fileName(), key, CheckDepth::Thorough);
-    if (Status s = checked; !s)
-        return Status::failure(QStringLiteral("the archive's kbt.db cannot serve: %1").arg(s.error()));
+    const Outcome<> checked = options.checkFile ? options.checkFile(temp.fileName(), key, CheckDepth::Thorough)
+                                                : checkShopFile(temp.fileName(), key, CheckDepth::Thorough);
+    if (Outcome<> s = checked; !s)
+        return Outcome<>::failure(QStringLiteral("the archive's kbt.db cannot serve: %1").arg(s.diagnostic()));
     if (options.beforeReplace) {
-        if (Status s = options.beforeReplace(); !s)
+        if (Outcome<> s = options.beforeReplace(); !s)
             return s;
     }
     // The shop's file stays the owner's alone (the temporary file already is).
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // POSIX rename replaces the target in one step.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(targetFile).constData()) != 0)
-        return Status::failure(QStringLiteral("cannot replace %1").arg(targetFile));
+        return Outcome<>::failure(QStringLiteral("cannot replace %1").arg(targetFile));
     temp.setAutoRemove(false);
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status BackupArchive::checkShopFile(const QString& file, const QString& key, CheckDepth depth) {
+Outcome<> BackupArchive::checkShopFile(const QString& file, const QString& key, CheckDepth depth) {
     Database db;
-    if (Status s = db.open(file, key); !s)
-        return Status::failure(QStringLiteral("does not open: %1").arg(s.error()));
+    if (Outcome<> s = db.open(file, key); !s)
+        return Outcome<>::failure(QStringLiteral("does not open: %1").arg(s.diagnostic()));
     // The full check compares every index with its table, jumping all over the
     // file: pages kept in memory are read and decrypted once.
     const BulkWork bulk(db);
     Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
                                                                : QStringLiteral("PRAGMA quick_check"));
     if (!check.next())
-        return Status::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));
+        return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));
     if (check.text(0) != QStringLiteral("ok"))
-        return Status::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
+        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
     check = Statement();
     // Views or triggers in a shop's place would run their own code at every read.
-    if (Status s = SchemaCheck::verifyObjects(db); !s)
+    if (Outcome<> s = SchemaCheck::verifyObjects(db); !s)
         return s;
     if (depth == CheckDepth::Thorough) {
-        if (Status s = SchemaCheck::verifyValueLengths(db); !s)
+        if (Outcome<> s = SchemaCheck::verifyValueLengths(db); !s)
             return s;
     }
     return Schema::verifyShop(db);
 }
 
-Status Compaction::exportCopy(const QString& databaseFile, const QString& target, const QString& key) {
+Outcome<> Compaction::exportCopy(const QString& databaseFile, const QString& target, const QString& key) {
     QFile::remove(target);
     Database db;
-    if (Status s = db.open(databaseFile, key); !s)
+    if (Outcome<> s = db.open(databaseFile, key); !s)
         return s;
-    Status s = exportInto(db, target, key);
+    Outcome<> s = exportInto(db, target, key);
     db.close();
     if (!s)
         QFile::remove(target);
     return s;
 }
 
-Status Compaction::exportInto(Database& db, const QString& target, const QString& key) {
+Outcome<> Compaction::exportInto(Database& db, const QString& target, const QString& key) {
     const int version = db.userVersion();
-    if (Status s = db.attachNew(target, QStringLiteral("compact"), key); !s)
+    if (Outcome<> s = db.attachNew(target, QStringLiteral("compact"), key); !s)
         return s;
     // The engine makes the file with the umask's mode; it is about to hold the shop.
     PrivateFiles::restrictFile(target);
@@ -269,13 +269,13 @@ Status Compaction::exportInto(Database& db, const QString& target, const QString
     // row lands somewhere else in each index. Pages kept in memory are
     // encrypted and written once instead of at every spill. Main is only read
     // in order and keeps its cache.
-    db.execScript(QStringLiteral("PRAGMA compact.cache_size = -%1").arg(BulkWork::kCacheKiB));
+    static_cast<void>(db.execScript(QStringLiteral("PRAGMA compact.cache_size = -%1").arg(BulkWork::kCacheKiB)));
     // One transaction: one journal and sync instead of one per table and index.
-    Status s = Status::success();
+    Outcome<> s = Outcome<>::success();
     {
         Transaction tx(db);
         s = tx.isActive() ? db.execScript(QStringLiteral("SELECT sqlcipher_export('compact')"))
-                          : Status::failure(db.lastError());
+                          : Outcome<>::failure(db.lastError());
         if (s)
             s = db.execScript(QStringLiteral("PRAGMA compact.user_version = %1").arg(version));
         if (s)

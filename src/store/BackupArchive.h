@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ inline constexpr const char* kEntryName = "kbt.db";
 // Packs the database file into the archive, replacing an older archive only
 // once the new one is complete. Refuses an archive name that is the database
 // file itself (by any path or link).
-Status pack(const QString& databaseFile, const QString& archive);
+Outcome<> pack(const QString& databaseFile, const QString& archive);
 
 // Packs a consistent snapshot of the database file (see Database::snapshotTo),
 // taken while other programs may be writing it. The snapshot must read
@@ -25,7 +25,7 @@ Status pack(const QString& databaseFile, const QString& archive);
 // before this says success; a failure leaves an older archive of that name
 // as it was. The snapshot is written beside the database file first
 // (kbt.db.snapshot-XXXXXX) and always removed.
-Status packSnapshot(const QString& databaseFile, const QString& archive, const QString& key);
+Outcome<> packSnapshot(const QString& databaseFile, const QString& archive, const QString& key);
 
 enum class CheckDepth {
     Quick,   // every page is read: a damaged page is found, indexes are not compared
@@ -40,10 +40,10 @@ struct UnpackOptions {
     std::function<void(qint64 done, qint64 total)> progress;
     // Runs once the entry has passed every check, just before it replaces the
     // target; a failure leaves the target untouched.
-    std::function<Status()> beforeReplace;
+    std::function<Outcome<>()> beforeReplace;
     // How the unpacked file is checked; by default checkShopFile in this
     // process. The program checks it in a process of its own (IsolatedCheck).
-    std::function<Status(const QString& file, const QString& key, CheckDepth depth)> checkFile;
+    std::function<Outcome<>(const QString& file, const QString& key, CheckDepth depth)> checkFile;
 };
 
 // Restores the archive's kbt.db as targetFile. The entry's declared size must
@@ -53,11 +53,12 @@ struct UnpackOptions {
 // (SchemaCheck) and be a shop (Schema::verifyShop); only then does
 // it replace the target, in one rename. Nothing but that entry is ever
 // written, whatever else the archive holds.
-Status unpack(const QString& archive, const QString& targetFile, const QString& key, const UnpackOptions& options = {});
+Outcome<> unpack(const QString& archive, const QString& targetFile, const QString& key,
+                 const UnpackOptions& options = {});
 
 // Whether a closed database file opens with the key, reads without damage, has
 // the program's schema (and, checked thoroughly, no absurd value) and is a shop.
-Status checkShopFile(const QString& file, const QString& key, CheckDepth depth);
+Outcome<> checkShopFile(const QString& file, const QString& key, CheckDepth depth);
 
 } // namespace BackupArchive
 
@@ -67,9 +68,9 @@ namespace Compaction {
 
 // Writes the engine's own export of the closed database file into target,
 // with 4 KiB pages whatever the file has.
-Status exportCopy(const QString& databaseFile, const QString& target, const QString& key);
+Outcome<> exportCopy(const QString& databaseFile, const QString& target, const QString& key);
 // The same from an open connection; target must not exist yet.
-Status exportInto(Database& db, const QString& target, const QString& key);
+Outcome<> exportInto(Database& db, const QString& target, const QString& key);
 
 enum class SwapResult { Swapped, Failed };
 // kbt.db -> kbt3.db, kbt1.db -> kbt.db, then opens kbt.db through open().

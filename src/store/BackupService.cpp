@@ -18,9 +18,9 @@ namespace {
 
 // What went wrong where nobody is told (the automatic backup, a compaction's
 // steps) is at least in the log.
-void logFailure(const QString& what, const Status& s) {
+void logFailure(const QString& what, const Outcome<>& s) {
     if (!s)
-        Log::write(QStringLiteral("backup"), what + QStringLiteral(": ") + s.error());
+        Log::write(QStringLiteral("backup"), what + QStringLiteral(": ") + s.diagnostic());
 }
 
 const QString kDatedPrefix = QStringLiteral("自动备份-");
@@ -57,9 +57,9 @@ QString BackupService::autoBackupPath() const {
     return QDir(backupFolder()).filePath(QStringLiteral("自动备份.bf"));
 }
 
-Status BackupService::archiveAllowed(const QString& archive) const {
+Outcome<> BackupService::archiveAllowed(const QString& archive) const {
     if (archive.isEmpty())
-        return Status::failure(QStringLiteral("no archive name"));
+        return Outcome<>::failure(QStringLiteral("no archive name"));
     // Links and "." or ".." followed: the file that would really be written.
     const QFileInfo target(archive);
     QString file = target.canonicalFilePath();
@@ -68,17 +68,17 @@ Status BackupService::archiveAllowed(const QString& archive) const {
         file = folder.isEmpty() ? target.absoluteFilePath() : QDir(folder).filePath(target.fileName());
     }
     if (file == QFileInfo(m_ctx.databasePath()).canonicalFilePath())
-        return Status::failure(QStringLiteral("the archive would replace kbt.db"));
+        return Outcome<>::failure(QStringLiteral("the archive would replace kbt.db"));
     const QFileInfo resolved(file);
     if (resolved.absolutePath() == QFileInfo(m_ctx.folder()).canonicalFilePath() &&
         resolved.suffix().compare(QStringLiteral("bf"), Qt::CaseInsensitive) != 0)
-        return Status::failure(QStringLiteral("only .bf archives go into the program folder"));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("only .bf archives go into the program folder"));
+    return Outcome<>::success();
 }
 
-Status BackupService::backup(const QString& archive) {
+Outcome<> BackupService::backup(const QString& archive) {
     m_ctx.closeDatabase();
-    Status s = archiveAllowed(archive);
+    Outcome<> s = archiveAllowed(archive);
     if (s) {
         // A kill while packing leaves libzip's temporary file beside the
         // archive, wherever that is: the note lets the next start find it.
@@ -90,10 +90,10 @@ Status BackupService::backup(const QString& archive) {
     return s;
 }
 
-Status BackupService::packSafetyCopy() {
+Outcome<> BackupService::packSafetyCopy() {
     // The folder may be missing (a manual backup into it fails then); the copy must not.
     if (!PrivateFiles::makePrivateFolder(backupFolder()))
-        return Status::failure(QStringLiteral("cannot create %1").arg(backupFolder()));
+        return Outcome<>::failure(QStringLiteral("cannot create %1").arg(backupFolder()));
     return m_packer(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
 }
 
@@ -108,13 +108,13 @@ BackupArchive::UnpackOptions BackupService::unpackOptions() const {
     return options;
 }
 
-Status BackupService::restore(const QString& archive) {
+Outcome<> BackupService::restore(const QString& archive) {
     m_ctx.closeDatabase();
     BackupArchive::UnpackOptions options = unpackOptions();
     // Only an archive that will really replace kbt.db leaves a safety copy behind.
     options.beforeReplace = [this] { return packSafetyCopy(); };
-    const Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
-    const Status opened = m_ctx.openDatabase();
+    const Outcome<> s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options);
+    const Outcome<> opened = m_ctx.openDatabase();
     logFailure(QStringLiteral("reopening after the restore"), opened);
     if (s && opened)
         recountRestored();
@@ -130,7 +130,7 @@ void BackupService::recountRestored() {
 BackupService::AutoBackupResult BackupService::autoBackup() {
     // kbt.db is read whole at exit, backup or not: a sound file is noted so
     // that the next start need not read it whole again.
-    const Status fit =
+    const Outcome<> fit =
         BackupArchive::checkShopFile(m_ctx.databasePath(), m_ctx.databaseKey(), BackupArchive::CheckDepth::Quick);
     if (fit)
         m_ctx.noteDatabaseChecked();
@@ -142,14 +142,14 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
         return AutoBackupResult::Unfit;
     }
     const QString fresh = autoBackupPath() + QStringLiteral(".new");
-    if (const Status packed = m_packer(m_ctx.databasePath(), fresh); !packed) {
+    if (const Outcome<> packed = m_packer(m_ctx.databasePath(), fresh); !packed) {
         logFailure(QStringLiteral("automatic backup not written"), packed);
         QFile::remove(fresh);
         return AutoBackupResult::PackFailed;
     }
     // The proof that it restores: unpacked, opened with the key, integrity-checked.
     const QString probe = QDir(backupFolder()).filePath(QStringLiteral("自动备份.check.db"));
-    const Status checked = BackupArchive::unpack(fresh, probe, m_ctx.databaseKey());
+    const Outcome<> checked = BackupArchive::unpack(fresh, probe, m_ctx.databaseKey());
     QFile::remove(probe);
     if (!checked) {
         logFailure(QStringLiteral("automatic backup failed its check"), checked);
@@ -171,7 +171,8 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
             QFile::remove(datedFresh);
     }
     if (!replaceFile(fresh, autoBackupPath())) {
-        logFailure(QStringLiteral("automatic backup"), Status::failure(QStringLiteral("cannot replace 自动备份.bf")));
+        logFailure(QStringLiteral("automatic backup"),
+                   Outcome<>::failure(QStringLiteral("cannot replace 自动备份.bf")));
         QFile::remove(fresh);
         return AutoBackupResult::PackFailed;
     }
@@ -199,7 +200,7 @@ void BackupService::rotateDatedCopies(const QDate& today, int keep) {
         QFile::remove(datedBackupPath(days.at(i)));
 }
 
-Status BackupService::restoreAtStart(const QString& archive) {
+Outcome<> BackupService::restoreAtStart(const QString& archive) {
     m_ctx.closeDatabase();
     BackupArchive::UnpackOptions options = unpackOptions();
     // kbt.db no longer opens: keep it if it packs, but it never stands in the way.
@@ -207,16 +208,16 @@ Status BackupService::restoreAtStart(const QString& archive) {
         // A file that does not open has no snapshot: its raw bytes are all there is to keep.
         if (QFileInfo(m_ctx.databasePath()).isFile() && !packSafetyCopy())
             (void)BackupArchive::pack(m_ctx.databasePath(), safetyCopyPath(m_ctx.clock().now()));
-        return Status::success();
+        return Outcome<>::success();
     };
-    if (Status s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)
+    if (Outcome<> s = BackupArchive::unpack(archive, m_ctx.databasePath(), m_ctx.databaseKey(), options); !s)
         return s;
     // The restored file was checked to open with the key before it replaced kbt.db.
-    const Status opened = m_ctx.openDatabase();
+    const Outcome<> opened = m_ctx.openDatabase();
     logFailure(QStringLiteral("reopening after the restore"), opened);
     if (opened)
         recountRestored();
-    return Status::success();
+    return Outcome<>::success();
 }
 
 bool BackupService::compact() {
@@ -225,7 +226,7 @@ bool BackupService::compact() {
     // Without a compacted copy the swap below finds no kbt1.db and puts the old file back.
     logFailure(QStringLiteral("compaction's copy"), m_exporter(m_ctx.databasePath(), compacted, m_ctx.databaseKey()));
     const auto result = Compaction::swapIn(m_ctx.folder(), [this] {
-        const Status opened = m_ctx.openDatabase();
+        const Outcome<> opened = m_ctx.openDatabase();
         logFailure(QStringLiteral("compaction's reopening"), opened);
         return opened.ok();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 #include "store/BackupArchive.h"
 
 #include <QString>
@@ -15,10 +15,10 @@ class AppContext;
 class BackupService {
 public:
     // Writes a compacted copy of the closed database file (kbt1.db).
-    using Exporter = std::function<Status(const QString& databaseFile, const QString& target, const QString& key)>;
+    using Exporter = std::function<Outcome<>(const QString& databaseFile, const QString& target, const QString& key)>;
     // Packs the closed database file into an archive (by default a checked
     // snapshot, BackupArchive::packSnapshot).
-    using Packer = std::function<Status(const QString& databaseFile, const QString& archive)>;
+    using Packer = std::function<Outcome<>(const QString& databaseFile, const QString& archive)>;
 
     enum class AutoBackupResult {
         Off,         // 系统/自动备份 is not "1"
@@ -43,15 +43,15 @@ public:
 
     // Whether a backup may be written to this name: never over kbt.db, and in
     // the program folder only as a .bf file, so no file of the program is lost.
-    Status archiveAllowed(const QString& archive) const;
+    Outcome<> archiveAllowed(const QString& archive) const;
     // Packs kbt.db into archive. The database is reopened whatever happened.
-    Status backup(const QString& archive);
+    Outcome<> backup(const QString& archive);
     // Replaces kbt.db by the archive's copy, which must be a sound shop
     // database (see BackupArchive::unpack); a bad archive leaves kbt.db
     // untouched. Just before the replacement the current kbt.db is packed into
     // safetyCopyPath(now), so a wrong restore can be undone; when that copy
     // cannot be written nothing is replaced. The database is reopened.
-    Status restore(const QString& archive);
+    Outcome<> restore(const QString& archive);
     // The database must be closed. Packs into 备份/自动备份.bf when 系统/自动备份
     // is "1" and kbt.db opens and reads as a shop. The new archive is first
     // written aside and unpacked once to prove it restores; only then does it
@@ -61,7 +61,7 @@ public:
     // Restores at start, when kbt.db would not open; on success the database
     // is open. The unusable kbt.db is still packed as a safety copy when it can
     // be, but its loss never blocks the restore.
-    Status restoreAtStart(const QString& archive);
+    Outcome<> restoreAtStart(const QString& archive);
     // Exports kbt1.db from the closed database and swaps it in. On success the
     // database is open on the new file; on failure kbt.db is the previous file
     // again and the database stays closed.
@@ -69,7 +69,7 @@ public:
 
 private:
     AppContext& m_ctx;
-    Status packSafetyCopy();
+    Outcome<> packSafetyCopy();
     void recountRestored();
     void rotateDatedCopies(const QDate& today, int keep);
 

@@ -1,5 +1,7 @@
 #include "store/Database.h"
 
+#include "common/WorkerJob.h"
+
 // The bundled SQLCipher (third_party/sqlcipher, see CMakeLists.txt), never the system's.
 #include <sqlite3.h>
 
@@ -11,7 +13,9 @@ static_assert(SQLITE_VERSION_NUMBER >= 3051000, "the program is built on the bun
 
 namespace {
 
-QString errorText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+QString errorText(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
+}
 
 // Another program holds a lock on the file (a commit under way, the sqlcipher
 // command line in a transaction): the file is fine, only not ours right now.
@@ -37,7 +41,9 @@ QByteArray cipherSettings(const QByteArray& schema, int pageSize) {
 Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, QString error)
     : m_db(db), m_stmt(stmt), m_error(std::move(error)) {}
 
-Statement::Statement(Statement&& other) noexcept { *this = std::move(other); }
+Statement::Statement(Statement&& other) noexcept {
+    *this = std::move(other);
+}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -108,21 +114,21 @@ bool Statement::next() {
     return false;
 }
 
-Status Statement::exec() {
+Outcome<> Statement::exec() {
     if (!m_stmt)
-        return Status::failure(m_error.isEmpty() ? QStringLiteral("statement not prepared") : m_error);
+        return Outcome<>::failure(m_error.isEmpty() ? QStringLiteral("statement not prepared") : m_error);
     if (!m_error.isEmpty())
-        return Status::failure(m_error);
+        return Outcome<>::failure(m_error);
     int rc = sqlite3_step(m_stmt);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_DONE) {
         noteError();
         sqlite3_reset(m_stmt);
-        return Status::failure(m_error);
+        return Outcome<>::failure(m_error);
     }
     sqlite3_reset(m_stmt);
-    return Status::success();
+    return Outcome<>::success();
 }
 
 void Statement::reset() {
@@ -133,7 +139,9 @@ void Statement::reset() {
     }
 }
 
-int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+int Statement::columnCount() const {
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
 
 QString Statement::columnName(int col) const {
     return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
@@ -161,9 +169,13 @@ QString Statement::text(int col) const {
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, col));
 }
 
-double Statement::number(int col) const { return isNull(col) ? 0.0 : sqlite3_column_double(m_stmt, col); }
+double Statement::number(int col) const {
+    return isNull(col) ? 0.0 : sqlite3_column_double(m_stmt, col);
+}
 
-qint64 Statement::integer(int col) const { return isNull(col) ? 0 : sqlite3_column_int64(m_stmt, col); }
+qint64 Statement::integer(int col) const {
+    return isNull(col) ? 0 : sqlite3_column_int64(m_stmt, col);
+}
 
 QDate Statement::date(int col) const {
     if (isNull(col))
@@ -186,9 +198,11 @@ QVariant Statement::value(int col) const {
 
 // ---------------------------------------------------------------- Database
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
-Status Database::openFile(const QString& path, const QString& key, int flags, int pageSize) {
+Outcome<> Database::openFile(const QString& path, const QString& key, int flags, int pageSize) {
     close();
     m_openFailure = OpenFailure::None;
     sqlite3* db = nullptr;
@@ -196,7 +210,7 @@ Status Database::openFile(const QString& path, const QString& key, int flags, in
         const QString why = errorText(db);
         m_openFailure = isLockCode(rc) ? OpenFailure::InUse : OpenFailure::Unreadable;
         sqlite3_close(db);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     };
     const QByteArray file = path.toUtf8();
     if (const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr); rc != SQLITE_OK)
@@ -223,60 +237,60 @@ Status Database::openFile(const QString& path, const QString& key, int flags, in
     m_db = db;
     m_path = path;
     m_pageSize = pageSize;
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status Database::open(const QString& path, const QString& key) {
+Outcome<> Database::open(const QString& path, const QString& key) {
     // An empty file would "open" with any key.
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0) {
         close();
         m_openFailure = OpenFailure::Unreadable;
-        return Status::failure(QStringLiteral("no database file: %1").arg(path));
+        return Outcome<>::failure(QStringLiteral("no database file: %1").arg(path));
     }
     // The file exists; CREATE only lets ATTACH make new files (compaction's export).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const Status current = openFile(path, key, flags, kPageSize);
+    const Outcome<> current = openFile(path, key, flags, kPageSize);
     // A locked file cannot tell its page size: trying the old one would only wait again.
     if (current || m_openFailure == OpenFailure::InUse)
         return current;
     // A wrong key fails both ways; the first failure is the one to tell.
     if (openFile(path, key, flags, kOldPageSize))
-        return Status::success();
+        return Outcome<>::success();
     if (m_openFailure != OpenFailure::InUse)
         m_openFailure = OpenFailure::Unreadable;
     return current;
 }
 
-Status Database::create(const QString& path, const QString& key) {
+Outcome<> Database::create(const QString& path, const QString& key) {
     if (QFileInfo::exists(path)) {
         close();
-        return Status::failure(QStringLiteral("file exists: %1").arg(path));
+        return Outcome<>::failure(QStringLiteral("file exists: %1").arg(path));
     }
     return openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kPageSize);
 }
 
-Status Database::attachNew(const QString& file, const QString& schemaName, const QString& key) {
+Outcome<> Database::attachNew(const QString& file, const QString& schemaName, const QString& key) {
     Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schemaName));
     st.bindAll(file, key);
-    if (Status s = st.exec(); !s)
+    if (Outcome<> s = st.exec(); !s)
         return s;
     // An attached file starts with the engine's default settings, whatever the main file has.
     // Schema names are the program's own words; PRAGMA takes no parameters.
-    if (Status s = execScript(QString::fromUtf8(cipherSettings(schemaName.toUtf8(), kPageSize))); !s) {
+    if (Outcome<> s = execScript(QString::fromUtf8(cipherSettings(schemaName.toUtf8(), kPageSize))); !s) {
         detach(schemaName);
         return s;
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status Database::snapshotTo(const QString& target, const QString& key) {
+Outcome<> Database::snapshotTo(const QString& target, const QString& key) {
     if (!m_db)
-        return Status::failure(QStringLiteral("database not open"));
+        return Outcome<>::failure(QStringLiteral("database not open"));
     sqlite3* dest = nullptr;
     const auto fail = [&dest](const QString& why) {
         sqlite3_close(dest);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     };
     const QByteArray file = target.toUtf8();
     if (sqlite3_open_v2(file.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -289,26 +303,31 @@ Status Database::snapshotTo(const QString& target, const QString& key) {
         return fail(errorText(dest));
     // One read transaction around the whole copy, waiting for a writer's commit
     // like any statement: another program's transaction is wholly in or wholly out.
-    if (Status s = execScript(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master")); !s) {
-        execScript(QStringLiteral("ROLLBACK"));
-        return fail(s.error());
+    if (Outcome<> s = execScript(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master")); !s) {
+        // Best effort: the failure being reported is the one that matters.
+        static_cast<void>(execScript(QStringLiteral("ROLLBACK")));
+        return fail(s.diagnostic());
     }
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!backup) {
-        execScript(QStringLiteral("ROLLBACK"));
+        static_cast<void>(execScript(QStringLiteral("ROLLBACK")));
         return fail(errorText(dest));
     }
     const int stepped = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
-    execScript(QStringLiteral("ROLLBACK"));
+    // Only a read transaction: ending it cannot lose anything.
+    static_cast<void>(execScript(QStringLiteral("ROLLBACK")));
     if (stepped != SQLITE_DONE || finished != SQLITE_OK)
         return fail(errorText(dest));
     if (sqlite3_close(dest) != SQLITE_OK)
-        return Status::failure(QStringLiteral("cannot close %1").arg(target));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("cannot close %1").arg(target));
+    return Outcome<>::success();
 }
 
-void Database::detach(const QString& schemaName) { execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName)); }
+void Database::detach(const QString& schemaName) {
+    // A schema left attached goes with the connection; nothing to tell anyone.
+    static_cast<void>(execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName)));
+}
 
 void Database::close() {
     if (m_db) {
@@ -322,7 +341,12 @@ void Database::close() {
     m_transactionDoomed = false;
 }
 
+void Database::assertThread() const {
+    Q_ASSERT_X(ThreadLending::mayUse(m_owner), "Database", "the connection is used by a thread it was not lent to");
+}
+
 Statement Database::prepare(const QString& sql) {
+    assertThread();
     if (!m_db)
         return Statement(nullptr, nullptr, QStringLiteral("database not open"));
     // Work meant for a transaction that did not start would land piecemeal.
@@ -338,29 +362,40 @@ Statement Database::prepare(const QString& sql) {
     return Statement(m_db, stmt, QString());
 }
 
-Status Database::execScript(const QString& sql) {
+Outcome<> Database::execScript(const QString& sql) {
+    assertThread();
     if (!m_db)
-        return Status::failure(QStringLiteral("database not open"));
+        return Outcome<>::failure(QStringLiteral("database not open"));
     if (m_failedTransactions > 0)
-        return Status::failure(QStringLiteral("the transaction did not begin"));
+        return Outcome<>::failure(QStringLiteral("the transaction did not begin"));
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString why = QString::fromUtf8(err ? err : "error");
         sqlite3_free(err);
-        return Status::failure(why);
+        return Outcome<>::failure(why);
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
-qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 Database::lastInsertId() const {
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int Database::changes() const {
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
 
-qint64 Database::changeCount() const { return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0); }
+qint64 Database::changeCount() const {
+    return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0);
+}
 
-QString Database::lastError() const { return errorText(m_db); }
+QString Database::lastError() const {
+    return errorText(m_db);
+}
 
-bool Database::lastErrorIsLock() const { return m_db && isLockCode(sqlite3_extended_errcode(m_db)); }
+bool Database::lastErrorIsLock() const {
+    return m_db && isLockCode(sqlite3_extended_errcode(m_db));
+}
 
 QString Database::engineVersion() {
     Statement st = prepare(QStringLiteral("PRAGMA cipher_version"));
@@ -372,7 +407,7 @@ int Database::userVersion() {
     return st.next() ? static_cast<int>(st.integer(0)) : 0;
 }
 
-Status Database::setUserVersion(int version) {
+Outcome<> Database::setUserVersion(int version) {
     // PRAGMA takes no parameters; the value is our own integer.
     return execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
@@ -386,14 +421,16 @@ BulkWork::BulkWork(Database& db) : m_db(db) {
     Statement secure = db.prepare(QStringLiteral("PRAGMA main.secure_delete"));
     if (secure.next())
         m_secureDelete = secure.integer(0);
-    // PRAGMA takes no parameters; the values are our own integers.
-    db.execScript(QStringLiteral("PRAGMA main.cache_size = -%1; PRAGMA main.secure_delete = 0").arg(kCacheKiB));
+    // PRAGMA takes no parameters; the values are our own integers. Only speed
+    // depends on them, so a refusal is not a failure of the job.
+    static_cast<void>(
+        db.execScript(QStringLiteral("PRAGMA main.cache_size = -%1; PRAGMA main.secure_delete = 0").arg(kCacheKiB)));
 }
 
 BulkWork::~BulkWork() {
-    m_db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA main.secure_delete = %2")
-                        .arg(m_cacheSize)
-                        .arg(m_secureDelete));
+    static_cast<void>(m_db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA main.secure_delete = %2")
+                                          .arg(m_cacheSize)
+                                          .arg(m_secureDelete)));
 }
 
 // ---------------------------------------------------------------- Transaction
@@ -424,20 +461,21 @@ Transaction::~Transaction() {
         --m_db.m_failedTransactions;
 }
 
-Status Transaction::commit() {
+Outcome<> Transaction::commit() {
     if (!m_active)
-        return Status::failure(QStringLiteral("no transaction"));
+        return Outcome<>::failure(QStringLiteral("no transaction"));
     if (!m_outermost) {
         m_active = false;
         --m_db.m_transactionDepth;
-        return m_db.m_transactionDoomed ? Status::failure(QStringLiteral("the enclosing transaction was rolled back"))
-                                        : Status::success();
+        return m_db.m_transactionDoomed
+                   ? Outcome<>::failure(QStringLiteral("the enclosing transaction was rolled back"))
+                   : Outcome<>::success();
     }
     if (m_db.m_transactionDoomed) {
         rollback();
-        return Status::failure(QStringLiteral("a nested transaction was rolled back"));
+        return Outcome<>::failure(QStringLiteral("a nested transaction was rolled back"));
     }
-    Status st = m_db.execScript(QStringLiteral("COMMIT"));
+    Outcome<> st = m_db.execScript(QStringLiteral("COMMIT"));
     if (!st) {
         rollback();
         return st;
@@ -457,7 +495,8 @@ void Transaction::rollback() {
         m_db.m_transactionDoomed = true;
         return;
     }
-    m_db.execScript(QStringLiteral("ROLLBACK"));
+    // A failed ROLLBACK leaves nothing committed either: the engine ends the transaction.
+    static_cast<void>(m_db.execScript(QStringLiteral("ROLLBACK")));
     m_db.m_transactionDepth = 0;
     m_db.m_transactionDoomed = false;
 }

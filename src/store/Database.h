@@ -1,10 +1,11 @@
 #pragma once
 
 #include "common/Money.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QDate>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 
 #include <memory>
@@ -41,8 +42,7 @@ public:
     Statement& bindNull(int pos);
 
     // Binds every argument in order from position 1.
-    template <typename... Args>
-    Statement& bindAll(const Args&... args) {
+    template <typename... Args> Statement& bindAll(const Args&... args) {
         int pos = 1;
         (bind(pos++, args), ...);
         return *this;
@@ -51,7 +51,7 @@ public:
     // Steps to the next row; false at the end or on failure (see error()).
     bool next();
     // Runs a statement that returns no rows.
-    Status exec();
+    Outcome<> exec();
     void reset();
 
     // Column reads count from 0. A NULL reads as empty text, 0 or an invalid date.
@@ -108,9 +108,9 @@ public:
     // Opens an existing file with the key and checks the key by reading the schema.
     // Never creates a file. The page size is not stored readably in an encrypted
     // file: 4 KiB pages are tried first, then the old 1 KiB ones.
-    Status open(const QString& path, const QString& key);
+    Outcome<> open(const QString& path, const QString& key);
     // Creates a new, empty encrypted file with 4 KiB pages (fails when the file exists).
-    Status create(const QString& path, const QString& key);
+    Outcome<> create(const QString& path, const QString& key);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -122,20 +122,19 @@ public:
     // key and 4 KiB pages, to be written by an export. (The engine reads an
     // existing file's first page while attaching it, before its page size
     // could be given.)
-    Status attachNew(const QString& file, const QString& schemaName, const QString& key);
+    Outcome<> attachNew(const QString& file, const QString& schemaName, const QString& key);
     void detach(const QString& schemaName);
     // Copies the open database into target (a new or empty file) through the
     // engine's backup API, with the same key, settings and page size. The copy
     // is made inside one read transaction, so it is consistent even while
     // another program writes: its transactions are wholly in or wholly out.
-    Status snapshotTo(const QString& target, const QString& key);
+    Outcome<> snapshotTo(const QString& target, const QString& key);
 
     Statement prepare(const QString& sql);
     // Runs one or more statements without parameters (schema work only).
-    Status execScript(const QString& sql);
+    Outcome<> execScript(const QString& sql);
     // Runs one statement with bound values.
-    template <typename... Args>
-    Status exec(const QString& sql, const Args&... args) {
+    template <typename... Args> Outcome<> exec(const QString& sql, const Args&... args) {
         Statement st = prepare(sql);
         st.bindAll(args...);
         return st.exec();
@@ -153,16 +152,21 @@ public:
     QString engineVersion();
 
     int userVersion();
-    Status setUserVersion(int version);
+    Outcome<> setUserVersion(int version);
 
 private:
     friend class Transaction;
-    Status openFile(const QString& path, const QString& key, int flags, int pageSize);
+    Outcome<> openFile(const QString& path, const QString& key, int flags, int pageSize);
+
+    // The one connection is used by the thread that made this object, or by
+    // the worker it lent it to while it waits (WorkerJob). Debug builds check.
+    void assertThread() const;
 
     sqlite3* m_db = nullptr;
+    const QThread* m_owner = QThread::currentThread();
     QString m_path;
     int m_pageSize = 0;
-    qint64 m_changesBefore = 0;       // changeCount() of the connections closed before
+    qint64 m_changesBefore = 0; // changeCount() of the connections closed before
     OpenFailure m_openFailure = OpenFailure::None;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit
@@ -203,7 +207,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool isActive() const { return m_active; }
-    Status commit();
+    Outcome<> commit();
     void rollback();
 
 private:

@@ -27,7 +27,8 @@ QString depthArgument(BackupArchive::CheckDepth depth) {
 
 QString IsolatedCheck::installedChecker() {
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {here.filePath(kProgramName), here.filePath(QStringLiteral("../lib/bookshop/") + kProgramName)}) {
+    for (const QString& candidate :
+         {here.filePath(kProgramName), here.filePath(QStringLiteral("../lib/bookshop/") + kProgramName)}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();
@@ -47,7 +48,7 @@ IsolatedCheck::Verdict IsolatedCheck::checkShopFile(const QString& checker, cons
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start();
     if (!child.waitForStarted(-1))
-        return {Status::failure(QStringLiteral("the checker does not start: %1").arg(child.errorString()))};
+        return {Outcome<>::failure(QStringLiteral("the checker does not start: %1").arg(child.errorString()))};
     child.write(key.toUtf8());
     child.write("\n");
     child.closeWriteChannel();
@@ -56,13 +57,13 @@ IsolatedCheck::Verdict IsolatedCheck::checkShopFile(const QString& checker, cons
     child.waitForFinished(-1);
     const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     if (child.exitStatus() == QProcess::CrashExit)
-        return {Status::failure(QStringLiteral("the file crashed its check (%1)").arg(child.errorString()))};
+        return {Outcome<>::failure(QStringLiteral("the file crashed its check (%1)").arg(child.errorString()))};
     if (child.exitCode() == kInUse)
-        return {Status::failure(said), true};
+        return {Outcome<>::failure(said), true};
     if (child.exitCode() != 0)
-        return {Status::failure(said.isEmpty() ? QStringLiteral("the check failed (exit code %1)").arg(child.exitCode())
-                                               : said)};
-    return {Status::success()};
+        return {Outcome<>::failure(
+            said.isEmpty() ? QStringLiteral("the check failed (exit code %1)").arg(child.exitCode()) : said)};
+    return {Outcome<>::success()};
 }
 
 int IsolatedCheck::runChecker(int argc, char* argv[]) {
@@ -75,7 +76,7 @@ int IsolatedCheck::runChecker(int argc, char* argv[]) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QStringLiteral("--depth") && i + 1 < args.size()) {
             depth = args.at(++i) == QStringLiteral("thorough") ? BackupArchive::CheckDepth::Thorough
-                                                                : BackupArchive::CheckDepth::Quick;
+                                                               : BackupArchive::CheckDepth::Quick;
         } else if (args.at(i) == QStringLiteral("--") && i + 1 < args.size()) {
             file = args.at(++i);
             break;
@@ -83,7 +84,8 @@ int IsolatedCheck::runChecker(int argc, char* argv[]) {
     }
     QTextStream out(stdout);
     if (file.isEmpty()) {
-        QTextStream(stderr) << "usage: " << kProgramName << " [--depth quick|thorough] -- <database file>  (key on stdin)\n";
+        QTextStream(stderr) << "usage: " << kProgramName
+                            << " [--depth quick|thorough] -- <database file>  (key on stdin)\n";
         return 2;
     }
     std::string line;
@@ -92,14 +94,14 @@ int IsolatedCheck::runChecker(int argc, char* argv[]) {
     {
         // A lock outlasting the busy timeout is another program at work, not damage.
         Database probe;
-        if (Status opened = probe.open(file, key); !opened && probe.openFailure() == Database::OpenFailure::InUse) {
-            out << opened.error() << "\n";
+        if (Outcome<> opened = probe.open(file, key); !opened && probe.openFailure() == Database::OpenFailure::InUse) {
+            out << opened.diagnostic() << "\n";
             return kInUse;
         }
     }
-    const Status s = BackupArchive::checkShopFile(file, key, depth);
+    const Outcome<> s = BackupArchive::checkShopFile(file, key, depth);
     if (!s) {
-        out << s.error() << "\n";
+        out << s.diagnostic() << "\n";
         return 1;
     }
     return 0;

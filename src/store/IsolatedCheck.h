@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 #include "store/BackupArchive.h"
 
 #include <QString>
@@ -18,15 +18,14 @@ namespace IsolatedCheck {
 QString installedChecker();
 
 struct Verdict {
-    Status status;
+    Outcome<> status;
     bool inUse = false; // another program held the file locked: it was not checked, nor is it damaged
 };
 
 // Runs BackupArchive::checkShopFile in the checker. With no checker program
 // (an empty path or one that does not exist) the check runs in this process
 // and the log says so.
-Verdict checkShopFile(const QString& checker, const QString& file, const QString& key,
-                      BackupArchive::CheckDepth depth);
+Verdict checkShopFile(const QString& checker, const QString& file, const QString& key, BackupArchive::CheckDepth depth);
 
 // The checker's side: reads the key from standard input, checks, prints a
 // failure's reason on standard output; exit code 0 when the file serves.

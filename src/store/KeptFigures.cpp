@@ -115,32 +115,32 @@ Outcome<QHash<QString, qint64>> KeptFigures::count(Database& db) {
     return Outcome<QHash<QString, qint64>>::success(figures);
 }
 
-Status KeptFigures::verify(Database& db) {
+Outcome<> KeptFigures::verify(Database& db) {
     Outcome<QHash<QString, qint64>> kept = read(db);
     if (!kept)
-        return Status::failure(kept.diagnostic());
+        return Outcome<>::failure(kept.diagnostic());
     Outcome<QHash<QString, qint64>> counted = count(db);
     if (!counted)
-        return Status::failure(counted.diagnostic());
+        return Outcome<>::failure(counted.diagnostic());
     for (auto it = counted->cbegin(); it != counted->cend(); ++it) {
         if (!kept->contains(it.key()))
-            return Status::failure(QStringLiteral("the kept figure %1 is missing").arg(it.key()));
+            return Outcome<>::failure(QStringLiteral("the kept figure %1 is missing").arg(it.key()));
         if (kept->value(it.key()) != it.value())
-            return Status::failure(QStringLiteral("the kept figure %1 is %2, counted %3")
-                                       .arg(it.key())
-                                       .arg(kept->value(it.key()))
-                                       .arg(it.value()));
+            return Outcome<>::failure(QStringLiteral("the kept figure %1 is %2, counted %3")
+                                          .arg(it.key())
+                                          .arg(kept->value(it.key()))
+                                          .arg(it.value()));
     }
     if (kept->size() != counted->size())
-        return Status::failure(QStringLiteral("kept_figure holds rows of no figure"));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("kept_figure holds rows of no figure"));
+    return Outcome<>::success();
 }
 
-Status KeptFigures::recount(Database& db) {
+Outcome<> KeptFigures::recount(Database& db) {
     Transaction tx(db);
-    if (Status s = db.exec(QStringLiteral("DELETE FROM kept_figure")); !s)
+    if (Outcome<> s = db.exec(QStringLiteral("DELETE FROM kept_figure")); !s)
         return s;
-    if (Status s = db.execScript(fillSql()); !s)
+    if (Outcome<> s = db.execScript(fillSql()); !s)
         return s;
     return tx.commit();
 }

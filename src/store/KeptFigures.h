@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 
 #include <QHash>
 #include <QString>
@@ -26,8 +25,8 @@ Outcome<QHash<QString, qint64>> read(Database& db);
 // The figures counted afresh from the tables.
 Outcome<QHash<QString, qint64>> count(Database& db);
 // Whether the kept figures equal a full count; the failure names the first that differs.
-Status verify(Database& db);
+Outcome<> verify(Database& db);
 // The repair: every figure counted again from the tables, in one transaction.
-Status recount(Database& db);
+Outcome<> recount(Database& db);
 
 } // namespace KeptFigures

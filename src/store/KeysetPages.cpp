@@ -57,16 +57,16 @@ QString KeysetPages::keyCondition() const {
     return QStringLiteral("%1 >= ? AND (%1 > ? OR %2 >= ?)").arg(k[0], k[1]);
 }
 
-Status KeysetPages::forgetIfChanged() {
+Outcome<> KeysetPages::forgetIfChanged() {
     const qint64 changeCount = m_db.changeCount();
     if (m_readAt == changeCount)
-        return Status::success();
+        return Outcome<>::success();
     m_readAt = changeCount;
     m_excludedRead = false;
     m_excluded.clear();
     m_keys.clear();
     m_rows = -1;
-    return Status::success();
+    return Outcome<>::success();
 }
 
 namespace {
@@ -81,18 +81,19 @@ QString jsonNumbers(const QSet<qint64>& ids) {
 
 } // namespace
 
-Status KeysetPages::readExcluded() {
+Outcome<> KeysetPages::readExcluded() {
     if (m_excludedRead)
-        return Status::success();
+        return Outcome<>::success();
     m_excluded.clear();
     if (!m_query.mapFrom.isEmpty() && m_query.excluded) {
         Outcome<QSet<qint64>> gone = m_query.excluded(m_db);
         if (!gone)
-            return Status::failure(gone.diagnostic());
+            return Outcome<>::failure(gone.diagnostic());
         if (!gone->isEmpty()) {
             // Only those the walk meets move its positions.
             const QString& key = m_query.keys.constFirst();
-            const QString condition = m_query.mapWhere.isEmpty() ? QString() : m_query.mapWhere + QStringLiteral(" AND ");
+            const QString condition =
+                m_query.mapWhere.isEmpty() ? QString() : m_query.mapWhere + QStringLiteral(" AND ");
             Statement st = m_db.prepare(
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 IN (SELECT value FROM json_each(?)) ORDER BY %1")
                     .arg(key, m_query.mapFrom, condition));
@@ -101,11 +102,11 @@ Status KeysetPages::readExcluded() {
             while (st.next())
                 m_excluded.append(st.integer(0));
             if (!st.error().isEmpty())
-                return Status::failure(st.error());
+                return Outcome<>::failure(st.error());
         }
     }
     m_excludedRead = true;
-    return Status::success();
+    return Outcome<>::success();
 }
 
 Outcome<QVariantList> KeysetPages::keyAtWalkOffset(qint64 offset) {
@@ -157,8 +158,8 @@ Outcome<QVariantList> KeysetPages::keyAtWalkOffset(qint64 offset) {
 }
 
 Outcome<QVariantList> KeysetPages::keyAtPosition(qint64 offset) {
-    if (Status s = readExcluded(); !s)
-        return Outcome<QVariantList>::failure(std::nullopt, s.error());
+    if (Outcome<> s = readExcluded(); !s)
+        return Outcome<QVariantList>::failure(std::nullopt, s.diagnostic());
     // Every excluded key at or before the one found pushes the row one further.
     qint64 skipped = 0;
     for (;;) {
@@ -174,12 +175,12 @@ Outcome<QVariantList> KeysetPages::keyAtPosition(qint64 offset) {
 }
 
 Outcome<qint64> KeysetPages::rowCount() {
-    if (Status s = forgetIfChanged(); !s)
-        return Outcome<qint64>::failure(std::nullopt, s.error());
+    if (Outcome<> s = forgetIfChanged(); !s)
+        return Outcome<qint64>::failure(std::nullopt, s.diagnostic());
     if (m_rows >= 0)
         return Outcome<qint64>::success(m_rows);
-    if (Status s = readExcluded(); !s)
-        return Outcome<qint64>::failure(std::nullopt, s.error());
+    if (Outcome<> s = readExcluded(); !s)
+        return Outcome<qint64>::failure(std::nullopt, s.diagnostic());
     const bool narrow = !m_query.mapFrom.isEmpty();
     const QString& where = narrow ? m_query.mapWhere : m_query.where;
     Statement st = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2")
@@ -197,8 +198,8 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
         first = 1;
     if (count <= 0)
         return Outcome<ListRows>::success({});
-    if (Status s = forgetIfChanged(); !s)
-        return Outcome<ListRows>::failure(std::nullopt, s.error());
+    if (Outcome<> s = forgetIfChanged(); !s)
+        return Outcome<ListRows>::failure(std::nullopt, s.diagnostic());
     // The first page needs no lookup: one indexed read.
     QVariantList key;
     if (first > 1) {
@@ -237,7 +238,7 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
     return Outcome<ListRows>::success(rows);
 }
 
-Status KeysetPages::forEachRow(const std::function<bool(const QVariantList&)>& take) {
+Outcome<> KeysetPages::forEachRow(const std::function<bool(const QVariantList&)>& take) {
     const QString where = m_query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_query.where;
     Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
                                     .arg(m_query.columns, m_query.from, where, m_query.keys.join(QLatin1Char(','))));
@@ -245,11 +246,11 @@ Status KeysetPages::forEachRow(const std::function<bool(const QVariantList&)>& t
     const int columns = st.columnCount();
     while (st.next()) {
         if (!take(readRow(st, columns)))
-            return Status::success();
+            return Outcome<>::success();
     }
     if (!st.error().isEmpty())
-        return Status::failure(st.error());
-    return Status::success();
+        return Outcome<>::failure(st.error());
+    return Outcome<>::success();
 }
 
 Outcome<ListRows> KeysetPages::keyRange(qint64 after, qint64 upTo, int limit) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 
 #include <QList>
 #include <QMap>
@@ -53,7 +52,7 @@ public:
     // The number of rows the query gives (one count over the keys, then known).
     Outcome<qint64> rowCount();
     // Every row in order, streamed; the callback returns false to stop.
-    Status forEachRow(const std::function<bool(const QVariantList& row)>& take);
+    Outcome<> forEachRow(const std::function<bool(const QVariantList& row)>& take);
     // For a single integer key: the rows whose key is in (after, upTo], in
     // order, at most limit of them. A scan in such steps leaves the caller
     // free between them.
@@ -62,8 +61,8 @@ public:
     Outcome<qint64> largestKey();
 
 private:
-    Status forgetIfChanged();
-    Status readExcluded();
+    Outcome<> forgetIfChanged();
+    Outcome<> readExcluded();
     // The key of the row at offset (from 0) among the narrow walk's rows,
     // excluded ones counted; empty past the end.
     Outcome<QVariantList> keyAtWalkOffset(qint64 offset);
@@ -73,7 +72,7 @@ private:
 
     Database& m_db;
     ListQuery m_query;
-    qint64 m_readAt = -1;              // the database's change count what follows was read at
+    qint64 m_readAt = -1; // the database's change count what follows was read at
     bool m_excludedRead = false;
     QList<qint64> m_excluded;          // ascending: keys of the walk that the list leaves out
     QMap<qint64, QVariantList> m_keys; // walk offset -> key, as looked up

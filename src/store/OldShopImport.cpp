@@ -42,17 +42,17 @@ QString insertSql(const TableShape& shape) {
 }
 
 // Access gives the next autonumber; rental numbers on receipts are never given twice.
-Status setSequence(Database& db, const QString& table, qint64 nextAutoNumber) {
+Outcome<> setSequence(Database& db, const QString& table, qint64 nextAutoNumber) {
     if (nextAutoNumber <= 1)
-        return Status::success();
-    if (Status s = db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                           nextAutoNumber - 1, table);
+        return Outcome<>::success();
+    if (Outcome<> s = db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                              nextAutoNumber - 1, table);
         !s)
         return s;
     if (db.changes() == 0)
         return db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), table,
                        nextAutoNumber - 1);
-    return Status::success();
+    return Outcome<>::success();
 }
 
 Figures countWritten(Database& db) {
@@ -83,11 +83,12 @@ Figures countWritten(Database& db) {
 
 // Unpacks the old program's .bf (a zip holding kbt.db) as a restore does:
 // only that entry, its size checked against the free space first.
-Status unpackOld(const QString& archive, const QString& target) {
+Outcome<> unpackOld(const QString& archive, const QString& target) {
     BackupArchive::UnpackOptions options;
     options.checkFile = [](const QString& file, const QString&, BackupArchive::CheckDepth) {
-        return AccessFile::looksLikeAccess(file) ? Status::success()
-                                                 : Status::failure(QStringLiteral("备份中的 kbt.db 不是旧版的数据库文件"));
+        return AccessFile::looksLikeAccess(file)
+                   ? Outcome<>::success()
+                   : Outcome<>::failure(QStringLiteral("备份中的 kbt.db 不是旧版的数据库文件"));
     };
     return BackupArchive::unpack(archive, target, QString(), options);
 }
@@ -97,12 +98,12 @@ bool isZip(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("PK\x03\x04", 4);
 }
 
-Status convertAccess(AccessFile& file, Database& db, Result* result, const Options& options) {
+Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Options& options) {
     RowChecks checks(&result->problems);
     qint64 total = 0;
     for (const char* name : kOrder) {
         if (!file.hasTable(q(name)))
-            return Status::failure(QStringLiteral("旧数据库中没有表 %1，不是本店旧版程序的数据库。").arg(q(name)));
+            return Outcome<>::failure(QStringLiteral("旧数据库中没有表 %1，不是本店旧版程序的数据库。").arg(q(name)));
         total += file.declaredRows(q(name));
     }
     qint64 done = 0;
@@ -112,27 +113,28 @@ Status convertAccess(AccessFile& file, Database& db, Result* result, const Optio
         const TableShape& shape = tableShape(q(name));
         Statement insert = db.prepare(insertSql(shape));
         if (!insert.isValid())
-            return Status::failure(QStringLiteral("新数据库写入失败：%1").arg(insert.error()));
+            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(insert.error()));
         AccessFile::TableInfo info;
         ColumnMap map;
-        Status failure = Status::success();
-        const Status read = file.readTable(q(name), &info, [&](const QVariantList& values) {
+        Outcome<> failure = Outcome<>::success();
+        const Outcome<> read = file.readTable(q(name), &info, [&](const QVariantList& values) {
             if (map.isEmpty()) {
-                if (Status s = mapColumns(shape, info.columns, &map, &result->problems); !s) {
+                if (Outcome<> s = mapColumns(shape, info.columns, &map, &result->problems); !s) {
                     failure = s;
                     return false;
                 }
                 checks.setColumns(info.columns);
             }
             ConvertedRow row;
-            if (Status s = convertRow(shape, map, values, &row, &checks); !s) {
+            if (Outcome<> s = convertRow(shape, map, values, &row, &checks); !s) {
                 failure = s;
                 return false;
             }
             insert.reset();
             bindRow(insert, shape, row);
-            if (Status s = insert.exec(); !s) {
-                failure = Status::failure(QStringLiteral("表 %1 的一行写不进新数据库：%2").arg(q(name), s.error()));
+            if (Outcome<> s = insert.exec(); !s) {
+                failure =
+                    Outcome<>::failure(QStringLiteral("表 %1 的一行写不进新数据库：%2").arg(q(name), s.diagnostic()));
                 return false;
             }
             checks.count(shape, row, &result->found);
@@ -142,20 +144,20 @@ Status convertAccess(AccessFile& file, Database& db, Result* result, const Optio
         if (!failure)
             return failure;
         if (!read)
-            return Status::failure(read.error() == QStringLiteral("stopped")
-                                       ? QStringLiteral("已取消。")
-                                       : QStringLiteral("旧数据库读不出来（%1）。").arg(read.error()));
+            return Outcome<>::failure(read.diagnostic() == QStringLiteral("stopped")
+                                          ? QStringLiteral("已取消。")
+                                          : QStringLiteral("旧数据库读不出来（%1）。").arg(read.diagnostic()));
         if (shape.hasId)
-            if (Status s = setSequence(db, q(name), info.nextAutoNumber); !s)
+            if (Outcome<> s = setSequence(db, q(name), info.nextAutoNumber); !s)
                 return s;
     }
-    if (Status s = checks.finish(); !s)
+    if (Outcome<> s = checks.finish(); !s)
         return s;
-    if (Status s = tx.commit(); !s)
-        return Status::failure(QStringLiteral("新数据库写入失败：%1").arg(s.error()));
+    if (Outcome<> s = tx.commit(); !s)
+        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
     if (options.progress)
         options.progress(total, total);
-    return Status::success();
+    return Outcome<>::success();
 }
 
 } // namespace
@@ -164,11 +166,11 @@ bool isAccessFile(const QString& path) {
     return AccessFile::looksLikeAccess(path);
 }
 
-Status convert(const QString& oldFile, const QString& newFile, const QString& key, Result* result,
-               const Options& options) {
+Outcome<> convert(const QString& oldFile, const QString& newFile, const QString& key, Result* result,
+                  const Options& options) {
     *result = Result();
     if (QFileInfo::exists(newFile))
-        return Status::failure(QStringLiteral("%1 已经存在。").arg(newFile));
+        return Outcome<>::failure(QStringLiteral("%1 已经存在。").arg(newFile));
     QString source = oldFile;
     const QString unpacked = newFile + QStringLiteral(".old");
     struct Cleanup {
@@ -177,22 +179,22 @@ Status convert(const QString& oldFile, const QString& newFile, const QString& ke
     } unpackedGuard{unpacked};
     if (isZip(oldFile)) {
         QFile::remove(unpacked);
-        if (Status s = unpackOld(oldFile, unpacked); !s)
-            return Status::failure(QStringLiteral("备份文件打不开：%1").arg(s.error()));
+        if (Outcome<> s = unpackOld(oldFile, unpacked); !s)
+            return Outcome<>::failure(QStringLiteral("备份文件打不开：%1").arg(s.diagnostic()));
         source = unpacked;
     }
     if (!AccessFile::looksLikeAccess(source))
-        return Status::failure(QStringLiteral("这个文件不是旧版程序的数据库（Access 格式），也不是装着它的备份。"));
+        return Outcome<>::failure(QStringLiteral("这个文件不是旧版程序的数据库（Access 格式），也不是装着它的备份。"));
     AccessFile file;
-    if (Status s = file.open(source); !s)
-        return Status::failure(QStringLiteral("旧数据库打不开（libmdb：%1）。").arg(s.error()));
+    if (Outcome<> s = file.open(source); !s)
+        return Outcome<>::failure(QStringLiteral("旧数据库打不开（libmdb：%1）。").arg(s.diagnostic()));
     result->jet3 = file.isJet3();
 
-    Status outcome = Status::success();
+    Outcome<> outcome = Outcome<>::success();
     {
         Database db;
-        if (Status s = db.create(newFile, key); !s)
-            return Status::failure(QStringLiteral("新数据库建不起来：%1").arg(s.error()));
+        if (Outcome<> s = db.create(newFile, key); !s)
+            return Outcome<>::failure(QStringLiteral("新数据库建不起来：%1").arg(s.diagnostic()));
         PrivateFiles::restrictFile(newFile);
         outcome = Schema::migrate(db);
         if (outcome)
@@ -202,10 +204,10 @@ Status convert(const QString& oldFile, const QString& newFile, const QString& ke
         db.close();
     }
     if (outcome) {
-        if (Status s = BackupArchive::checkShopFile(newFile, key, BackupArchive::CheckDepth::Thorough); !s)
-            outcome = Status::failure(QStringLiteral("新数据库检查没有通过：%1").arg(s.error()));
+        if (Outcome<> s = BackupArchive::checkShopFile(newFile, key, BackupArchive::CheckDepth::Thorough); !s)
+            outcome = Outcome<>::failure(QStringLiteral("新数据库检查没有通过：%1").arg(s.diagnostic()));
         else if (!(result->written == result->found))
-            outcome = Status::failure(QStringLiteral("新数据库的行数或金额与旧数据库不符，没有导入。"));
+            outcome = Outcome<>::failure(QStringLiteral("新数据库的行数或金额与旧数据库不符，没有导入。"));
     }
     if (!outcome) {
         QFile::remove(newFile);
@@ -214,19 +216,19 @@ Status convert(const QString& oldFile, const QString& newFile, const QString& ke
         return outcome;
     }
     result->newFile = newFile;
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status install(const QString& folder, const Result& result, const QDateTime& now, Installed* installed) {
+Outcome<> install(const QString& folder, const Result& result, const QDateTime& now, Installed* installed) {
     *installed = Installed();
     const QDir dir(folder);
     const QString current = dir.filePath(QStringLiteral("kbt.db"));
     const QString backups = dir.filePath(QStringLiteral("备份"));
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (result.newFile.isEmpty() || !QFileInfo(result.newFile).isFile())
-        return Status::failure(QStringLiteral("没有转换好的数据库。"));
+        return Outcome<>::failure(QStringLiteral("没有转换好的数据库。"));
     if (!QDir().mkpath(backups))
-        return Status::failure(QStringLiteral("备份文件夹建不起来。"));
+        return Outcome<>::failure(QStringLiteral("备份文件夹建不起来。"));
     PrivateFiles::restrictFolder(backups);
 
     QString report;
@@ -234,7 +236,7 @@ Status install(const QString& folder, const Result& result, const QDateTime& now
         report = QDir(backups).filePath(QStringLiteral("导入报告-%1.csv").arg(stamp));
         QSaveFile out(report);
         if (!out.open(QIODevice::WriteOnly) || out.write(reportCsv(result.problems)) < 0 || !out.commit())
-            return Status::failure(QStringLiteral("导入报告写不进备份文件夹。"));
+            return Outcome<>::failure(QStringLiteral("导入报告写不进备份文件夹。"));
         PrivateFiles::restrictFile(report);
     }
     auto undoReport = [&report] {
@@ -248,17 +250,17 @@ Status install(const QString& folder, const Result& result, const QDateTime& now
         if (AccessFile::looksLikeAccess(current)) {
             // The old file itself goes aside untouched: a rename, not a copy.
             safety = QDir(backups).filePath(QStringLiteral("旧数据-%1.mdb").arg(stamp));
-            if (QFileInfo::exists(safety) || std::rename(QFile::encodeName(current).constData(),
-                                                         QFile::encodeName(safety).constData()) != 0) {
+            if (QFileInfo::exists(safety) ||
+                std::rename(QFile::encodeName(current).constData(), QFile::encodeName(safety).constData()) != 0) {
                 undoReport();
-                return Status::failure(QStringLiteral("旧的 kbt.db 移不进备份文件夹。"));
+                return Outcome<>::failure(QStringLiteral("旧的 kbt.db 移不进备份文件夹。"));
             }
             moved = true;
         } else {
             safety = QDir(backups).filePath(QStringLiteral("导入前-%1.bf").arg(stamp));
-            if (Status s = BackupArchive::pack(current, safety); !s) {
+            if (Outcome<> s = BackupArchive::pack(current, safety); !s) {
                 undoReport();
-                return Status::failure(QStringLiteral("安全备份没有做成：%1").arg(s.error()));
+                return Outcome<>::failure(QStringLiteral("安全备份没有做成：%1").arg(s.diagnostic()));
             }
             PrivateFiles::restrictFile(safety);
         }
@@ -269,11 +271,11 @@ Status install(const QString& folder, const Result& result, const QDateTime& now
         else if (!safety.isEmpty())
             QFile::remove(safety);
         undoReport();
-        return Status::failure(QStringLiteral("新数据库放不到 kbt.db 的位置。"));
+        return Outcome<>::failure(QStringLiteral("新数据库放不到 kbt.db 的位置。"));
     }
     installed->safetyCopy = safety;
     installed->report = report;
-    return Status::success();
+    return Outcome<>::success();
 }
 
 void discard(const Result& result) {
@@ -301,13 +303,14 @@ QByteArray reportCsv(const QList<Problem>& problems) {
 
 QString summary(const Result& r) {
     const Figures& f = r.found;
-    QString text = QStringLiteral("图书 %1 册，会员 %2 位，租借记录 %3 条，图书类型 %4 种，操作员 %5 位，列表设置 %6 行。\n")
-                       .arg(f.books)
-                       .arg(f.members)
-                       .arg(f.rentals)
-                       .arg(f.types)
-                       .arg(f.operators)
-                       .arg(f.layouts);
+    QString text =
+        QStringLiteral("图书 %1 册，会员 %2 位，租借记录 %3 条，图书类型 %4 种，操作员 %5 位，列表设置 %6 行。\n")
+            .arg(f.books)
+            .arg(f.members)
+            .arg(f.rentals)
+            .arg(f.types)
+            .arg(f.operators)
+            .arg(f.layouts);
     text += QStringLiteral("会员帐户余额合计 %1 元，押金合计 %2 元，未还图书 %3 册，赊帐租金 %4 元，以前收入 %5 元。\n")
                 .arg(f.balances.twoDecimals(), f.deposits.twoDecimals())
                 .arg(f.booksOut)

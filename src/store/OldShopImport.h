@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QDateTime>
 #include <QList>
@@ -65,9 +65,9 @@ bool isAccessFile(const QString& path);
 // the shop into newFile (which must not exist) encrypted with key, then checks
 // it: integrity, the program's schema, the same rows per table and the same
 // totals to the fen. On failure newFile is gone and the reason is in the
-// Status (a text for the operator, in Chinese). Nothing else is written.
-Status convert(const QString& oldFile, const QString& newFile, const QString& key, Result* result,
-               const Options& options = {});
+// Outcome<> (a text for the operator, in Chinese). Nothing else is written.
+Outcome<> convert(const QString& oldFile, const QString& newFile, const QString& key, Result* result,
+                  const Options& options = {});
 
 struct Installed {
     QString safetyCopy; // where the shop's previous kbt.db went
@@ -78,7 +78,7 @@ struct Installed {
 // as 旧数据-<when>.mdb, a shop of this program packed as 导入前-<when>.bf
 // (restorable). The report goes beside it as 导入报告-<when>.csv. Any
 // failure leaves every file as it was.
-Status install(const QString& folder, const Result& result, const QDateTime& now, Installed* installed);
+Outcome<> install(const QString& folder, const Result& result, const QDateTime& now, Installed* installed);
 
 // Removes the converted file when the owner does not go on.
 void discard(const Result& result);

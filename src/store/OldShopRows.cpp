@@ -24,25 +24,59 @@ QString q(const char* text) {
 const std::vector<TableShape>& shapes() {
     static const std::vector<TableShape> all = {
         {"tsk",
-         {{"id", Kind::Id},      {"tsid", Kind::Text},    {"sm", Kind::Text},  {"smpy", Kind::Text},
-          {"rkrq", Kind::Date},  {"bb", Kind::Text},      {"lx", Kind::Text},  {"zj", Kind::Money},
-          {"dj", Kind::Money},   {"bjcs", Kind::Integer}, {"zz", Kind::Text},  {"wz", Kind::Text},
-          {"bz", Kind::Text},    {"cjh", Kind::Text}}},
+         {{"id", Kind::Id},
+          {"tsid", Kind::Text},
+          {"sm", Kind::Text},
+          {"smpy", Kind::Text},
+          {"rkrq", Kind::Date},
+          {"bb", Kind::Text},
+          {"lx", Kind::Text},
+          {"zj", Kind::Money},
+          {"dj", Kind::Money},
+          {"bjcs", Kind::Integer},
+          {"zz", Kind::Text},
+          {"wz", Kind::Text},
+          {"bz", Kind::Text},
+          {"cjh", Kind::Text}}},
         {"hyk",
-         {{"id", Kind::Id},     {"hyid", Kind::Text},    {"hyxm", Kind::Text}, {"xmpy", Kind::Text},
-          {"hyxb", Kind::Text}, {"hylx", Kind::Text},    {"zfje", Kind::Money}, {"jsbs", Kind::Integer},
-          {"djrq", Kind::Date}, {"lxhm", Kind::Text},    {"yxzj", Kind::Text}, {"lxdz", Kind::Text}}},
+         {{"id", Kind::Id},
+          {"hyid", Kind::Text},
+          {"hyxm", Kind::Text},
+          {"xmpy", Kind::Text},
+          {"hyxb", Kind::Text},
+          {"hylx", Kind::Text},
+          {"zfje", Kind::Money},
+          {"jsbs", Kind::Integer},
+          {"djrq", Kind::Date},
+          {"lxhm", Kind::Text},
+          {"yxzj", Kind::Text},
+          {"lxdz", Kind::Text}}},
         {"zjk",
-         {{"id", Kind::Id},     {"hyid", Kind::Text},   {"tsid", Kind::Text},    {"rzj", Kind::Money},
-          {"jsrq", Kind::Date}, {"bsyj", Kind::Money},  {"xjs", Kind::Text},     {"hf", Kind::Text},
-          {"hsrq", Kind::Date}, {"zjts", Kind::Integer}, {"hjzj", Kind::Money},  {"qf", Kind::Text}}},
+         {{"id", Kind::Id},
+          {"hyid", Kind::Text},
+          {"tsid", Kind::Text},
+          {"rzj", Kind::Money},
+          {"jsrq", Kind::Date},
+          {"bsyj", Kind::Money},
+          {"xjs", Kind::Text},
+          {"hf", Kind::Text},
+          {"hsrq", Kind::Date},
+          {"zjts", Kind::Integer},
+          {"hjzj", Kind::Money},
+          {"qf", Kind::Text}}},
         {"tslx", {{"id", Kind::Id}, {"bh", Kind::Text}, {"mc", Kind::Text}}},
         {"yfk", {{"id", Kind::Id}, {"yfm", Kind::Text}, {"yfmm", Kind::Password}}},
         {"kbt", {{"id", Kind::Id}, {"ye", Kind::Money}}},
         // The layouts are read by kind and position; their row numbers never show.
         {"窗口设置",
-         {{"id", Kind::Id},         {"标题", Kind::Text},    {"列宽", Kind::Integer}, {"对齐", Kind::Integer},
-          {"图片索引", Kind::Integer}, {"位置", Kind::Integer}, {"显示否", Kind::YesNo}, {"类型", Kind::Integer}},
+         {{"id", Kind::Id},
+          {"标题", Kind::Text},
+          {"列宽", Kind::Integer},
+          {"对齐", Kind::Integer},
+          {"图片索引", Kind::Integer},
+          {"位置", Kind::Integer},
+          {"显示否", Kind::YesNo},
+          {"类型", Kind::Integer}},
          false},
     };
     return all;
@@ -103,8 +137,8 @@ const TableShape& tableShape(const QString& table) {
     return shapes().front();
 }
 
-Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
-                  QList<Problem>* problems) {
+Outcome<> mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
+                     QList<Problem>* problems) {
     map->clear();
     QList<bool> used(old.size(), false);
     for (const ColumnShape& c : shape.columns) {
@@ -113,10 +147,11 @@ Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old,
             if (old[i].name.compare(q(c.name), Qt::CaseInsensitive) == 0)
                 found = i;
         if (found >= 0 && old[found].type == AccessFile::ColumnType::Unsupported)
-            return Status::failure(
+            return Outcome<>::failure(
                 QStringLiteral("旧表 %1 的列 %2 是本程序读不了的类型，没有导入。").arg(q(shape.table), q(c.name)));
         if (found < 0 && c.kind == Kind::Id && shape.hasId)
-            return Status::failure(QStringLiteral("旧表 %1 没有 id 列，编号无法保留，没有导入。").arg(q(shape.table)));
+            return Outcome<>::failure(
+                QStringLiteral("旧表 %1 没有 id 列，编号无法保留，没有导入。").arg(q(shape.table)));
         if (found < 0 && !(c.kind == Kind::Id))
             problems->append({q(shape.table), QString(), q(c.name), QString(), QStringLiteral("旧表没有这一列"),
                               QStringLiteral("每行都导入为空")});
@@ -128,11 +163,11 @@ Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old,
         if (!used[i])
             problems->append({q(shape.table), QString(), old[i].name, QString(), QStringLiteral("本程序没有这一列"),
                               QStringLiteral("这一列没有导入，旧数据库里仍在")});
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
-                  RowChecks* checks) {
+Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
+                     RowChecks* checks) {
     row->values.clear();
     row->id.clear();
     const QString table = q(shape.table);
@@ -156,7 +191,7 @@ Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantL
         };
         if (v.isNull() && c.kind != Kind::Password) {
             if (c.kind == Kind::Id && shape.hasId)
-                return Status::failure(QStringLiteral("旧表 %1 有一行没有编号（id），没有导入。").arg(table));
+                return Outcome<>::failure(QStringLiteral("旧表 %1 有一行没有编号（id），没有导入。").arg(table));
             row->values.append(QVariant());
             continue;
         }
@@ -166,7 +201,8 @@ Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantL
             if (t == QMetaType::Double) {
                 const double d = v.toDouble();
                 if (c.kind == Kind::Id && d != std::trunc(d))
-                    return Status::failure(QStringLiteral("旧表 %1 的编号 %2 不是整数，没有导入。").arg(table).arg(d));
+                    return Outcome<>::failure(
+                        QStringLiteral("旧表 %1 的编号 %2 不是整数，没有导入。").arg(table).arg(d));
                 if (d != std::trunc(d))
                     note(Numbers::general(d), QStringLiteral("不是整数"), QStringLiteral("四舍五入后导入"));
                 row->values.append(QVariant(qint64(std::llround(d))));
@@ -174,7 +210,8 @@ Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantL
                 bool ok = false;
                 const qint64 n = v.toString().trimmed().toLongLong(&ok);
                 if (!ok && c.kind == Kind::Id)
-                    return Status::failure(QStringLiteral("旧表 %1 的编号 %2 不是整数，没有导入。").arg(table, v.toString()));
+                    return Outcome<>::failure(
+                        QStringLiteral("旧表 %1 的编号 %2 不是整数，没有导入。").arg(table, v.toString()));
                 if (!ok)
                     note(v.toString(), QStringLiteral("不是整数"), QStringLiteral("导入为空"));
                 row->values.append(ok ? QVariant(n) : QVariant());
@@ -255,7 +292,7 @@ Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantL
                 note(QString(), QStringLiteral("没有密码"), QStringLiteral("导入为空密码"));
             const QString hash = PasswordHash::hash(v.isNull() ? QString() : v.toString());
             if (hash.isEmpty())
-                return Status::failure(QStringLiteral("操作员密码无法加密保存，没有导入。"));
+                return Outcome<>::failure(QStringLiteral("操作员密码无法加密保存，没有导入。"));
             row->values.append(QVariant(hash));
             break;
         }
@@ -274,7 +311,7 @@ Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantL
         fillPinyin(3, 2);
     else if (table == QStringLiteral("hyk"))
         fillPinyin(3, 2);
-    return Status::success();
+    return Outcome<>::success();
 }
 
 void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row) {
@@ -384,12 +421,12 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
     }
 }
 
-Status RowChecks::finish() const {
+Outcome<> RowChecks::finish() const {
     if (!m_operators.contains(1) || !m_operators.contains(2))
-        return Status::failure(QStringLiteral("旧数据库里缺少操作员（书店老板、书店员工），没有导入。"));
+        return Outcome<>::failure(QStringLiteral("旧数据库里缺少操作员（书店老板、书店员工），没有导入。"));
     if (!m_earningsRow)
-        return Status::failure(QStringLiteral("旧数据库的 kbt 表里没有收入那一行（id 1），没有导入。"));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("旧数据库的 kbt 表里没有收入那一行（id 1），没有导入。"));
+    return Outcome<>::success();
 }
 
 } // namespace OldShopRows

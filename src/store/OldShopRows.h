@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 #include "store/AccessFile.h"
 #include "store/OldShopImport.h"
 
@@ -43,8 +43,8 @@ const TableShape& tableShape(const QString& table);
 
 // For each column of the shape, its position in the old table (-1: missing).
 using ColumnMap = QList<int>;
-Status mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
-                  QList<OldShopImport::Problem>* problems);
+Outcome<> mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
+                     QList<OldShopImport::Problem>* problems);
 
 // A converted row: per column of the shape a null QVariant (NULL), a QString,
 // a qint64 (Money: fen) or a QDate.
@@ -54,8 +54,8 @@ struct ConvertedRow {
 };
 
 class RowChecks;
-Status convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
-                  RowChecks* checks);
+Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
+                     RowChecks* checks);
 void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row);
 
 // The rules a row may break, and the shop's figures as the rows go by.
@@ -68,7 +68,7 @@ public:
     // After the row is written: duplicates, references, flags, the figures.
     void count(const TableShape& shape, const ConvertedRow& row, OldShopImport::Figures* found);
     // Once every table is in: refuses a shop the program cannot open.
-    Status finish() const;
+    Outcome<> finish() const;
     // The old table's columns, while its rows go by.
     void setColumns(const QList<AccessFile::Column>& columns) { m_columns = columns; }
     AccessFile::ColumnType oldType(int at) const { return m_columns.value(at).type; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ enum class Step {
 struct Options {
     // Runs after each step; a failure stops the upgrade there, as a failing
     // disk would. Tests stand in for that.
-    std::function<Status(Step)> afterStep;
+    std::function<Outcome<>(Step)> afterStep;
 };
 
 // Whether the closed database file opens with the key and has the old page size.
@@ -31,6 +31,7 @@ bool needed(const QString& databaseFile, const QString& key);
 // (integrity, user_version, the rows of every table) and renames it over the
 // old one in one step. Any failure before the rename leaves the old file as
 // it was and removes the new one.
-Status run(const QString& databaseFile, const QString& key, const QString& safetyArchive, const Options& options = {});
+Outcome<> run(const QString& databaseFile, const QString& key, const QString& safetyArchive,
+              const Options& options = {});
 
 } // namespace PageUpgrade

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/KeptFigures.h"
 #include "store/PasswordHash.h"
+#include "store/ShopWords.h"
 
 #include <QFile>
 
@@ -188,60 +189,60 @@ struct Column {
 
 // Column 0 of every layout is the row label.
 const Column kBookLayout[] = {
-    {"序号", 72, 0},     {"图书编号", 90, 0}, {"书名", 150, 0},    {"拼音", 70, 0},    {"入库日期", 100, 0},
-    {"版本", 60, 0},     {"类型", 70, 0},     {"日租金", 60, 1},   {"单价", 60, 1},    {"借出次数", 70, 1},
-    {"作者", 80, 0},     {"位置", 70, 0},     {"备注", 120, 0},    {"状态", 50, 2},
+    {"序号", 72, 0}, {"图书编号", 90, 0}, {"书名", 150, 0},  {"拼音", 70, 0}, {"入库日期", 100, 0},
+    {"版本", 60, 0}, {"类型", 70, 0},     {"日租金", 60, 1}, {"单价", 60, 1}, {"借出次数", 70, 1},
+    {"作者", 80, 0}, {"位置", 70, 0},     {"备注", 120, 0},  {"状态", 50, 2},
 };
 const Column kMemberLayout[] = {
-    {"序号", 72, 0},     {"会员编号", 80, 0}, {"姓名", 80, 0},     {"拼音", 60, 0},    {"性别", 40, 2},
-    {"会员类型", 80, 0}, {"帐户金额", 70, 1}, {"借书本数", 70, 1}, {"登记日期", 100, 0}, {"联系号码", 100, 0},
-    {"有效证件", 140, 0}, {"联系地址", 160, 0},
+    {"序号", 72, 0},      {"会员编号", 80, 0},  {"姓名", 80, 0},      {"拼音", 60, 0},
+    {"性别", 40, 2},      {"会员类型", 80, 0},  {"帐户金额", 70, 1},  {"借书本数", 70, 1},
+    {"登记日期", 100, 0}, {"联系号码", 100, 0}, {"有效证件", 140, 0}, {"联系地址", 160, 0},
 };
 const Column kRentalLayout[] = {
-    {"会员编号", 80, 0}, {"姓名", 70, 0},     {"会员类型", 70, 0}, {"图书编号", 90, 0}, {"书名", 140, 0},
-    {"借书日期", 100, 0}, {"还书日期", 100, 0}, {"天数", 45, 1},     {"日租金", 60, 1},  {"合计金额", 70, 1},
-    {"押金", 55, 1},     {"还书", 45, 2},     {"清帐", 45, 2},
+    {"会员编号", 80, 0},  {"姓名", 70, 0},      {"会员类型", 70, 0}, {"图书编号", 90, 0}, {"书名", 140, 0},
+    {"借书日期", 100, 0}, {"还书日期", 100, 0}, {"天数", 45, 1},     {"日租金", 60, 1},   {"合计金额", 70, 1},
+    {"押金", 55, 1},      {"还书", 45, 2},      {"清帐", 45, 2},
 };
 
 const char* const kBookTypes[] = {"魔幻类", "修真类", "网游类", "军事类", "都市类", "言情类", "漫画类", "武侠类"};
 
-template <size_t N>
-Status seedLayout(Database& db, int kind, const Column (&columns)[N]) {
+template <size_t N> Outcome<> seedLayout(Database& db, int kind, const Column (&columns)[N]) {
     Statement st = db.prepare(QStringLiteral(
         "INSERT INTO [窗口设置] ([标题],[列宽],[对齐],[图片索引],[位置],[显示否],[类型]) VALUES (?,?,?,-1,?,1,?)"));
     for (size_t i = 0; i < N; ++i) {
         st.reset();
         st.bindAll(QString::fromUtf8(columns[i].caption), columns[i].width, columns[i].align, static_cast<int>(i),
                    kind);
-        if (Status s = st.exec(); !s)
+        if (Outcome<> s = st.exec(); !s)
             return s;
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status seed(Database& db) {
-    if (Status s = db.exec(QStringLiteral("INSERT INTO kbt (id, ye) VALUES (1, 0)")); !s)
+Outcome<> seed(Database& db) {
+    if (Outcome<> s = db.exec(QStringLiteral("INSERT INTO kbt (id, ye) VALUES (1, 0)")); !s)
         return s;
     // Both operators start with an empty password, each hash with its own salt.
-    for (const auto& [id, name] : {std::pair{1, "书店老板"}, std::pair{2, "书店员工"}}) {
+    for (const auto& [id, name] : {std::pair{1, OperatorNames::Owner}, std::pair{2, OperatorNames::Employee}}) {
         const QString emptyHash = PasswordHash::hash(QString());
         if (emptyHash.isEmpty())
-            return Status::failure(QStringLiteral("password hashing failed"));
-        if (Status s = db.exec(QStringLiteral("INSERT INTO yfk (id, yfm, yfmm) VALUES (?,?,?)"), id,
-                               QString::fromUtf8(name), emptyHash);
+            return Outcome<>::failure(QStringLiteral("password hashing failed"));
+        if (Outcome<> s =
+                db.exec(QStringLiteral("INSERT INTO yfk (id, yfm, yfmm) VALUES (?,?,?)"), id, name, emptyHash);
             !s)
             return s;
     }
     int number = 1;
     for (const char* type : kBookTypes) {
         const QString bh = QStringLiteral("%1").arg(number++, 2, 10, QLatin1Char('0'));
-        if (Status s = db.exec(QStringLiteral("INSERT INTO tslx (bh, mc) VALUES (?,?)"), bh, QString::fromUtf8(type));
+        if (Outcome<> s =
+                db.exec(QStringLiteral("INSERT INTO tslx (bh, mc) VALUES (?,?)"), bh, QString::fromUtf8(type));
             !s)
             return s;
     }
-    if (Status s = seedLayout(db, 1, kBookLayout); !s)
+    if (Outcome<> s = seedLayout(db, 1, kBookLayout); !s)
         return s;
-    if (Status s = seedLayout(db, 2, kMemberLayout); !s)
+    if (Outcome<> s = seedLayout(db, 2, kMemberLayout); !s)
         return s;
     return seedLayout(db, 3, kRentalLayout);
 }
@@ -251,7 +252,7 @@ Status seed(Database& db) {
 namespace {
 
 // The steps after version from up to version to, each guarded by its number.
-Status runSteps(Database& db, int from, int to) {
+Outcome<> runSteps(Database& db, int from, int to) {
     const std::pair<int, QString> steps[] = {
         {1, QString::fromUtf8(kVersion1)},
         {2, QString::fromUtf8(kVersion2)},
@@ -264,65 +265,65 @@ Status runSteps(Database& db, int from, int to) {
     };
     for (const auto& [version, script] : steps) {
         if (from < version && version <= to) {
-            if (Status s = db.execScript(script); !s)
+            if (Outcome<> s = db.execScript(script); !s)
                 return s;
         }
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
 } // namespace
 
-Status Schema::migrate(Database& db) {
+Outcome<> Schema::migrate(Database& db) {
     const int from = db.userVersion();
     if (from > kCurrentVersion)
-        return Status::failure(QStringLiteral("database is newer than this program (version %1)").arg(from));
+        return Outcome<>::failure(QStringLiteral("database is newer than this program (version %1)").arg(from));
     if (from == kCurrentVersion)
-        return Status::success();
+        return Outcome<>::success();
     Transaction tx(db);
-    if (Status s = runSteps(db, from, kCurrentVersion); !s)
+    if (Outcome<> s = runSteps(db, from, kCurrentVersion); !s)
         return s;
-    if (Status s = db.setUserVersion(kCurrentVersion); !s)
+    if (Outcome<> s = db.setUserVersion(kCurrentVersion); !s)
         return s;
     return tx.commit();
 }
 
-Status Schema::buildVersion(Database& db, int version) {
+Outcome<> Schema::buildVersion(Database& db, int version) {
     return runSteps(db, 0, version);
 }
 
-Status Schema::verifyShop(Database& db) {
+Outcome<> Schema::verifyShop(Database& db) {
     if (db.userVersion() > kCurrentVersion)
-        return Status::failure(QStringLiteral("database is newer than this program"));
+        return Outcome<>::failure(QStringLiteral("database is newer than this program"));
     static const char* const kTables[] = {"tsk", "hyk", "zjk", "tslx", "yfk", "kbt", "窗口设置"};
     Statement table = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"));
     for (const char* name : kTables) {
         table.reset();
         table.bindAll(QString::fromUtf8(name));
         if (!table.next() || table.integer(0) != 1)
-            return Status::failure(QStringLiteral("table %1 is missing").arg(QString::fromUtf8(name)));
+            return Outcome<>::failure(QStringLiteral("table %1 is missing").arg(QString::fromUtf8(name)));
     }
     Statement operators = db.prepare(QStringLiteral("SELECT count(*) FROM yfk WHERE id IN (1, 2)"));
     if (!operators.next() || operators.integer(0) != 2)
-        return Status::failure(QStringLiteral("the operators' rows are missing"));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("the operators' rows are missing"));
+    return Outcome<>::success();
 }
 
-Status Schema::createDelivered(const QString& path, const QString& key) {
+Outcome<> Schema::createDelivered(const QString& path, const QString& key) {
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
     {
         Database db;
-        if (Status s = db.create(temp, key); !s)
+        if (Outcome<> s = db.create(temp, key); !s)
             return s;
         PrivateFiles::restrictFile(temp);
-        if (Status s = migrate(db); !s) {
+        if (Outcome<> s = migrate(db); !s) {
             db.close();
             QFile::remove(temp);
             return s;
         }
         Transaction tx(db);
-        Status s = seed(db);
+        Outcome<> s = seed(db);
         if (s)
             s = tx.commit();
         db.close();
@@ -334,7 +335,7 @@ Status Schema::createDelivered(const QString& path, const QString& key) {
     // Never over an existing database.
     if (QFile::exists(path) || !QFile::rename(temp, path)) {
         QFile::remove(temp);
-        return Status::failure(QStringLiteral("cannot create %1").arg(path));
+        return Outcome<>::failure(QStringLiteral("cannot create %1").arg(path));
     }
-    return Status::success();
+    return Outcome<>::success();
 }

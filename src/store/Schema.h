@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 class Database;
 
@@ -18,18 +18,18 @@ constexpr int kKeptFiguresVersion = 7;
 constexpr int kCurrentVersion = 7;
 
 // Brings an opened database up to the current version, one step at a time.
-Status migrate(Database& db);
+Outcome<> migrate(Database& db);
 
 // Makes in an empty database the tables, indexes and triggers the program
 // made at that version, without seed rows: what a file of that version holds.
-Status buildVersion(Database& db, int version);
+Outcome<> buildVersion(Database& db, int version);
 
 // Whether an opened database is a shop the program can work in: no newer than
 // this program, all seven tables, and both operators' rows that a login reads.
-Status verifyShop(Database& db);
+Outcome<> verifyShop(Database& db);
 
 // Creates the delivered database file: every table, index and seed row,
 // encrypted with the key. Refuses to touch an existing file.
-Status createDelivered(const QString& path, const QString& key);
+Outcome<> createDelivered(const QString& path, const QString& key);
 
 } // namespace Schema

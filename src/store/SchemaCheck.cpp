@@ -22,13 +22,13 @@ QString normalized(const QString& sql) {
     return QString(sql).replace(space, QStringLiteral(" ")).trimmed();
 }
 
-Status readObjects(Database& db, QHash<QString, SchemaObject>& objects) {
+Outcome<> readObjects(Database& db, QHash<QString, SchemaObject>& objects) {
     Statement st = db.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (st.next())
         objects.insert(st.text(1), {st.text(0), st.text(2), normalized(st.text(3))});
     if (!st.error().isEmpty())
-        return Status::failure(QStringLiteral("cannot read the schema: %1").arg(st.error()));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("cannot read the schema: %1").arg(st.error()));
+    return Outcome<>::success();
 }
 
 QString quotedName(QString name) {
@@ -37,23 +37,23 @@ QString quotedName(QString name) {
 
 } // namespace
 
-Status SchemaCheck::verifyObjects(Database& db) {
+Outcome<> SchemaCheck::verifyObjects(Database& db) {
     const int version = db.userVersion();
     if (version < 0 || version > Schema::kCurrentVersion)
-        return Status::failure(QStringLiteral("unknown schema version %1").arg(version));
+        return Outcome<>::failure(QStringLiteral("unknown schema version %1").arg(version));
     // What the program makes at that version, built by the program's own steps.
     // In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
     // (The engine wants a key; an in-memory database is never encrypted with it.)
     Database reference;
-    if (Status s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
-        return Status::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.error()));
-    if (Status s = Schema::buildVersion(reference, version); !s)
-        return Status::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.error()));
+    if (Outcome<> s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    if (Outcome<> s = Schema::buildVersion(reference, version); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
     QHash<QString, SchemaObject> expected;
     QHash<QString, SchemaObject> found;
-    if (Status s = readObjects(reference, expected); !s)
+    if (Outcome<> s = readObjects(reference, expected); !s)
         return s;
-    if (Status s = readObjects(db, found); !s)
+    if (Outcome<> s = readObjects(db, found); !s)
         return s;
 
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
@@ -63,26 +63,26 @@ Status SchemaCheck::verifyObjects(Database& db) {
             continue;
         const auto own = expected.constFind(it.key());
         if (own == expected.cend())
-            return Status::failure(QStringLiteral("%1 %2 is not the program's").arg(object.type, it.key()));
+            return Outcome<>::failure(QStringLiteral("%1 %2 is not the program's").arg(object.type, it.key()));
         if (own->type != object.type || own->table != object.table || own->sql != object.sql)
-            return Status::failure(
+            return Outcome<>::failure(
                 QStringLiteral("%1 %2 is not defined as the program defines it").arg(object.type, it.key()));
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (it->type != QStringLiteral("index") && !found.contains(it.key()))
-            return Status::failure(QStringLiteral("%1 %2 is missing").arg(it->type, it.key()));
+            return Outcome<>::failure(QStringLiteral("%1 %2 is missing").arg(it->type, it.key()));
     }
-    return Status::success();
+    return Outcome<>::success();
 }
 
-Status SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
+Outcome<> SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
     QStringList tables;
     {
         Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
         while (st.next())
             tables.append(st.text(0));
         if (!st.error().isEmpty())
-            return Status::failure(st.error());
+            return Outcome<>::failure(st.error());
     }
     for (const QString& table : tables) {
         // Names from the file's schema, which verifyObjects has matched to the
@@ -99,10 +99,10 @@ Status SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
                                       .arg(quotedName(table), tests.join(QStringLiteral(" OR "))));
         st.bind(1, limit);
         if (st.next())
-            return Status::failure(
+            return Outcome<>::failure(
                 QStringLiteral("row %1 of %2 holds a value longer than %3").arg(st.integer(0)).arg(table).arg(limit));
         if (!st.error().isEmpty())
-            return Status::failure(QStringLiteral("cannot read %1: %2").arg(table, st.error()));
+            return Outcome<>::failure(QStringLiteral("cannot read %1: %2").arg(table, st.error()));
     }
-    return Status::success();
+    return Outcome<>::success();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QtGlobal>
 
@@ -24,9 +24,9 @@ inline constexpr qint64 kMaxValueLength = qint64{1} << 20;
 // object are refused. An index of the program that is missing only costs
 // speed and is accepted. The engine's planner statistics (sqlite_stat1) are
 // accepted too.
-Status verifyObjects(Database& db);
+Outcome<> verifyObjects(Database& db);
 
 // No value of any table is longer than limit. Reads every row: for restores.
-Status verifyValueLengths(Database& db, qint64 limit = kMaxValueLength);
+Outcome<> verifyValueLengths(Database& db, qint64 limit = kMaxValueLength);
 
 } // namespace SchemaCheck

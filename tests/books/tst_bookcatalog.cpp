@@ -157,38 +157,45 @@ void BookCatalogTest::batchOfOneCopy() {
     QCOMPARE(bookNumbers(shop), QStringList{u"000123-1"_qs});
 }
 
+// A batch of copies refused before anything is written, and the notice it gets.
+struct RefusedBook {
+    QString base;
+    QString title;
+    QString first;
+    QString last;
+    QString price;
+    QString rent;
+    Notice notice;
+};
+Q_DECLARE_METATYPE(RefusedBook)
+
 void BookCatalogTest::refusedBeforeWriting_data() {
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("last");
-    QTest::addColumn<QString>("price");
-    QTest::addColumn<QString>("rent");
-    QTest::addColumn<Notice>("notice");
-    QTest::newRow("no base number") << QString() << u"书"_qs << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
-                                    << BookNotices::requiredMissing();
-    QTest::newRow("no title") << u"1"_qs << QString() << u"1"_qs << u"1"_qs << u"1"_qs << u"1"_qs
-                              << BookNotices::requiredMissing();
-    QTest::newRow("end below start") << u"1"_qs << u"书"_qs << u"5"_qs << u"3"_qs << u"1"_qs << u"1"_qs
-                                     << BookNotices::copyRangeReversed();
+    QTest::addColumn<RefusedBook>("c");
+    QTest::newRow("no base number") << RefusedBook{
+        QString(), u"书"_qs, u"1"_qs, u"1"_qs, u"1"_qs, u"1"_qs, BookNotices::requiredMissing()};
+    QTest::newRow("no title") << RefusedBook{
+        u"1"_qs, QString(), u"1"_qs, u"1"_qs, u"1"_qs, u"1"_qs, BookNotices::requiredMissing()};
+    QTest::newRow("end below start") << RefusedBook{
+        u"1"_qs, u"书"_qs, u"5"_qs, u"3"_qs, u"1"_qs, u"1"_qs, BookNotices::copyRangeReversed()};
     QTest::newRow("empty end counts as 0")
-        << u"1"_qs << u"书"_qs << u"1"_qs << QString() << u"1"_qs << u"1"_qs << BookNotices::copyRangeReversed();
-    QTest::newRow("empty price") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << QString() << u"1"_qs
-                                 << BookNotices::addFailed();
-    QTest::newRow("empty rent") << u"1"_qs << u"书"_qs << u"1"_qs << u"3"_qs << u"1"_qs << QString()
-                                << BookNotices::addFailed();
-    QTest::newRow("price a lone point") << u"1"_qs << u"书"_qs << u"1"_qs << u"1"_qs << u"."_qs << u"1"_qs
-                                        << BookNotices::addFailed();
+        << RefusedBook{u"1"_qs, u"书"_qs, u"1"_qs, QString(), u"1"_qs, u"1"_qs, BookNotices::copyRangeReversed()};
+    QTest::newRow("empty price") << RefusedBook{
+        u"1"_qs, u"书"_qs, u"1"_qs, u"3"_qs, QString(), u"1"_qs, BookNotices::addFailed()};
+    QTest::newRow("empty rent") << RefusedBook{
+        u"1"_qs, u"书"_qs, u"1"_qs, u"3"_qs, u"1"_qs, QString(), BookNotices::addFailed()};
+    QTest::newRow("price a lone point") << RefusedBook{
+        u"1"_qs, u"书"_qs, u"1"_qs, u"1"_qs, u"."_qs, u"1"_qs, BookNotices::addFailed()};
 }
 
 void BookCatalogTest::refusedBeforeWriting() {
-    QFETCH(QString, base);
-    QFETCH(QString, title);
-    QFETCH(QString, first);
-    QFETCH(QString, last);
-    QFETCH(QString, price);
-    QFETCH(QString, rent);
-    QFETCH(Notice, notice);
+    QFETCH(RefusedBook, c);
+    const QString base = c.base;
+    const QString title = c.title;
+    const QString first = c.first;
+    const QString last = c.last;
+    const QString price = c.price;
+    const QString rent = c.rent;
+    const Notice notice = c.notice;
     TestShop shop;
     BookFields f = sampleBook();
     f.title = title;

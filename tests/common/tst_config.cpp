@@ -172,8 +172,8 @@ void ConfigTest::bytesThatAreNotGbkSurviveAWrite() {
     QFETCH(QString, key);
     writeBytes(gbk("[系统]\n界面=3\n\n[编号]\n") + line + "\n");
     Config cfg(iniPath());
-    const Status written = cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123"));
-    QVERIFY2(written, qPrintable(written.error()));
+    const Outcome<> written = cfg.write(ConfigKeys::NextBookNumber, QStringLiteral("000123"));
+    QVERIFY2(written, qPrintable(written.diagnostic()));
     QVERIFY(fileBytes().contains(line + "\n"));
     QCOMPARE(cfg.read(ConfigKeys::NextBookNumber), QStringLiteral("000123"));
     QCOMPARE(cfg.read(ConfigKeys::Style, QStringLiteral("1")), QStringLiteral("3"));

@@ -218,9 +218,9 @@ void LogTest::shopKeyNeverReachesTheLog() {
     Log::write(QStringLiteral("w"), QStringLiteral("PRAGMA key='%1'").arg(key));
     ctx.closeDatabase();
     QVERIFY_OUTCOME(ctx.config().write(ConfigKeys::DatabaseKey, wrong));
-    const Status refused = ctx.openDatabase();
+    const Outcome<> refused = ctx.openDatabase();
     QVERIFY(!refused);
-    Log::write(QStringLiteral("w"), refused.error() + QStringLiteral(" with the key ") + wrong);
+    Log::write(QStringLiteral("w"), refused.diagnostic() + QStringLiteral(" with the key ") + wrong);
     QCOMPARE(linesOf(m_path).size(), 2);
     const QByteArray all = everything(QDir(m_dir->path()).filePath(QStringLiteral("日志")));
     QVERIFY(!all.contains(key.toUtf8()));
@@ -246,7 +246,8 @@ void LogTest::outcomeMacroSaysWhy() {
              QStringLiteral("notice: warning \"提示信息\" \"没有这本书！\"; diagnostic: no such table: tsk"));
     QCOMPARE(OutcomeChecks::describe(Outcome<>::failure(std::nullopt)),
              QStringLiteral("notice: none; diagnostic: none"));
-    QCOMPARE(OutcomeChecks::describe(Status::failure(QStringLiteral("disk full"))), QStringLiteral("error: disk full"));
+    QCOMPARE(OutcomeChecks::describe(Outcome<>::failure(QStringLiteral("disk full"))),
+             QStringLiteral("error: disk full"));
     QVERIFY_OUTCOME(Outcome<int>::success(1));
     QEXPECT_FAIL("", "a failed outcome fails the check", Abort);
     QVERIFY_OUTCOME(failed);

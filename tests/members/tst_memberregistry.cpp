@@ -1,8 +1,8 @@
 // Adding, changing, loading and deleting members in hyk.
 #include "TestShop.h"
 
-#include "members/MemberNotices.h"
 #include "common/MoneyNotices.h"
+#include "members/MemberNotices.h"
 #include "members/MemberRegistry.h"
 
 #include <QTest>
@@ -155,7 +155,7 @@ void MemberRegistryTest::modifyWritesBalanceAsTypedAndKeepsUnlistedTexts() {
     QVERIFY(out.ok());
     QCOMPARE(out.notice(), MemberNotices::modified());
 
-    const std::optional<MemberFields> back = registry.read(QStringLiteral("0012"));
+    const Outcome<MemberFields> back = registry.read(QStringLiteral("0012"));
     QVERIFY(back);
     QCOMPARE(back->name, QStringLiteral("赵六"));
     QCOMPARE(back->joined, QDate(2025, 1, 5));
@@ -251,7 +251,7 @@ void MemberRegistryTest::numbersMatchExactly() {
     QVERIFY(loaded.ok());
     QCOMPARE(loaded->name, QStringLiteral("会员1_01"));
     QVERIFY(!registry.load(QStringLiteral("10%")).ok());
-    QVERIFY(!registry.read(QStringLiteral("10%")).has_value());
+    QVERIFY(!registry.read(QStringLiteral("10%")).ok());
 
     // Saving 1_01 unchanged keeps 1001's row as it was.
     QVERIFY(registry.modify(*loaded).ok());

@@ -6,9 +6,10 @@
 #include "books/BookCatalog.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberRegistry.h"
-#include "reports/LedgerClearing.h"
 #include "rental/RentalDesk.h"
+#include "reports/LedgerClearing.h"
 #include "store/AppContext.h"
+#include "store/ShopWords.h"
 
 #include <QHash>
 #include <QSet>
@@ -123,7 +124,7 @@ bool addMember(AppContext& ctx, Rng& rng, const QString& number) {
 bool modifyMember(AppContext& ctx, Rng& rng) {
     MemberRegistry registry(ctx);
     const QString member = pick(rng, column(ctx, QStringLiteral("SELECT hyid FROM hyk ORDER BY id")));
-    std::optional<MemberFields> m = registry.read(member);
+    Outcome<MemberFields> m = registry.read(member);
     if (!m)
         return false;
     m->phone = QString::number(std::uniform_int_distribution<int>(1000000, 9999999)(rng));
@@ -148,7 +149,7 @@ bool modifyBook(AppContext& ctx, Rng& rng) {
     f.note = QStringLiteral("改%1").arg(std::uniform_int_distribution<int>(0, 999)(rng));
     f.rent = money(rng, 150);
     // A clerk marks a book lost only when it is not out with a member.
-    const bool lost = stored->state != BookCatalog::StateLent && std::bernoulli_distribution(0.1)(rng);
+    const bool lost = stored->state != BookStates::Lent && std::bernoulli_distribution(0.1)(rng);
     return catalog.modify(number, f, lost).ok();
 }
 
@@ -283,11 +284,12 @@ QStringList CrashDay::violations(Database& db) {
     listBreaches(db, QStringLiteral("archived rental not settled"),
                  QStringLiteral("SELECT id FROM zjk_archive WHERE qf<>'已清'"), out);
     // Each clearing logged what it moved and booked; the last one's sum is the shop's.
-    listBreaches(db, QStringLiteral("clearing whose log disagrees with its archive"),
-                 QStringLiteral("SELECT c.id FROM ledger_clearing c WHERE c.rentals<>(SELECT count(*) FROM zjk_archive a "
-                                "WHERE a.clearing_id=c.id) OR abs(c.amount-(SELECT coalesce(sum(round(hjzj*100)),0) "
-                                "FROM zjk_archive a WHERE a.clearing_id=c.id)/100.0)>0.001"),
-                 out);
+    listBreaches(
+        db, QStringLiteral("clearing whose log disagrees with its archive"),
+        QStringLiteral("SELECT c.id FROM ledger_clearing c WHERE c.rentals<>(SELECT count(*) FROM zjk_archive a "
+                       "WHERE a.clearing_id=c.id) OR abs(c.amount-(SELECT coalesce(sum(round(hjzj*100)),0) "
+                       "FROM zjk_archive a WHERE a.clearing_id=c.id)/100.0)>0.001"),
+        out);
     listBreaches(db, QStringLiteral("shop's booked rent is not the last clearing's"),
                  QStringLiteral("SELECT ye FROM kbt WHERE id=1 AND EXISTS (SELECT 1 FROM ledger_clearing) AND "
                                 "abs(ye-(SELECT amount FROM ledger_clearing ORDER BY id DESC LIMIT 1))>0.001"),

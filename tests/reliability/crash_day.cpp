@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     const int steps = args.size() > 3 ? args.at(3).toInt() : 1000000;
     auto clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addDays(seed % 200));
     AppContext ctx(args.at(1), std::move(clock), std::make_unique<RecordingSystemClock>());
-    if (const Status opened = ctx.openDatabase(); !opened) {
-        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.error()));
+    if (const Outcome<> opened = ctx.openDatabase(); !opened) {
+        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.diagnostic()));
         return 3;
     }
     ctx.setOperatorName(CrashDay::Operator);

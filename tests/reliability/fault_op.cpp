@@ -30,10 +30,6 @@ template <typename T> Result from(const Outcome<T>& out) {
     return {false, out.notice() ? out.notice()->title + QLatin1Char('\n') + out.notice()->text : out.diagnostic()};
 }
 
-Result from(const Status& s) {
-    return {s.ok(), s.ok() ? QString() : s.error()};
-}
-
 Result rent(AppContext& ctx) {
     RentalDesk desk(ctx);
     const Outcome<CounterBook> book = desk.loadBook(QStringLiteral("B001-1"), MemberTypes::Junior);
@@ -99,8 +95,8 @@ int main(int argc, char** argv) {
     }
     auto clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(11, 0)));
     AppContext ctx(args.at(1), std::move(clock), std::make_unique<RecordingSystemClock>());
-    if (const Status opened = ctx.openDatabase(); !opened) {
-        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.error()));
+    if (const Outcome<> opened = ctx.openDatabase(); !opened) {
+        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.diagnostic()));
         return 3;
     }
     ctx.setOperatorName(CrashDay::Owner);

@@ -1,7 +1,8 @@
 // The crash test's child for the file operations: opens the shop in the folder
 // given and, from the seed given, does a few steps of the counter day between
 // backups (into 备份 and into a folder outside it), restores, compactions,
-// exit backups and page upgrades (of the shop turned back to 1 KiB pages), until it is killed. It says "ready" once the shop is open.
+// exit backups and page upgrades (of the shop turned back to 1 KiB pages), until it is killed. It says "ready" once the
+// shop is open.
 #include "CrashDay.h"
 
 #include "TestClocks.h"
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the folder is not free\n");
         return 3;
     }
-    if (const Status opened = ctx.openDatabase(); !opened) {
-        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.error()));
+    if (const Outcome<> opened = ctx.openDatabase(); !opened) {
+        std::fprintf(stderr, "cannot open the shop: %s\n", qPrintable(opened.diagnostic()));
         return 3;
     }
     ctx.setOperatorName(CrashDay::Operator);

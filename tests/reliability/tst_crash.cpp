@@ -102,9 +102,9 @@ void CrashTest::shopSurvivesKillsAtRandomMoments() {
         // every tenth kill here) does. Opening costs the key derivation.
         if (kills % 10 == 0) {
             shop.ctx().closeDatabase();
-            const Status opened = shop.ctx().openDatabase();
+            const Outcome<> opened = shop.ctx().openDatabase();
             QVERIFY2(opened,
-                     qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.error())));
+                     qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.diagnostic())));
         }
         const QStringList broken = CrashDay::violations(shop.db());
         QVERIFY2(broken.isEmpty(),
@@ -131,7 +131,8 @@ QStringList strays(const QString& folder) {
     static const QList<std::pair<QString, QRegularExpression>> allowed{
         {QString(), QRegularExpression(QStringLiteral("^(kbt\\.db(-journal|\\.checked)?|bookshop\\.lock)$"))},
         {QStringLiteral("备份"),
-         QRegularExpression(QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6}|升级前-\\d{8}-\\d{6})\\.bf$"))},
+         QRegularExpression(
+             QStringLiteral("^(手动|自动备份|自动备份-\\d{8}|恢复前-\\d{8}-\\d{6}|升级前-\\d{8}-\\d{6})\\.bf$"))},
         // The child's own scratch file for turning the shop back to old pages.
         {QStringLiteral("外面"), QRegularExpression(QStringLiteral("^(外面\\.bf|旧页\\.db(-journal)?)$"))},
     };
@@ -188,8 +189,9 @@ void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
         const FolderRecovery::Report report = shop.ctx().recoverFolder();
         repaired += report.putBack.size();
         removed += report.removed.size();
-        const Status opened = shop.ctx().openDatabase(AppContext::OpenCheck::Quick);
-        QVERIFY2(opened, qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.error())));
+        const Outcome<> opened = shop.ctx().openDatabase(AppContext::OpenCheck::Quick);
+        QVERIFY2(opened,
+                 qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kills).arg(seed).arg(opened.diagnostic())));
         const QStringList left = strays(shop.folder());
         QVERIFY2(left.isEmpty(),
                  qPrintable(QStringLiteral("kill %1 (seed %2) left: %3").arg(kills).arg(seed).arg(left.join(' '))));

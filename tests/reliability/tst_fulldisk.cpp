@@ -7,11 +7,11 @@
 
 #include "TestShop.h"
 #include "members/MemberAccounts.h"
-#include "reports/ListExport.h"
 #include "members/MemberNotices.h"
 #include "members/MemberRegistry.h"
 #include "rental/RentalDesk.h"
 #include "rental/RentalNotices.h"
+#include "reports/ListExport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,7 +103,7 @@ std::optional<Notice> topUp(AppContext& ctx) {
 
 std::optional<Notice> modifyMember(AppContext& ctx) {
     MemberRegistry registry(ctx);
-    std::optional<MemberFields> m = registry.read(QStringLiteral("M001"));
+    Outcome<MemberFields> m = registry.read(QStringLiteral("M001"));
     if (!m)
         return warning(QStringLiteral("test"), QStringLiteral("member not read"));
     m->balanceText = QStringLiteral("1.5");

@@ -204,8 +204,8 @@ void FuzzTest::settingsFileReader() {
     const int seconds = setting("FUZZ_SECONDS", 20);
     const unsigned seed = unsigned(setting("FUZZ_SEED", 20261213));
     const QList<QByteArray> corpus = settingsCorpus();
-    Mutator mutator(seed, {"[", "]", "=", ";", "#", "\r\n", "\n", "\r", QByteArray(1, '\0'), "\xEF\xBB\xBF",
-                           "<<<END\n", "\\", "\"", gbk(QStringLiteral("系统")), "\x81", "\xA1\xA1", "\xFF\xFF"});
+    Mutator mutator(seed, {"[", "]", "=", ";", "#", "\r\n", "\n", "\r", QByteArray(1, '\0'), "\xEF\xBB\xBF", "<<<END\n",
+                           "\\", "\"", gbk(QStringLiteral("系统")), "\x81", "\xA1\xA1", "\xFF\xFF"});
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -231,7 +231,7 @@ void FuzzTest::settingsFileReader() {
         // and leaves the file as it was.
         const QString value = mutator.below(2) ? QStringLiteral("12") : QStringLiteral("书店");
         const QString where = QStringLiteral("input %1 (seed %2)").arg(tried).arg(seed);
-        const Status written = cfg.write(QStringLiteral("备份"), QStringLiteral("保留天数"), value);
+        const Outcome<> written = cfg.write(QStringLiteral("备份"), QStringLiteral("保留天数"), value);
         if (written) {
             ++saved;
             QVERIFY2(cfg.read(QStringLiteral("备份"), QStringLiteral("保留天数")) == value, qPrintable(where));
@@ -243,7 +243,7 @@ void FuzzTest::settingsFileReader() {
             QVERIFY2(now == expected, qPrintable(where));
         } else {
             ++refused;
-            QVERIFY2(readAll(ini) == input, qPrintable(where + QLatin1Char(' ') + written.error()));
+            QVERIFY2(readAll(ini) == input, qPrintable(where + QLatin1Char(' ') + written.diagnostic()));
         }
         QStringList after = tree(root.path());
         QCOMPARE(after.size(), before.size()); // no file left beside it
@@ -305,7 +305,7 @@ void FuzzTest::backupArchiveReader() {
         QVERIFY(writeAll(target, "the shop before"));
         QVERIFY(writeAll(archive, input));
         const QStringList before = tree(root.path());
-        const Status s = BackupArchive::unpack(archive, target, key);
+        const Outcome<> s = BackupArchive::unpack(archive, target, key);
         const QStringList after = tree(root.path());
         const QString where = QStringLiteral("archive %1 (seed %2)").arg(tried).arg(seed);
         if (s) {
@@ -319,7 +319,7 @@ void FuzzTest::backupArchiveReader() {
             was.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("shop/kbt.db ")); });
             QVERIFY2(unchanged == was, qPrintable(where));
         } else {
-            QVERIFY2(after == before, qPrintable(where + QLatin1Char(' ') + s.error() + QLatin1Char('\n') +
+            QVERIFY2(after == before, qPrintable(where + QLatin1Char(' ') + s.diagnostic() + QLatin1Char('\n') +
                                                  after.join(QLatin1Char('\n'))));
         }
         QVERIFY2(!QFile::exists(QFile::decodeName(escape)), qPrintable(where));

@@ -10,6 +10,26 @@
 
 Q_DECLARE_METATYPE(std::optional<PaymentMode>)
 
+// One worked charge: the settings, the member and the book, when it was
+// rented and listed, and what the rules make of it.
+struct RentalCase {
+    QString settings;
+    QString type;
+    double bookRent;
+    int stockedDaysBefore;
+    int sameDay;
+    QDate rented;
+    QDate listed;
+    QString dailyRent;
+    QString deposit;
+    QString marker;
+    int period;
+    int days;
+    int units;
+    double charge;
+};
+Q_DECLARE_METATYPE(RentalCase)
+
 namespace {
 
 // "系统/计费方式=2;打折/VIP会员=1" into the settings file.
@@ -49,129 +69,131 @@ private:
 // A whole rental from the book's loading to its listing on a later day. An old
 // book is one stocked 30 days before the rental, a new one 2 days before.
 void ChargesTest::rental_data() {
-    QTest::addColumn<QString>("settings");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<double>("bookRent");
-    QTest::addColumn<int>("stockedDaysBefore");
-    QTest::addColumn<int>("sameDay");
-    QTest::addColumn<QDate>("rented");
-    QTest::addColumn<QDate>("listed");
-    QTest::addColumn<QString>("dailyRent");
-    QTest::addColumn<QString>("deposit");
-    QTest::addColumn<QString>("marker");
-    QTest::addColumn<int>("period");
-    QTest::addColumn<int>("days");
-    QTest::addColumn<int>("units");
-    QTest::addColumn<double>("charge");
+    QTest::addColumn<RentalCase>("c");
 
     const QDate may3(2026, 5, 3);
     const QString none;
     // The worked examples, every key absent.
     QTest::newRow("junior, new book, three days")
-        << none << "初级会员" << 0.5 << 2 << 1 << may3 << QDate(2026, 5, 6) << "0.50"
-        << "5.00"
-        << "新" << 1 << 3 << 3 << 1.5;
+        << RentalCase{none, "初级会员", 0.5, 2, 1, may3, QDate(2026, 5, 6), "0.50", "5.00", "新", 1, 3, 3, 1.5};
     QTest::newRow("junior, new book, back the same day: one day")
-        << none << "初级会员" << 0.5 << 2 << 1 << may3 << may3 << "0.50"
-        << "5.00"
-        << "新" << 1 << 1 << 1 << 0.5;
+        << RentalCase{none, "初级会员", 0.5, 2, 1, may3, may3, "0.50", "5.00", "新", 1, 1, 1, 0.5};
     QTest::newRow("middle, two old books, 4 days: 2 units")
-        << none << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "旧" << 2 << 4 << 2 << 1.0;
+        << RentalCase{none, "中级会员", 0.5, 30, 2, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 2, 4, 2, 1.0};
     QTest::newRow("middle, two old books, 5 days: a begun period counts")
-        << none << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 8) << "0.50"
-        << "0.00"
-        << "旧" << 2 << 5 << 3 << 1.5;
+        << RentalCase{none, "中级会员", 0.5, 30, 2, may3, QDate(2026, 5, 8), "0.50", "0.00", "旧", 2, 5, 3, 1.5};
     QTest::newRow("senior, one old book: 0.8 of the rent")
-        << none << "高级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 6) << "0.40"
-        << "0.00"
-        << "旧" << 1 << 3 << 3 << 1.2;
-    QTest::newRow("vip, mode 2: the period is the same-day count")
-        << "系统/计费方式=2"
-        << "VIP会员" << 2.0 << 30 << 3 << may3 << QDate(2026, 5, 10) << "0.5"
-        << "0.00"
-        << "旧" << 3 << 7 << 3 << 1.5;
-    QTest::newRow("vip, mode 1: the configured period")
-        << "系统/计费方式=1"
-        << "VIP会员" << 2.0 << 30 << 3 << may3 << QDate(2026, 5, 10) << "0.5"
-        << "0.00"
-        << "旧" << 2 << 7 << 4 << 2.0;
+        << RentalCase{none, "高级会员", 0.5, 30, 1, may3, QDate(2026, 5, 6), "0.40", "0.00", "旧", 1, 3, 3, 1.2};
+    QTest::newRow("vip, mode 2: the period is the same-day count") << RentalCase{
+        "系统/计费方式=2", "VIP会员", 2.0, 30, 3, may3, QDate(2026, 5, 10), "0.5", "0.00", "旧", 3, 7, 3, 1.5};
+    QTest::newRow("vip, mode 1: the configured period") << RentalCase{
+        "系统/计费方式=1", "VIP会员", 2.0, 30, 3, may3, QDate(2026, 5, 10), "0.5", "0.00", "旧", 2, 7, 4, 2.0};
 
     // Edge cases.
     QTest::newRow("rented after today (clock set back): one day, never negative")
-        << none << "初级会员" << 0.5 << 30 << 1 << QDate(2026, 5, 10) << may3 << "0.50"
-        << "5.00"
-        << "旧" << 1 << 1 << 1 << 0.5;
+        << RentalCase{none, "初级会员", 0.5, 30, 1, QDate(2026, 5, 10), may3, "0.50", "5.00", "旧", 1, 1, 1, 0.5};
     QTest::newRow("old books, two the same day, listed the same day: one unit")
-        << none << "中级会员" << 0.5 << 30 << 2 << may3 << may3 << "0.50"
-        << "0.00"
-        << "旧" << 2 << 1 << 1 << 0.5;
+        << RentalCase{none, "中级会员", 0.5, 30, 2, may3, may3, "0.50", "0.00", "旧", 2, 1, 1, 0.5};
     QTest::newRow("new books: a threshold of one ignores the new-book period")
-        << "系统/新书计费本数=1;系统/新书计费天数=5"
-        << "中级会员" << 0.5 << 2 << 4 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "新" << 1 << 4 << 4 << 2.0;
+        << RentalCase{"系统/新书计费本数=1;系统/新书计费天数=5",
+                      "中级会员",
+                      0.5,
+                      2,
+                      4,
+                      may3,
+                      QDate(2026, 5, 7),
+                      "0.50",
+                      "0.00",
+                      "新",
+                      1,
+                      4,
+                      4,
+                      2.0};
     QTest::newRow("new books: threshold 2 reached uses the new-book period")
-        << "系统/新书计费本数=2;系统/新书计费天数=3"
-        << "中级会员" << 0.5 << 2 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "新" << 3 << 4 << 2 << 1.0;
-    QTest::newRow("new books: threshold 2 not reached, daily")
-        << "系统/新书计费本数=2;系统/新书计费天数=3"
-        << "中级会员" << 0.5 << 2 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "新" << 1 << 4 << 4 << 2.0;
-    QTest::newRow("old books: a threshold of one counts the rental itself")
-        << "系统/旧书计费本数=1"
-        << "中级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "旧" << 2 << 4 << 2 << 1.0;
-    QTest::newRow("mode 2 below the old-book threshold: daily")
-        << "系统/计费方式=2"
-        << "中级会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "旧" << 1 << 4 << 4 << 2.0;
-    QTest::newRow("period 2.9 is cut to 2") << "系统/旧书计费天数=2.9"
-                                            << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
-                                            << "0.00"
-                                            << "旧" << 2 << 4 << 2 << 1.0;
-    QTest::newRow("period 0 becomes 1") << "系统/旧书计费天数=0"
-                                        << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
-                                        << "0.00"
-                                        << "旧" << 1 << 4 << 4 << 2.0;
-    QTest::newRow("a negative period becomes 1, never a negative charge")
-        << "系统/旧书计费天数=-3"
-        << "中级会员" << 0.5 << 30 << 2 << may3 << QDate(2026, 5, 7) << "0.50"
-        << "0.00"
-        << "旧" << 1 << 4 << 4 << 2.0;
-    QTest::newRow("configured discount and deposit")
-        << "打折/初级会员=0.75;押金/初级会员=3"
-        << "初级会员" << 1.0 << 30 << 1 << may3 << QDate(2026, 5, 4) << "0.75"
-        << "3"
-        << "旧" << 1 << 1 << 1 << 0.75;
-    QTest::newRow("vip rent taken verbatim from the file")
-        << "打折/VIP会员=1.00;押金/VIP会员=2"
-        << "VIP会员" << 0.5 << 30 << 1 << may3 << QDate(2026, 5, 4) << "1.00"
-        << "2"
-        << "旧" << 1 << 1 << 1 << 1.0;
+        << RentalCase{"系统/新书计费本数=2;系统/新书计费天数=3",
+                      "中级会员",
+                      0.5,
+                      2,
+                      2,
+                      may3,
+                      QDate(2026, 5, 7),
+                      "0.50",
+                      "0.00",
+                      "新",
+                      3,
+                      4,
+                      2,
+                      1.0};
+    QTest::newRow("new books: threshold 2 not reached, daily") << RentalCase{"系统/新书计费本数=2;系统/新书计费天数=3",
+                                                                             "中级会员",
+                                                                             0.5,
+                                                                             2,
+                                                                             1,
+                                                                             may3,
+                                                                             QDate(2026, 5, 7),
+                                                                             "0.50",
+                                                                             "0.00",
+                                                                             "新",
+                                                                             1,
+                                                                             4,
+                                                                             4,
+                                                                             2.0};
+    QTest::newRow("old books: a threshold of one counts the rental itself") << RentalCase{
+        "系统/旧书计费本数=1", "中级会员", 0.5, 30, 1, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 2, 4, 2, 1.0};
+    QTest::newRow("mode 2 below the old-book threshold: daily") << RentalCase{
+        "系统/计费方式=2", "中级会员", 0.5, 30, 1, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 1, 4, 4, 2.0};
+    QTest::newRow("period 2.9 is cut to 2") << RentalCase{
+        "系统/旧书计费天数=2.9", "中级会员", 0.5, 30, 2, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 2, 4, 2, 1.0};
+    QTest::newRow("period 0 becomes 1") << RentalCase{
+        "系统/旧书计费天数=0", "中级会员", 0.5, 30, 2, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 1, 4, 4, 2.0};
+    QTest::newRow("a negative period becomes 1, never a negative charge") << RentalCase{
+        "系统/旧书计费天数=-3", "中级会员", 0.5, 30, 2, may3, QDate(2026, 5, 7), "0.50", "0.00", "旧", 1, 4, 4, 2.0};
+    QTest::newRow("configured discount and deposit") << RentalCase{"打折/初级会员=0.75;押金/初级会员=3",
+                                                                   "初级会员",
+                                                                   1.0,
+                                                                   30,
+                                                                   1,
+                                                                   may3,
+                                                                   QDate(2026, 5, 4),
+                                                                   "0.75",
+                                                                   "3",
+                                                                   "旧",
+                                                                   1,
+                                                                   1,
+                                                                   1,
+                                                                   0.75};
+    QTest::newRow("vip rent taken verbatim from the file") << RentalCase{"打折/VIP会员=1.00;押金/VIP会员=2",
+                                                                         "VIP会员",
+                                                                         0.5,
+                                                                         30,
+                                                                         1,
+                                                                         may3,
+                                                                         QDate(2026, 5, 4),
+                                                                         "1.00",
+                                                                         "2",
+                                                                         "旧",
+                                                                         1,
+                                                                         1,
+                                                                         1,
+                                                                         1.0};
 }
 
 void ChargesTest::rental() {
-    QFETCH(QString, settings);
-    QFETCH(QString, type);
-    QFETCH(double, bookRent);
-    QFETCH(int, stockedDaysBefore);
-    QFETCH(int, sameDay);
-    QFETCH(QDate, rented);
-    QFETCH(QDate, listed);
-    QFETCH(QString, dailyRent);
-    QFETCH(QString, deposit);
-    QFETCH(QString, marker);
-    QFETCH(int, period);
-    QFETCH(int, days);
-    QFETCH(int, units);
-    QFETCH(double, charge);
+    QFETCH(RentalCase, c);
+    const QString settings = c.settings;
+    const QString type = c.type;
+    const double bookRent = c.bookRent;
+    const int stockedDaysBefore = c.stockedDaysBefore;
+    const int sameDay = c.sameDay;
+    const QDate rented = c.rented;
+    const QDate listed = c.listed;
+    const QString dailyRent = c.dailyRent;
+    const QString deposit = c.deposit;
+    const QString marker = c.marker;
+    const int period = c.period;
+    const int days = c.days;
+    const int units = c.units;
+    const double charge = c.charge;
 
     Config cfg = config();
     applySettings(cfg, settings);
@@ -264,10 +286,10 @@ void ChargesTest::defaultPayment() {
 void ChargesTest::rulesReadTheFileEveryTime() {
     Config cfg = config();
     QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), yuan(1.0)).dailyRent, QStringLiteral("0.80"));
-    QCOMPARE(Charges::Rules::read(cfg).period(Charges::OldMarker, 2), 2);
+    QCOMPARE(Charges::Rules::read(cfg).period(BookAge::Old, 2), 2);
     applySettings(cfg, QStringLiteral("打折/高级会员=0.6;系统/旧书计费天数=4"));
     QCOMPARE(Charges::propose(cfg, QStringLiteral("高级会员"), yuan(1.0)).dailyRent, QStringLiteral("0.60"));
-    QCOMPARE(Charges::Rules::read(cfg).period(Charges::OldMarker, 2), 4);
+    QCOMPARE(Charges::Rules::read(cfg).period(BookAge::Old, 2), 4);
 }
 
 QTEST_GUILESS_MAIN(ChargesTest)

@@ -1,5 +1,7 @@
 // The counter: loading members and books, renting, totals, returning and
 // settling in the three payment modes, and the lookup.
+#include "OutcomeChecks.h"
+#include "ShopBuilder.h"
 #include "TestShop.h"
 
 #include "common/MoneyNotices.h"
@@ -19,32 +21,36 @@ namespace {
 const QDate kToday(2026, 3, 15);
 
 void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
-             const QString& state = QStringLiteral("在库"), const QDate& stocked = QDate(2026, 1, 1)) {
-    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,wz,zz,bb,cjh) "
-                                          "VALUES (?,?,?,?,'武侠类',?,20,'A1','金庸','一版',?)"),
-                           number, title, pinyin, stocked, rent, state));
+             const QString& state = BookStates::OnShelf, const QDate& stocked = QDate(2026, 1, 1)) {
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Book{.number = number,
+                                                                  .title = title,
+                                                                  .pinyin = pinyin,
+                                                                  .dailyRent = rent,
+                                                                  .state = state,
+                                                                  .stocked = stocked}));
 }
 
 void addMember(TestShop& shop, const QString& number, const QString& type, double balance = 0,
                const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
-    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq,lxhm) "
-                                          "VALUES (?,?,?,'男',?,?,'2026-01-01','13800000000')"),
-                           number, name, pinyin, type, balance));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop.db(),
+        ShopBuilder::Member{.number = number, .type = type, .balance = balance, .name = name, .pinyin = pinyin}));
 }
 
 qint64 addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
-                 const QString& marker = QStringLiteral("旧"), double deposit = 0,
-                 const QString& hf = QStringLiteral("未还"), const QString& qf = QStringLiteral("未清"), int days = 0,
-                 double charge = 0) {
-    const bool returned = hf == QStringLiteral("已还");
-    Statement st = shop.db().prepare(QStringLiteral(
-        "INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf,zjts,hjzj,hsrq) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-    st.bindAll(member, book, rent, rented, deposit, marker, hf, qf, days, charge, returned ? rented : QDate());
-    if (!st.exec())
-        return -1;
-    if (!returned)
-        shop.db().exec(QStringLiteral("UPDATE tsk SET cjh='出借' WHERE tsid=?"), book);
-    return shop.db().lastInsertId();
+                 const QString& marker = BookAge::Old, double deposit = 0, const QString& hf = RentalFlags::Out,
+                 const QString& qf = RentalFlags::Unpaid, int days = 0, double charge = 0) {
+    const Outcome<qint64> added = ShopBuilder::add(shop.db(), ShopBuilder::Rental{.member = member,
+                                                                                  .book = book,
+                                                                                  .rented = rented,
+                                                                                  .dailyRent = rent,
+                                                                                  .marker = marker,
+                                                                                  .deposit = deposit,
+                                                                                  .returned = hf,
+                                                                                  .settled = qf,
+                                                                                  .days = days,
+                                                                                  .charge = charge});
+    return added ? *added : -1;
 }
 
 // Every row of the three tables the desk writes, to show that a failed
@@ -381,12 +387,12 @@ void RentalDeskTest::rentRefuses_data() {
     const QString rentBox = RentalNotices::dailyRentBox();
     const QString depositBox = RentalNotices::depositBox();
     QTest::newRow("rent box empty") << "A001"
-                                    << "1-1" << QString() << "0" << MoneyNotices::invalid(rentBox, Money::Problem::Empty);
-    QTest::newRow("deposit box not a number")
-        << "A001"
-        << "1-1"
-        << "0.5"
-        << "." << MoneyNotices::invalid(depositBox, Money::Problem::NotANumber);
+                                    << "1-1" << QString() << "0"
+                                    << MoneyNotices::invalid(rentBox, Money::Problem::Empty);
+    QTest::newRow("deposit box not a number") << "A001"
+                                              << "1-1"
+                                              << "0.5"
+                                              << "." << MoneyNotices::invalid(depositBox, Money::Problem::NotANumber);
     QTest::newRow("negative rent") << "A001"
                                    << "1-1"
                                    << "-25"
@@ -395,10 +401,11 @@ void RentalDeskTest::rentRefuses_data() {
                                       << "1-1"
                                       << "0.5"
                                       << "-5" << MoneyNotices::invalid(depositBox, Money::Problem::Negative);
-    QTest::newRow("rent with a third decimal") << "A001"
-                                               << "1-1"
-                                               << "5.003"
-                                               << "0" << MoneyNotices::invalid(rentBox, Money::Problem::TooManyDecimals);
+    QTest::newRow("rent with a third decimal")
+        << "A001"
+        << "1-1"
+        << "5.003"
+        << "0" << MoneyNotices::invalid(rentBox, Money::Problem::TooManyDecimals);
     QTest::newRow("absurd deposit") << "A001"
                                     << "1-1"
                                     << "0.5"
@@ -576,7 +583,7 @@ void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
 
 void RentalDeskTest::settleAccountBalanceEqualToRent_data() {
     QTest::addColumn<QString>("amount"); // the balance, and the daily rent typed at the counter
-    QTest::addColumn<int>("shortByFen");  // the balance is this much less than the rent
+    QTest::addColumn<int>("shortByFen"); // the balance is this much less than the rent
     for (const char* a : {"2.13", "10.10", "36.90", "0.01", "9.81", "999.99", "1000.00"})
         QTest::newRow(a) << QString::fromLatin1(a) << 0;
     QTest::newRow("2.13 one fen short") << "2.13" << 1;
@@ -595,7 +602,8 @@ void RentalDeskTest::settleAccountBalanceEqualToRent() {
     addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), balance.toStored());
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 1.0);
     RentalDesk desk(shop.ctx());
-    const Outcome<qint64> id = desk.rent({QStringLiteral("A001"), QStringLiteral("1-1"), QDate(), amount, QStringLiteral("0")});
+    const Outcome<qint64> id =
+        desk.rent({QStringLiteral("A001"), QStringLiteral("1-1"), QDate(), amount, QStringLiteral("0")});
     QVERIFY2(id, qPrintable(id.diagnostic()));
     const Outcome<LoadedMember> member = desk.loadMember(QStringLiteral("A001"));
     QCOMPARE(member->rentals[0].charge, rent);
@@ -639,8 +647,8 @@ void RentalDeskTest::settleAccountSweepOfEveryTenthFen() {
     for (int i = 0; i < kAmounts; ++i) {
         const QString number = QStringLiteral("M%1").arg(i);
         const Money amount = Money::fromFen(1 + qint64(i) * 10);
-        const Outcome<qint64> id = desk.rent(
-            {number, QStringLiteral("B%1-1").arg(i), QDate(), amount.twoDecimals(), QStringLiteral("0")});
+        const Outcome<qint64> id =
+            desk.rent({number, QStringLiteral("B%1-1").arg(i), QDate(), amount.twoDecimals(), QStringLiteral("0")});
         QVERIFY(id);
         const Outcome<LoadedMember> member = desk.loadMember(number);
         QVERIFY(member);
@@ -743,7 +751,7 @@ void RentalDeskTest::settleVanishedRentalRollsBack() {
     QVERIFY(!out);
     // Said as it is, not as a damaged database.
     QCOMPARE(out.notice(), std::optional(RentalNotices::alreadySettled()));
-    QCOMPARE(snapshot(shop), before); // the balance included
+    QCOMPARE(snapshot(shop), before);                     // the balance included
     QCOMPARE(shop.count(QStringLiteral("money_log")), 0); // and no booking of the rent
 }
 
@@ -780,8 +788,9 @@ using Operation = std::function<bool(AppContext&)>;
 void RentalDeskTest::transactionThatDidNotBeginWritesNothing_data() {
     QTest::addColumn<Operation>("operation");
     QTest::newRow("rent") << Operation([](AppContext& ctx) {
-        return RentalDesk(ctx).rent({QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 1, 1),
-                                     QStringLiteral("0.5"), QStringLiteral("5")})
+        return RentalDesk(ctx)
+            .rent({QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 1, 1), QStringLiteral("0.5"),
+                   QStringLiteral("5")})
             .ok();
     });
     QTest::newRow("settle from the account") << Operation([](AppContext& ctx) {
@@ -794,14 +803,13 @@ void RentalDeskTest::transactionThatDidNotBeginWritesNothing_data() {
     });
     QTest::newRow("member modified") << Operation([](AppContext& ctx) {
         MemberRegistry registry(ctx);
-        std::optional<MemberFields> m = registry.read(QStringLiteral("A001"));
+        Outcome<MemberFields> m = registry.read(QStringLiteral("A001"));
         m->phone = QStringLiteral("999");
         m->balanceText = QStringLiteral("1");
         return registry.modify(*m).ok();
     });
-    QTest::newRow("member deleted") << Operation([](AppContext& ctx) {
-        return MemberRegistry(ctx).remove(QStringLiteral("B002")).ok();
-    });
+    QTest::newRow("member deleted") << Operation(
+        [](AppContext& ctx) { return MemberRegistry(ctx).remove(QStringLiteral("B002")).ok(); });
 }
 
 // BEGIN refused (here: a transaction already open on the connection, whose

@@ -108,8 +108,8 @@ void DayCountsTest::newBookMarker_data() {
     QTest::addColumn<QString>("days");
     QTest::addColumn<int>("age"); // days since the book was stocked
     QTest::addColumn<QString>("marker");
-    const QString fresh = Charges::NewMarker;
-    const QString old = Charges::OldMarker;
+    const QString fresh = BookAge::New;
+    const QString old = BookAge::Old;
     QTest::newRow("7: 7 days is new") << u"7"_qs << 7 << fresh;
     QTest::newRow("7: 8 days is old") << u"7"_qs << 8 << old;
     QTest::newRow("leading zeros: 7 days is new") << u"0000000000000000000000007"_qs << 7 << fresh;

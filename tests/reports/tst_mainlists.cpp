@@ -20,25 +20,25 @@ QString s(const char16_t* t) {
 
 void insertBook(Database& db, const QString& tsid, const QString& title, const QString& state, int lent = 0,
                 const QDate& stocked = QDate(2026, 1, 1)) {
-    const Status st = db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, bjcs, cjh) "
-                                             "VALUES (?,?,?,?,?,?,?,?,?)"),
-                              tsid, title, QStringLiteral("PY"), stocked, s(u"武侠类"), 0.5, 20.0, lent, state);
-    QVERIFY2(st, qPrintable(st.error()));
+    const Outcome<> st = db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy, rkrq, lx, zj, dj, bjcs, cjh) "
+                                                "VALUES (?,?,?,?,?,?,?,?,?)"),
+                                 tsid, title, QStringLiteral("PY"), stocked, s(u"武侠类"), 0.5, 20.0, lent, state);
+    QVERIFY2(st, qPrintable(st.diagnostic()));
 }
 
 void insertMember(Database& db, const QString& hyid, const QString& name, const QString& type, int borrowed = 0) {
-    const Status st = db.exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, jsbs, djrq) "
-                                             "VALUES (?,?,?,?,?,?,?,?)"),
-                              hyid, name, QStringLiteral("XM"), s(u"男"), type, 12.5, borrowed, QDate(2026, 2, 1));
-    QVERIFY2(st, qPrintable(st.error()));
+    const Outcome<> st = db.exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, xmpy, hyxb, hylx, zfje, jsbs, djrq) "
+                                                "VALUES (?,?,?,?,?,?,?,?)"),
+                                 hyid, name, QStringLiteral("XM"), s(u"男"), type, 12.5, borrowed, QDate(2026, 2, 1));
+    QVERIFY2(st, qPrintable(st.diagnostic()));
 }
 
 void insertRental(Database& db, const QString& hyid, const QString& tsid, const QDate& lent, const QString& returned,
                   const QString& settled) {
-    const Status st = db.exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, qf) "
-                                             "VALUES (?,?,?,?,?,?,?,?)"),
-                              hyid, tsid, 0.5, lent, 10.0, s(u"旧"), returned, settled);
-    QVERIFY2(st, qPrintable(st.error()));
+    const Outcome<> st = db.exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, qf) "
+                                                "VALUES (?,?,?,?,?,?,?,?)"),
+                                 hyid, tsid, 0.5, lent, 10.0, s(u"旧"), returned, settled);
+    QVERIFY2(st, qPrintable(st.diagnostic()));
 }
 
 // A shop of a few hundred records whose ids have gaps, whose book numbers
@@ -67,12 +67,12 @@ void fillShop(Database& db) {
 // The list's rows read the plain way: the whole query in its order.
 QList<QStringList> everyRow(MainListSource& source) {
     QList<QStringList> rows;
-    const Status st = source.forEachRow([&](const ListRow& r) {
+    const Outcome<> st = source.forEachRow([&](const ListRow& r) {
         rows.append(r.cells);
         return true;
     });
     if (!st)
-        qWarning("%s", qPrintable(st.error()));
+        qWarning("%s", qPrintable(st.diagnostic()));
     return rows;
 }
 
@@ -430,11 +430,12 @@ void MainListsTest::rentalSearchAsTheWindowRunsIt() {
     insertMember(db, "m10", s(u"王50%"), s(u"初级会员"));
     insertMember(db, "M3", s(u"O'Neil"), s(u"初级会员"));
     insertMember(db, "M_4", "abc", s(u"初级会员"));
-    const QStringList rentalMembers = {"M1", "M10", "m3", "M_4", "M9"}; // M9 is nobody
+    const QStringList rentalMembers = {"M1", "M10", "m3", "M_4", "M9"};                         // M9 is nobody
     const QStringList rentalBooks = {"B-1", "B-2", "b-3", "B-5", "B-6", "B-10", "B-4", "B-99"}; // B-99 is gone
     // Far more rentals than are read by number, or a few; the ids have gaps.
     const int rentals = many ? MainListSource::kIndexedMatches * 2 : 60;
-    Statement add = db.prepare(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, rzj, jsrq, hf, qf) VALUES (?,?,?,?,?,?,?)"));
+    Statement add =
+        db.prepare(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, rzj, jsrq, hf, qf) VALUES (?,?,?,?,?,?,?)"));
     for (int i = 0; i < rentals; ++i) {
         add.reset();
         add.bindAll(qint64(i) * 3 + (i % 7 == 0 ? MainListSource::kSearchStep : 0) + 1,

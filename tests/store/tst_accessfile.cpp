@@ -24,18 +24,16 @@ QString longRemark() {
 JetWriter::Table sampleTable() {
     JetWriter::Table t;
     t.name = QStringLiteral("样表");
-    t.columns = {{QStringLiteral("id"), Type::Long, 0, true},
-                 {QStringLiteral("mc"), Type::Text, 50},
-                 {QStringLiteral("je"), Type::Currency},
-                 {QStringLiteral("sz"), Type::Double},
-                 {QStringLiteral("rq"), Type::DateTime},
-                 {QStringLiteral("ok"), Type::Bool},
-                 {QStringLiteral("bz"), Type::Memo},
-                 {QStringLiteral("n"), Type::Int}};
+    t.columns = {{QStringLiteral("id"), Type::Long, 0, true}, {QStringLiteral("mc"), Type::Text, 50},
+                 {QStringLiteral("je"), Type::Currency},      {QStringLiteral("sz"), Type::Double},
+                 {QStringLiteral("rq"), Type::DateTime},      {QStringLiteral("ok"), Type::Bool},
+                 {QStringLiteral("bz"), Type::Memo},          {QStringLiteral("n"), Type::Int}};
     t.rows = {
         {1, QStringLiteral("天龙八部"), 12.345, 0.1, QDate(2005, 1, 5), true, longRemark(), 3},
-        {2, QStringLiteral(""), QVariant::fromValue(JetWriter::Ten{999999900}), 99999.99, QVariant(), false, QVariant(), -2},
-        {7, QVariant(), 0.7, 12.345, QDateTime(QDate(2024, 2, 29), QTime(13, 30)), true, QStringLiteral("短"), QVariant()},
+        {2, QStringLiteral(""), QVariant::fromValue(JetWriter::Ten{999999900}), 99999.99, QVariant(), false, QVariant(),
+         -2},
+        {7, QVariant(), 0.7, 12.345, QDateTime(QDate(2024, 2, 29), QTime(13, 30)), true, QStringLiteral("短"),
+         QVariant()},
     };
     t.nextAutoNumber = 12;
     return t;
@@ -63,16 +61,16 @@ void TestAccessFile::readsWhatWasWritten() {
     QVERIFY(JetWriter::write(path, {sampleTable()}, QStringLiteral("5274")));
     QVERIFY(AccessFile::looksLikeAccess(path));
     AccessFile file;
-    const Status opened = file.open(path);
-    QVERIFY2(opened, qPrintable(opened.error()));
+    const Outcome<> opened = file.open(path);
+    QVERIFY2(opened, qPrintable(opened.diagnostic()));
     QCOMPARE(file.tableNames(), QStringList{QStringLiteral("样表")});
     AccessFile::TableInfo info;
     QList<QVariantList> rows;
-    const Status read = file.readTable(QStringLiteral("样表"), &info, [&](const QVariantList& r) {
+    const Outcome<> read = file.readTable(QStringLiteral("样表"), &info, [&](const QVariantList& r) {
         rows.append(r);
         return true;
     });
-    QVERIFY2(read, qPrintable(read.error()));
+    QVERIFY2(read, qPrintable(read.diagnostic()));
     QCOMPARE(info.declaredRows, 3);
     QCOMPARE(info.nextAutoNumber, 12);
     QCOMPARE(info.columns.size(), 8);
@@ -161,7 +159,7 @@ void TestAccessFile::refusesWhatIsNotAccess() {
     f.write(bytes);
     f.close();
     AccessFile file;
-    Status s = file.open(path);
+    Outcome<> s = file.open(path);
     if (s) {
         AccessFile::TableInfo info;
         s = file.readTable(QStringLiteral("样表"), &info, [](const QVariantList&) { return true; });
@@ -184,7 +182,7 @@ void TestAccessFile::refusesADamagedPage() {
     AccessFile file;
     QVERIFY(file.open(path));
     AccessFile::TableInfo info;
-    const Status s = file.readTable(QStringLiteral("样表"), &info, [](const QVariantList&) { return true; });
+    const Outcome<> s = file.readTable(QStringLiteral("样表"), &info, [](const QVariantList&) { return true; });
     QVERIFY(!s);
 }
 

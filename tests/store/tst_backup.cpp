@@ -293,7 +293,7 @@ void BackupTest::backupNeverOverwritesTheProgramsFiles() {
     QVERIFY(shop.ctx().openDatabase());
 
     BackupService service(shop.ctx());
-    const Status s = service.backup(shop.path(name));
+    const Outcome<> s = service.backup(shop.path(name));
     QCOMPARE(s.ok(), allowed);
     QVERIFY(shop.db().isOpen());
     shop.ctx().closeDatabase();
@@ -371,8 +371,8 @@ void BackupTest::compactedCopyHoldsTheSameRows() {
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM tsk WHERE id % 2 = 0")));
     shop.ctx().closeDatabase();
     const QString copy = shop.path(QStringLiteral("kbt1.db"));
-    const Status exported = Compaction::exportCopy(shop.ctx().databasePath(), copy, shop.ctx().databaseKey());
-    QVERIFY2(exported, qPrintable(exported.error()));
+    const Outcome<> exported = Compaction::exportCopy(shop.ctx().databasePath(), copy, shop.ctx().databaseKey());
+    QVERIFY2(exported, qPrintable(exported.diagnostic()));
     Database db;
     QVERIFY(!db.open(copy, QStringLiteral("wrong")));
     QVERIFY(db.open(copy, shop.ctx().databaseKey()));
@@ -488,7 +488,7 @@ void BackupTest::damagedNewBackupRotatesNothing() {
 
     // The archive comes out damaged on the way to the disk.
     service.setPacker([](const QString& database, const QString& archive) {
-        Status s = BackupArchive::pack(database, archive);
+        Outcome<> s = BackupArchive::pack(database, archive);
         QFile f(archive);
         if (s && f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2))
             f.write(QByteArray(64, '\x5a'));
@@ -538,7 +538,7 @@ void BackupTest::badArchiveLeavesNoSafetyCopy() {
     shop.ctx().closeDatabase();
     const QByteArray before = shop.fileBytes(QStringLiteral("kbt.db"));
     QVERIFY(shop.ctx().openDatabase());
-    service.setPacker([](const QString&, const QString&) { return Status::failure(QStringLiteral("disk full")); });
+    service.setPacker([](const QString&, const QString&) { return Outcome<>::failure(QStringLiteral("disk full")); });
     const QString good = shop.path(QStringLiteral("good.bf"));
     shop.ctx().closeDatabase();
     QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), good));

@@ -210,8 +210,8 @@ void EngineTest::backupWhileAnotherProgramWritesIsConsistent() {
     bool writerDone = false;
     while (!writerDone || archives.size() < 3) {
         const QString archive = shop.path(QStringLiteral("备份/b%1.bf").arg(archives.size()));
-        const Status made = service.backup(archive);
-        QVERIFY2(made, qPrintable(made.error()));
+        const Outcome<> made = service.backup(archive);
+        QVERIFY2(made, qPrintable(made.diagnostic()));
         shop.ctx().closeDatabase(); // the other program is the one writing
         archives << archive;
         writerDone = writerDone || writer.waitForFinished(0) || writer.state() == QProcess::NotRunning;

@@ -89,12 +89,12 @@ void IsolatedCheckTest::checkerGivesTheVerdictOfTheCheck() {
 
     const IsolatedCheck::Verdict apart =
         IsolatedCheck::checkShopFile(kChecker, file, key, BackupArchive::CheckDepth::Thorough);
-    const Status here = BackupArchive::checkShopFile(file, key, BackupArchive::CheckDepth::Thorough);
+    const Outcome<> here = BackupArchive::checkShopFile(file, key, BackupArchive::CheckDepth::Thorough);
     QCOMPARE(bool(here), serves);
     QCOMPARE(bool(apart.status), serves);
     QVERIFY(!apart.inUse);
     // The reason reaches the log as the check gave it.
-    QCOMPARE(apart.status.error(), here.error());
+    QCOMPARE(apart.status.diagnostic(), here.diagnostic());
 }
 
 void IsolatedCheckTest::dyingCheckerIsARefusal() {
@@ -105,7 +105,7 @@ void IsolatedCheckTest::dyingCheckerIsARefusal() {
         IsolatedCheck::checkShopFile(dying.path(), shop.ctx().databasePath(), kKey, BackupArchive::CheckDepth::Quick);
     QVERIFY(!verdict.status);
     QVERIFY(!verdict.inUse);
-    QVERIFY2(verdict.status.error().contains(QStringLiteral("crashed")), qPrintable(verdict.status.error()));
+    QVERIFY2(verdict.status.diagnostic().contains(QStringLiteral("crashed")), qPrintable(verdict.status.diagnostic()));
 }
 
 void IsolatedCheckTest::restoreRefusesWhatKillsItsChecker() {

@@ -73,7 +73,7 @@ QString TestOldShopImport::convertTypical(OldShopImport::Result* result) {
     if (!OldShop::typical().write(old))
         return {};
     const QString target = m_dir->filePath(QStringLiteral("new.db"));
-    const Status s = OldShopImport::convert(old, target, kKey, result);
+    const Outcome<> s = OldShopImport::convert(old, target, kKey, result);
     return s ? target : QString();
 }
 
@@ -163,15 +163,42 @@ void TestOldShopImport::rowsThatBreakTheRules_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("what");
-    QTest::newRow("duplicate book number") << 0 << "tsk" << "4" << "tsid" << "图书编号重复";
-    QTest::newRow("duplicate member number, other case") << 1 << "hyk" << "6" << "hyid" << "会员编号重复";
-    QTest::newRow("rental of a missing member") << 2 << "zjk" << "13" << "hyid" << "租借的会员不存在";
-    QTest::newRow("rental of a missing book") << 3 << "zjk" << "13" << "tsid" << "租借的图书不存在";
-    QTest::newRow("unknown book state") << 4 << "tsk" << "3" << "cjh" << "不认识的标记";
-    QTest::newRow("unknown member type") << 5 << "hyk" << "5" << "hylx" << "不认识的标记";
-    QTest::newRow("negative balance") << 6 << "hyk" << "5" << "zfje" << "帐户余额是负数";
-    QTest::newRow("NULL title") << 7 << "tsk" << "3" << "sm" << "没有书名";
-    QTest::newRow("NULL returned flag") << 8 << "zjk" << "12" << "hf" << "不认识的标记";
+    QTest::newRow("duplicate book number") << 0 << "tsk"
+                                           << "4"
+                                           << "tsid"
+                                           << "图书编号重复";
+    QTest::newRow("duplicate member number, other case") << 1 << "hyk"
+                                                         << "6"
+                                                         << "hyid"
+                                                         << "会员编号重复";
+    QTest::newRow("rental of a missing member") << 2 << "zjk"
+                                                << "13"
+                                                << "hyid"
+                                                << "租借的会员不存在";
+    QTest::newRow("rental of a missing book") << 3 << "zjk"
+                                              << "13"
+                                              << "tsid"
+                                              << "租借的图书不存在";
+    QTest::newRow("unknown book state") << 4 << "tsk"
+                                        << "3"
+                                        << "cjh"
+                                        << "不认识的标记";
+    QTest::newRow("unknown member type") << 5 << "hyk"
+                                         << "5"
+                                         << "hylx"
+                                         << "不认识的标记";
+    QTest::newRow("negative balance") << 6 << "hyk"
+                                      << "5"
+                                      << "zfje"
+                                      << "帐户余额是负数";
+    QTest::newRow("NULL title") << 7 << "tsk"
+                                << "3"
+                                << "sm"
+                                << "没有书名";
+    QTest::newRow("NULL returned flag") << 8 << "zjk"
+                                        << "12"
+                                        << "hf"
+                                        << "不认识的标记";
 }
 
 void TestOldShopImport::rowsThatBreakTheRules() {
@@ -220,8 +247,8 @@ void TestOldShopImport::rowsThatBreakTheRules() {
     const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
     QVERIFY(shop.write(old));
     OldShopImport::Result result;
-    const Status s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
-    QVERIFY2(s, qPrintable(s.error()));
+    const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
+    QVERIFY2(s, qPrintable(s.diagnostic()));
     QVERIFY2(hasProblem(result.problems, table, id, column, what), qPrintable(problemList(result.problems)));
     // Imported as it stands.
     QCOMPARE(result.written.books, qint64(shop.books.size()));
@@ -270,9 +297,9 @@ void TestOldShopImport::refusedLeavesNothing() {
     f.close();
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
     OldShopImport::Result result;
-    const Status s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
+    const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
     QVERIFY(!s);
-    QVERIFY(!s.error().isEmpty());
+    QVERIFY(!s.diagnostic().isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
     QCOMPARE(bytesOf(old), bytes);
 }
@@ -294,8 +321,8 @@ void TestOldShopImport::oldBackupHoldingAnAccessFile() {
     const QString archive = m_dir->filePath(QStringLiteral("旧备份.bf"));
     QVERIFY(BackupArchive::pack(old, archive));
     OldShopImport::Result result;
-    const Status s = OldShopImport::convert(archive, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
-    QVERIFY2(s, qPrintable(s.error()));
+    const Outcome<> s = OldShopImport::convert(archive, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
+    QVERIFY2(s, qPrintable(s.diagnostic()));
     QCOMPARE(result.written.rentals, 3);
     QCOMPARE(result.written.credit, Money::fromFen(400));
     // Nothing of the unpacking is left behind.
@@ -379,8 +406,8 @@ void TestOldShopImport::largeShop() {
         lastDone = done;
         return true;
     };
-    const Status s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result, options);
-    QVERIFY2(s, qPrintable(s.error()));
+    const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result, options);
+    QVERIFY2(s, qPrintable(s.diagnostic()));
     QCOMPARE(result.written.rentals, 100000);
     QCOMPARE(result.written.booksOut, out);
     QCOMPARE(result.written.deposits, Money::fromFen(depositFen));

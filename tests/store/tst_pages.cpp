@@ -37,8 +37,9 @@ void addSomeShop(TestShop& shop) {
     Database& db = shop.db();
     Transaction tx(db);
     for (int i = 0; i < 300; ++i) {
-        QVERIFY(db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy) VALUES (?,?,?)"), QStringLiteral("%1-1").arg(i),
-                        QStringLiteral("三国志第%1册").arg(i), QStringLiteral("SGZ%1").arg(i)));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO tsk (tsid, sm, smpy) VALUES (?,?,?)"),
+                        QStringLiteral("%1-1").arg(i), QStringLiteral("三国志第%1册").arg(i),
+                        QStringLiteral("SGZ%1").arg(i)));
         QVERIFY(db.exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, hf, qf, hjzj) VALUES (?,?,?,?,?,?,?)"),
                         QStringLiteral("M%1").arg(i % 7), QStringLiteral("%1-1").arg(i), 0.5,
                         QDate(2025, 1, 1).addDays(i), QStringLiteral("已还"), QStringLiteral("已清"), 1.5 + i));
@@ -51,8 +52,8 @@ void addSomeShop(TestShop& shop) {
 // Every row of every table, as text: equal dumps are equal shops.
 QStringList dump(Database& db) {
     QStringList tables;
-    Statement names = db.prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    Statement names = db.prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     while (names.next())
         tables.append(names.text(0));
     QStringList rows;
@@ -111,13 +112,13 @@ void PagesTest::newShopsHaveLargePages() {
 void PagesTest::wrongKeyFailsWithEitherPageSize() {
     TestShop shop;
     Database db;
-    const Status large = db.open(shop.ctx().databasePath(), QStringLiteral("wrong"));
+    const Outcome<> large = db.open(shop.ctx().databasePath(), QStringLiteral("wrong"));
     QVERIFY(!large);
     QVERIFY(!db.isOpen());
     makeOldPageFile(shop);
-    const Status small = db.open(shop.ctx().databasePath(), QStringLiteral("wrong"));
+    const Outcome<> small = db.open(shop.ctx().databasePath(), QStringLiteral("wrong"));
     QVERIFY(!small);
-    QCOMPARE(small.error(), large.error());
+    QCOMPARE(small.diagnostic(), large.diagnostic());
     QVERIFY(!PageUpgrade::needed(shop.ctx().databasePath(), QStringLiteral("wrong")));
 }
 
@@ -175,9 +176,10 @@ void PagesTest::failedUpgradeLeavesTheOldFileUntouched() {
     const QByteArray oldFile = bytes(file);
     PageUpgrade::Options options;
     options.afterStep = [&](PageUpgrade::Step step) {
-        return step == failingStep ? Status::failure(QStringLiteral("disk full")) : Status::success();
+        return step == failingStep ? Outcome<>::failure(QStringLiteral("disk full")) : Outcome<>::success();
     };
-    const Status s = PageUpgrade::run(file, shop.ctx().databaseKey(), shop.path(QStringLiteral("备份/x.bf")), options);
+    const Outcome<> s =
+        PageUpgrade::run(file, shop.ctx().databaseKey(), shop.path(QStringLiteral("备份/x.bf")), options);
     QVERIFY(!s);
     QCOMPARE(bytes(file), oldFile);
     QCOMPARE(QDir(shop.folder()).entryList({QStringLiteral("kbt.db.*")}, QDir::Files), QStringList());

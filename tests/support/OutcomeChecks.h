@@ -1,12 +1,11 @@
 #pragma once
 
-// QVERIFY_OUTCOME(expr): expr is an Outcome or a Status that must have
-// succeeded. When it did not, the test fails with what the logic layer said
-// (the notice the operator would see and the diagnostic for the log) instead
-// of QVERIFY's bare "returned FALSE".
+// QVERIFY_OUTCOME(expr): expr is an Outcome that must have succeeded. When it
+// did not, the test fails with what the logic layer said (the notice the
+// operator would see and the diagnostic for the log) instead of QVERIFY's bare
+// "returned FALSE".
 
 #include "common/Outcome.h"
-#include "common/Result.h"
 
 #include <QString>
 #include <QTest>
@@ -30,6 +29,9 @@ inline QString kindName(NoticeKind kind) {
 }
 
 inline QString describe(const std::optional<Notice>& notice, const QString& diagnostic) {
+    // A failure only the log hears of (the store's own) reads as its error.
+    if (!notice && !diagnostic.isEmpty())
+        return QStringLiteral("error: %1").arg(diagnostic);
     const QString told =
         notice ? QStringLiteral("%1 \"%2\" \"%3\"").arg(kindName(notice->kind), notice->title, notice->text)
                : QStringLiteral("none");
@@ -39,10 +41,6 @@ inline QString describe(const std::optional<Notice>& notice, const QString& diag
 
 template <typename T> QString describe(const Outcome<T>& outcome) {
     return describe(outcome.notice(), outcome.diagnostic());
-}
-
-inline QString describe(const Status& status) {
-    return QStringLiteral("error: %1").arg(status.error().isEmpty() ? QStringLiteral("none") : status.error());
 }
 
 } // namespace OutcomeChecks

@@ -13,9 +13,9 @@ QString templateDatabase() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("kbt.db"));
-        const Status s = Schema::createDelivered(p, ConfigKeys::DefaultDatabaseKey);
+        const Outcome<> s = Schema::createDelivered(p, ConfigKeys::DefaultDatabaseKey);
         if (!s)
-            qFatal("cannot build the test database: %s", qPrintable(s.error()));
+            qFatal("cannot build the test database: %s", qPrintable(s.diagnostic()));
         return p;
     }();
     return path;
@@ -31,9 +31,9 @@ TestShop::TestShop(const QDateTime& now) {
     m_clock = clock.get();
     m_systemClock = systemClock.get();
     m_ctx = std::make_unique<AppContext>(m_dir.path(), std::move(clock), std::move(systemClock));
-    const Status s = m_ctx->openDatabase();
+    const Outcome<> s = m_ctx->openDatabase();
     if (!s)
-        qFatal("cannot open the test database: %s", qPrintable(s.error()));
+        qFatal("cannot open the test database: %s", qPrintable(s.diagnostic()));
 }
 
 qint64 TestShop::count(const QString& table) {

@@ -35,7 +35,9 @@ const char* const kMemberTypes[] = {"初级会员", "中级会员", "高级会�
 QString bookNumber(int book) {
     return QStringLiteral("%1-%2").arg(book / kCopiesPerTitle, 6, 10, QLatin1Char('0')).arg(book % kCopiesPerTitle + 1);
 }
-QString memberNumber(int member) { return QStringLiteral("%1").arg(member + 1, 6, 10, QLatin1Char('0')); }
+QString memberNumber(int member) {
+    return QStringLiteral("%1").arg(member + 1, 6, 10, QLatin1Char('0'));
+}
 
 // A skewed pick in [0, n): u^power crowds the picks at the low end, and a
 // fixed shuffle of the indexes spreads the favourites over the whole table.
@@ -69,19 +71,19 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
         err() << "refusing to overwrite " << ctx.databasePath() << "\n";
         return 1;
     }
-    if (Status s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
-        err() << "cannot create the shop: " << s.error() << "\n";
+    if (Outcome<> s = Schema::createDelivered(ctx.databasePath(), ctx.databaseKey()); !s) {
+        err() << "cannot create the shop: " << s.diagnostic() << "\n";
         return 1;
     }
-    if (Status s = ctx.openDatabase(); !s) {
-        err() << "cannot open the shop: " << s.error() << "\n";
+    if (Outcome<> s = ctx.openDatabase(); !s) {
+        err() << "cannot open the shop: " << s.diagnostic() << "\n";
         return 1;
     }
     Database& db = ctx.db();
     // Only this tool's connection: a large cache keeps the index updates in memory.
     // A new file that is thrown away when the tool stops half-way: no need to
     // wait for the disk after every batch.
-    db.execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA synchronous=OFF"));
+    static_cast<void>(db.execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA synchronous=OFF")));
 
     QElapsedTimer timer;
     timer.start();
@@ -162,8 +164,8 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
                 insert.bind(10, Money::fromStored(rent * days)).bind(11, credit ? kUnpaid : kPaid);
                 creditCount += credit ? 1 : 0;
             }
-            if (Status s = insert.exec(); !s) {
-                err() << "insert failed: " << s.error() << "\n";
+            if (Outcome<> s = insert.exec(); !s) {
+                err() << "insert failed: " << s.diagnostic() << "\n";
                 return 1;
             }
             if (books[book].firstDay < 0)
@@ -173,23 +175,22 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
                 members[member].firstDay = day;
             ++members[member].borrowed;
         }
-        if (Status s = tx.commit(); !s) {
-            err() << "commit failed: " << s.error() << "\n";
+        if (Outcome<> s = tx.commit(); !s) {
+            err() << "commit failed: " << s.diagnostic() << "\n";
             return 1;
         }
     }
 
     {
         Transaction tx(db);
-        Statement insert = db.prepare(
-            QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,bb,lx,zj,dj,bjcs,zz,wz,bz,cjh) "
-                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        Statement insert =
+            db.prepare(QStringLiteral("INSERT INTO tsk (tsid,sm,smpy,rkrq,bb,lx,zj,dj,bjcs,zz,wz,bz,cjh) "
+                                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         for (int b = 0; b < kBooks; ++b) {
             const BookState& state = books[b];
             // Stocked before its first rental; never-rented copies any time.
-            const qint32 stocked = state.firstDay >= 0
-                                       ? std::max(0, state.firstDay - static_cast<int>(unit(rng) * 60))
-                                       : static_cast<qint32>(unit(rng) * span);
+            const qint32 stocked = state.firstDay >= 0 ? std::max(0, state.firstDay - static_cast<int>(unit(rng) * 60))
+                                                       : static_cast<qint32>(unit(rng) * span);
             const int title = b / kCopiesPerTitle;
             const QString lost = QStringLiteral("丢失");
             const bool isLost = !state.out && unit(rng) < 0.003;
@@ -199,34 +200,32 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
                            QString::fromUtf8(kTypes[title % 8]), Money::fromStored(0.3 + 0.1 * (title % 6)),
                            Money::fromStored(15.0 + title % 30), static_cast<qint64>(state.lent),
                            QStringLiteral("作者%1").arg(title % 5000), QStringLiteral("架%1").arg(title % 200),
-                           QString(),
-                           state.out ? QStringLiteral("出借") : (isLost ? lost : QStringLiteral("在库")));
-            if (Status s = insert.exec(); !s) {
-                err() << "insert failed: " << s.error() << "\n";
+                           QString(), state.out ? QStringLiteral("出借") : (isLost ? lost : QStringLiteral("在库")));
+            if (Outcome<> s = insert.exec(); !s) {
+                err() << "insert failed: " << s.diagnostic() << "\n";
                 return 1;
             }
         }
-        Statement member = db.prepare(
-            QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,jsbs,djrq,lxhm,yxzj,lxdz) "
-                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        Statement member =
+            db.prepare(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,jsbs,djrq,lxhm,yxzj,lxdz) "
+                                      "VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
         for (int m = 0; m < kMembers; ++m) {
             const MemberState& state = members[m];
-            const qint32 joined = state.firstDay >= 0
-                                      ? std::max(0, state.firstDay - static_cast<int>(unit(rng) * 30))
-                                      : static_cast<qint32>(unit(rng) * span);
+            const qint32 joined = state.firstDay >= 0 ? std::max(0, state.firstDay - static_cast<int>(unit(rng) * 30))
+                                                      : static_cast<qint32>(unit(rng) * span);
             member.reset();
             member.bindAll(memberNumber(m), QStringLiteral("会员%1").arg(m), QStringLiteral("HY%1").arg(m),
                            QString::fromUtf8(m % 3 == 0 ? "女" : "男"), QString::fromUtf8(kMemberTypes[m % 4]),
                            Money::fromStored(static_cast<int>(unit(rng) * 200)), static_cast<qint64>(state.borrowed),
-                           start.addDays(joined), QStringLiteral("13%1").arg(100000000 + m),
-                           QStringLiteral("身份证"), QStringLiteral("某市某路%1号").arg(m % 900));
-            if (Status s = member.exec(); !s) {
-                err() << "insert failed: " << s.error() << "\n";
+                           start.addDays(joined), QStringLiteral("13%1").arg(100000000 + m), QStringLiteral("身份证"),
+                           QStringLiteral("某市某路%1号").arg(m % 900));
+            if (Outcome<> s = member.exec(); !s) {
+                err() << "insert failed: " << s.diagnostic() << "\n";
                 return 1;
             }
         }
-        if (Status s = tx.commit(); !s) {
-            err() << "commit failed: " << s.error() << "\n";
+        if (Outcome<> s = tx.commit(); !s) {
+            err() << "commit failed: " << s.diagnostic() << "\n";
             return 1;
         }
     }
@@ -240,4 +239,6 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
     return 0;
 }
 
-QString Bench::heavyMember() { return memberNumber(kMembers - 1); }
+QString Bench::heavyMember() {
+    return memberNumber(kMembers - 1);
+}

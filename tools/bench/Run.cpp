@@ -456,8 +456,8 @@ void addCompactionRow(Bed& bed) {
 int Bench::run(const RunOptions& options) {
     const QString folder = QDir(options.folder).absolutePath();
     AppContext ctx(folder);
-    if (Status s = ctx.openDatabase(); !s) {
-        err() << "cannot open the shop in " << folder << ": " << s.error() << "\n";
+    if (Outcome<> s = ctx.openDatabase(); !s) {
+        err() << "cannot open the shop in " << folder << ": " << s.diagnostic() << "\n";
         return 1;
     }
     ctx.setOperatorName(QStringLiteral("书店老板"));

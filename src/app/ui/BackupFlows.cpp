@@ -19,7 +19,7 @@ BackgroundJob::Texts restoreTexts() {
 
 } // namespace
 
-Status BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore) {
+Outcome<> BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std::function<Outcome<>()>& restore) {
     BackupArchive::UnpackOptions options = m_unpackOptions;
     const auto outer = options.progress;
     options.progress = [&report, outer](qint64 done, qint64 total) {
@@ -28,7 +28,7 @@ Status BackupFlows::unpackingWith(const BackgroundJob::Report& report, const std
             outer(done, total);
     };
     m_service.setUnpackOptions(options);
-    Status s = restore();
+    Outcome<> s = restore();
     m_service.setUnpackOptions(m_unpackOptions);
     return s;
 }
@@ -44,11 +44,11 @@ void BackupFlows::backup() {
     // A file that was chosen and not written is said, so that nobody counts
     // on a backup that does not exist.
     const QString archive = FileDialogs::saveBackup(m_parent, m_service.backupFolder());
-    const Status written = job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive); });
+    const Outcome<> written = job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive); });
     if (written)
         Messages::show(m_parent, ShellMessages::backupDone());
     else if (!archive.isEmpty())
-        Messages::report(m_parent, ShellMessages::backupFailed(), written.error());
+        Messages::report(m_parent, ShellMessages::backupFailed(), written.diagnostic());
 }
 
 bool BackupFlows::restore() {
@@ -57,12 +57,12 @@ bool BackupFlows::restore() {
         return false;
     m_ctx.closeDatabase();
     const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    const Status restored = job.run([&](const BackgroundJob::Report& report) {
+    const Outcome<> restored = job.run([&](const BackgroundJob::Report& report) {
         return unpackingWith(report, [&] { return m_service.restore(archive); });
     });
     if (!restored) {
         if (!archive.isEmpty())
-            Messages::report(m_parent, ShellMessages::restoreFailed(), restored.error());
+            Messages::report(m_parent, ShellMessages::restoreFailed(), restored.diagnostic());
         return false;
     }
     Messages::show(m_parent, ShellMessages::restoreDone());
@@ -93,7 +93,7 @@ bool BackupFlows::restoreAtStart() {
     }
     for (;;) {
         const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-        const Status restored = job.run([&](const BackgroundJob::Report& report) {
+        const Outcome<> restored = job.run([&](const BackgroundJob::Report& report) {
             return unpackingWith(report, [&] { return m_service.restoreAtStart(archive); });
         });
         if (restored) {
@@ -101,7 +101,7 @@ bool BackupFlows::restoreAtStart() {
             return true;
         }
         if (!archive.isEmpty())
-            Log::write(QStringLiteral("restore at start"), restored.error());
+            Log::write(QStringLiteral("restore at start"), restored.diagnostic());
         if (!Messages::ask(m_parent, ShellMessages::badArchiveQuestion())) {
             m_quit(0);
             return false;

@@ -39,7 +39,7 @@ public:
     bool compact();
 
 private:
-    Status unpackingWith(const BackgroundJob::Report& report, const std::function<Status()>& restore);
+    Outcome<> unpackingWith(const BackgroundJob::Report& report, const std::function<Outcome<>()>& restore);
 
     AppContext& m_ctx;
     QWidget* m_parent;

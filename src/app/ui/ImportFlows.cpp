@@ -10,6 +10,7 @@
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
+#include "store/OperatorAccounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,11 @@ ImportFlows::ImportFlows(AppContext& ctx, QWidget* parent, std::function<void(in
 ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
     const QString newFile = m_ctx.filePath(QStringLiteral("kbt.db.import"));
     OldShopImport::Result result;
-    Status converted = Status::failure(QStringLiteral("另一项数据库工作正在进行。"));
+    Outcome<> converted = Outcome<>::failure(QStringLiteral("另一项数据库工作正在进行。"));
     {
-        BackgroundJob job(m_ctx.jobs(), m_parent,
-                          {QStringLiteral("导入旧数据"), QStringLiteral("正在读取旧数据，请稍候……"),
-                           QStringLiteral("导入进度")});
+        BackgroundJob job(
+            m_ctx.jobs(), m_parent,
+            {QStringLiteral("导入旧数据"), QStringLiteral("正在读取旧数据，请稍候……"), QStringLiteral("导入进度")});
         if (!job.claimed())
             return Ending::Failed;
         // Nothing is in place before the preview: stopping halfway costs nothing.
@@ -40,8 +41,8 @@ ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
             return Ending::Declined;
     }
     if (!converted) {
-        Log::write(QStringLiteral("import"), converted.error());
-        Messages::show(m_parent, ImportMessages::failed(converted.error()));
+        Log::write(QStringLiteral("import"), converted.diagnostic());
+        Messages::show(m_parent, ImportMessages::failed(converted.diagnostic()));
         return Ending::Failed;
     }
     ImportPreviewWindow preview(result, m_parent);
@@ -50,28 +51,28 @@ ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
         return Ending::Declined;
     }
     OldShopImport::Installed installed;
-    Status placed = Status::failure(QStringLiteral("另一项数据库工作正在进行。"));
+    Outcome<> placed = Outcome<>::failure(QStringLiteral("另一项数据库工作正在进行。"));
     {
-        BackgroundJob job(m_ctx.jobs(), m_parent,
-                          {QStringLiteral("导入旧数据"), QStringLiteral("正在放入新数据库，请稍候……"),
-                           QStringLiteral("导入进度")});
+        BackgroundJob job(
+            m_ctx.jobs(), m_parent,
+            {QStringLiteral("导入旧数据"), QStringLiteral("正在放入新数据库，请稍候……"), QStringLiteral("导入进度")});
         if (job.claimed()) {
             m_ctx.closeDatabase();
             placed = job.run([&](const BackgroundJob::Report&) {
-                Status s = OldShopImport::install(m_ctx.folder(), result, m_ctx.clock().now(), &installed);
+                Outcome<> s = OldShopImport::install(m_ctx.folder(), result, m_ctx.clock().now(), &installed);
                 if (!s)
                     OldShopImport::discard(result);
                 // The shop's file, new or as it was, is open again either way.
-                const Status opened = m_ctx.openDatabase(AppContext::OpenCheck::Quick);
+                const Outcome<> opened = m_ctx.openDatabase(AppContext::OpenCheck::Quick);
                 if (s && !opened)
-                    s = Status::failure(QStringLiteral("新数据库打不开：%1").arg(opened.error()));
+                    s = Outcome<>::failure(QStringLiteral("新数据库打不开：%1").arg(opened.diagnostic()));
                 return s;
             });
         }
     }
     if (!placed) {
-        Log::write(QStringLiteral("import"), placed.error());
-        Messages::show(m_parent, ImportMessages::failed(placed.error()));
+        Log::write(QStringLiteral("import"), placed.diagnostic());
+        Messages::show(m_parent, ImportMessages::failed(placed.diagnostic()));
         return Ending::Failed;
     }
     Messages::show(m_parent, ImportMessages::done(installed.safetyCopy, installed.report));
@@ -79,7 +80,7 @@ ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
 }
 
 bool ImportFlows::importOldData() {
-    if (!m_ctx.operatorIsOwner()) {
+    if (!OperatorAccounts::mayImport(m_ctx.operatorName())) {
         Messages::show(m_parent, ShellMessages::noRights());
         return false;
     }
@@ -99,7 +100,7 @@ bool ImportFlows::convertAtStart() {
 }
 
 bool ImportFlows::importSpreadsheet(bool books) {
-    if (!m_ctx.operatorIsOwner()) {
+    if (!OperatorAccounts::mayImport(m_ctx.operatorName())) {
         Messages::show(m_parent, ShellMessages::noRights());
         return false;
     }
@@ -134,6 +135,7 @@ bool ImportFlows::importSpreadsheet(bool books) {
             report.clear();
     }
     const SpreadsheetImport::Stored stored = window.stored();
-    Messages::show(m_parent, ImportMessages::spreadsheetDone(stored.rows, stored.records, stored.skipped, books, report));
+    Messages::show(m_parent,
+                   ImportMessages::spreadsheetDone(stored.rows, stored.records, stored.skipped, books, report));
     return stored.rows > 0;
 }

@@ -28,12 +28,12 @@ QStringList chosenNumbers(MainWindow& main) {
 void printEveryShownCopy(MainWindow& main, MainListController* lists) {
     MainListSource source(main.context().db(), lists->shownList());
     QStringList numbers;
-    const Status read = source.forEachRow([&numbers](const ListRow& row) {
+    const Outcome<> read = source.forEachRow([&numbers](const ListRow& row) {
         numbers.append(row.cells.value(kNumberColumn));
         return true;
     });
     if (!read) {
-        Messages::report(&main, Labels::nothingToLabel(), read.error());
+        Messages::report(&main, Labels::nothingToLabel(), read.diagnostic());
         return;
     }
     BookLabelPrinting::open(main.context(), &main, numbers);

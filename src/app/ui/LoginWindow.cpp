@@ -1,10 +1,10 @@
 #include "app/ui/LoginWindow.h"
 
-#include "app/OperatorAccounts.h"
 #include "app/ShellMessages.h"
 #include "common/ui/Messages.h"
 #include "common/ui/Pictures.h"
 #include "store/AppContext.h"
+#include "store/OperatorAccounts.h"
 
 #include "ui_LoginWindow.h"
 
@@ -132,8 +132,8 @@ void LoginWindow::changePassword() {
         return;
     }
     OperatorAccounts accounts(m_ctx);
-    const Status s = accounts.changePassword(m_ui->组合框1->currentText(), m_ui->口令框->text());
-    Messages::report(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged(), s.error());
+    const Outcome<> s = accounts.changePassword(m_ui->组合框1->currentText(), m_ui->口令框->text());
+    Messages::report(this, s ? ShellMessages::passwordChanged() : ShellMessages::passwordNotChanged(), s.diagnostic());
     accept();
 }
 

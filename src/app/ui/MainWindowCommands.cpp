@@ -114,7 +114,7 @@ bool MainWindow::openDatabase() {
     // The check reads the whole file and an old shop is rewritten once with
     // larger pages: on a big shop that takes a while, so it runs off the
     // window's thread and the splash keeps painting.
-    Status opened = Status::failure(QStringLiteral("another database job runs"));
+    Outcome<> opened = Outcome<>::failure(QStringLiteral("another database job runs"));
     for (;;) {
         {
             BackgroundJob job(
@@ -135,13 +135,13 @@ bool MainWindow::openDatabase() {
         // would lose what was written since. Wait for the clerk instead.
         if (!m_ctx.databaseInUse())
             break;
-        Log::write(objectName(), QStringLiteral("kbt.db is in use: ") + opened.error());
+        Log::write(objectName(), QStringLiteral("kbt.db is in use: ") + opened.diagnostic());
         if (!Messages::ask(this, ShellMessages::databaseInUseQuestion())) {
             m_services.quit(0);
             return false;
         }
     }
-    Log::write(objectName(), QStringLiteral("kbt.db does not open: ") + opened.error());
+    Log::write(objectName(), QStringLiteral("kbt.db does not open: ") + opened.diagnostic());
     return m_backup->restoreAtStart();
 }
 

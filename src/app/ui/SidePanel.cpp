@@ -128,6 +128,7 @@ SidePanel::SidePanel(QWidget* parent) : QFrame(parent) {
 
     auto* counters = new QGroupBox(this);
     counters->setObjectName(QStringLiteral("分组框3"));
+    m_counterBox = counters;
     auto* counterLayout = new QVBoxLayout(counters);
     counterLayout->setContentsMargins(3, 3, 1, 3);
     counterLayout->setSpacing(0);

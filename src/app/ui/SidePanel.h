@@ -71,6 +71,7 @@ public:
     QComboBox* searchChoice() const { return m_choice; }   // 组合框1
     QLineEdit* searchText() const { return m_text; }       // 查找内容框
     QPushButton* searchButton() const { return m_search; } // 查找会员
+    QGroupBox* counterBox() const { return m_counterBox; } // 分组框3
     // Counters 1 to 5: the caption (提示框n) and the number (标签n).
     CounterCaption* counterCaption(int n) const;
     CountLabel* counterNumber(int n) const;
@@ -88,6 +89,7 @@ private:
     QComboBox* m_choice = nullptr;
     QLineEdit* m_text = nullptr;
     QPushButton* m_search = nullptr;
+    QGroupBox* m_counterBox = nullptr;
     CounterCaption* m_captions[5] = {};
     CountLabel* m_numbers[5] = {};
     QTreeWidget* m_ranking = nullptr;

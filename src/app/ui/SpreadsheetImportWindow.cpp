@@ -97,7 +97,8 @@ void SpreadsheetImportWindow::store() {
         refresh();
         return;
     }
-    m_import.remember(m_table.rows.value(0), map);
+    // The columns' mapping is remembered for next time, if the settings file takes it.
+    static_cast<void>(m_import.remember(m_table.rows.value(0), map));
     m_stored = *stored;
     m_skipped = skip ? checked.problems : QList<SpreadsheetImport::Problem>();
     accept();

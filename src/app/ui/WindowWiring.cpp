@@ -18,6 +18,7 @@
 #include "reports/ui/ReminderWindow.h"
 #include "settings/ui/SettingsWindow.h"
 #include "store/AppContext.h"
+#include "store/OperatorAccounts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -55,7 +56,7 @@ void deleteChosenBooks(MainWindow& main, MainListController* lists) {
         numbers.append(item->text(1));
     if (numbers.isEmpty())
         return;
-    if (!main.context().operatorIsOwner()) {
+    if (!OperatorAccounts::mayDeleteManyBooks(main.context().operatorName())) {
         Messages::show(&main, BookNotices::deleteManyOwnerOnly());
         return;
     }
@@ -90,7 +91,7 @@ void wireLists(MainWindow& main) {
     w.pager = main.pager();
     w.searchChoice = side->searchChoice();
     w.searchText = side->searchText();
-    w.counterBox = side->findChild<QGroupBox*>(QStringLiteral("分组框3"));
+    w.counterBox = side->counterBox();
     for (int n = 1; n <= 5; ++n) {
         w.counterCaptions[n - 1] = side->counterCaption(n);
         w.counterNumbers[n - 1] = side->counterNumber(n);
@@ -145,7 +146,7 @@ void wireWindows(MainWindow& main) {
     main.setCommandHandler(MainCommand::AddBook, [&main] { BookWindow::openForAdd(main.context(), &main); });
     main.setCommandHandler(MainCommand::AddMember, [&main] { MemberWindow::openForAdd(main.context(), &main); });
     main.setCommandHandler(MainCommand::TopUp, [&main] {
-        LookupWindow::serve(main.context(), MemberWindow::openForTopUp(main.context(), &main));
+        MemberWindow::openForTopUp(main.context(), &main, LookupWindow::memberFinder(main.context()));
     });
     main.setCommandHandler(MainCommand::RentalDesk,
                            [&main] { RentalWindow::open(main.context(), &main, RentalWindow::Mode::Rent); });

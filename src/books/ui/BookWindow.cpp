@@ -97,8 +97,9 @@ void BookWindow::setUpControls() {
     m_ui->状态条1->addWidget(new QLabel(QStringLiteral("操作员：") + m_ctx.operatorName(), m_ui->状态条1));
 
     connect(m_ui->书名框, &QLineEdit::textChanged, this, [this](const QString& t) { setPinyin(Pinyin::initials(t)); });
-    m_ui->变量框1->installEventFilter(this);
-    m_ui->变量框2->installEventFilter(this);
+    // A window closing or going to the background does not check the copy range.
+    m_focusLeft.watch(m_ui->变量框1, [this] { checkFirstCopy(); });
+    m_focusLeft.watch(m_ui->变量框2, [this] { checkLastCopy(); });
     connect(m_ui->按钮1, &QPushButton::clicked, this, &BookWindow::openTypes);
     connect(m_ui->添加, &QPushButton::clicked, this, [this] { m_mode == Mode::Modify ? saveBook() : addBooks(); });
     connect(m_ui->删除, &QPushButton::clicked, this, &BookWindow::deleteBook);
@@ -122,19 +123,6 @@ bool BookWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         reloadTypes();
     return QWidget::event(e);
-}
-
-bool BookWindow::eventFilter(QObject* watched, QEvent* e) {
-    // Only a move of the focus inside the window leaves a box: a window closing
-    // or going to the background must not check the copy range.
-    const auto reason = e->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(e)->reason() : Qt::OtherFocusReason;
-    if (e->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        if (watched == m_ui->变量框1)
-            checkFirstCopy();
-        else if (watched == m_ui->变量框2)
-            checkLastCopy();
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void BookWindow::showBook(const StoredBook& book) {

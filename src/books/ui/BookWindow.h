@@ -2,6 +2,7 @@
 
 #include "books/BookCatalog.h"
 #include "books/BookTypes.h"
+#include "common/ui/FocusLeft.h"
 
 #include <QWidget>
 
@@ -41,7 +42,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     BookWindow(AppContext& ctx, Mode mode, QWidget* parent);
@@ -67,4 +67,5 @@ private:
     QStringList m_justAdded;
     PinyinBoxValidator* m_pinyinValidator = nullptr;
     std::unique_ptr<Ui::BookWindow> m_ui;
+    FocusLeft m_focusLeft; // last: gone before the controls it watches
 };

@@ -4,29 +4,17 @@
 #include "common/ui/Messages.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QKeyEvent>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
-#include <memory>
 
 namespace {
-
-// What the worker and the window's thread share while the work runs.
-struct JobState {
-    std::atomic<qint64> done{0};
-    std::atomic<qint64> total{0};
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> ended{false}; // set before the thread's finished signal goes out
-};
 
 // The progress window. It stays up until the work has really ended: Escape
 // and the window's close button cancel when the job may be cancelled and do
@@ -122,51 +110,30 @@ Notice BackgroundJob::busyNotice() {
 
 void BackgroundJob::runOnWorker(const std::function<void(const Report&)>& work) {
     Q_ASSERT(m_claimed);
-    auto state = std::make_shared<JobState>();
-    const Report report = [state](qint64 done, qint64 total) {
-        state->total = total;
-        state->done = done;
-        return !state->cancelled.load();
-    };
-    // The work uses the database connection only while this thread waits for it.
-    std::unique_ptr<QThread> worker(QThread::create([&work, &report, state] {
-        work(report);
-        state->ended = true;
-    }));
-    worker->setObjectName(QStringLiteral("数据作业"));
+    WorkerJob job(work);
+    job.start();
+    if (job.waitQuietly(m_quiet))
+        return;
 
     JobProgressDialog dialog(m_parent, m_cancellable);
     dialog.setObjectName(m_texts.objectName);
     dialog.setWindowTitle(m_texts.title);
     dialog.setLabelText(m_texts.label);
     dialog.setWindowModality(Qt::ApplicationModal);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this, state, &dialog] {
-        if (state->cancelled.exchange(true))
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [this, &job, &dialog] {
+        if (!job.cancel())
             return;
         m_cancelled = true;
         dialog.setLabelText(QStringLiteral("正在取消……"));
         if (dialog.cancelButton())
             dialog.cancelButton()->setEnabled(false);
     });
-
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
-    worker->start();
-    quiet.start(m_quiet);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!state->ended) {
-        QTimer poll;
-        poll.setInterval(100);
-        QObject::connect(&poll, &QTimer::timeout, &dialog,
-                         [&dialog, state] { showProgress(dialog.progressBar(), state->done, state->total); });
-        showProgress(dialog.progressBar(), state->done, state->total);
-        dialog.show();
-        poll.start();
-        loop.exec();
-    }
-    worker->wait();
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &dialog,
+                     [&dialog, &job] { showProgress(dialog.progressBar(), job.done(), job.total()); });
+    showProgress(dialog.progressBar(), job.done(), job.total());
+    dialog.show();
+    poll.start();
+    job.waitToEnd();
 }

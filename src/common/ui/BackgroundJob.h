@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Notice.h"
+#include "common/WorkerJob.h"
 
 #include <QString>
 
@@ -13,8 +14,8 @@
 class JobGate;
 class QWidget;
 
-// A long job on the database, run on a worker thread while the window's
-// thread keeps its event loop: the windows repaint, a modal progress window
+// A long job on the database, run on a worker thread (WorkerJob) while the
+// window's thread keeps its event loop: the windows repaint, a modal progress window
 // (parent: the window that started the job) says what is going on and how
 // far it is, and the gate refuses any other database job meanwhile.
 //
@@ -32,7 +33,7 @@ public:
     // How far the work is: done of total (a total of 0 or less: unknown, the
     // bar just shows that something runs). False once the operator cancelled;
     // the work should then stop soon.
-    using Report = std::function<bool(qint64 done, qint64 total)>;
+    using Report = WorkerJob::Report;
 
     // Takes the gate; when another job holds it, says so (busyNotice) and
     // claimed() is false.
@@ -50,8 +51,7 @@ public:
 
     // Runs work(report) on a worker thread and returns its value once it
     // ended. Only after claimed().
-    template <typename Work>
-    auto run(Work&& work) {
+    template <typename Work> auto run(Work&& work) {
         using Value = std::invoke_result_t<Work&, const Report&>;
         if constexpr (std::is_void_v<Value>) {
             runOnWorker([&work](const Report& report) { work(report); });

@@ -84,16 +84,16 @@ QImage LabelPainter::pageImage(const Labels::Plan& plan, int page, double dpi) {
     return image;
 }
 
-Status LabelPainter::writePdf(const Labels::Plan& plan, const QString& file, const QString& title) {
+Outcome<> LabelPainter::writePdf(const Labels::Plan& plan, const QString& file, const QString& title) {
     {
         QPdfWriter writer(file);
         writer.setCreator(QStringLiteral("墨禾书店管理系统"));
         writer.setTitle(title);
         writer.setResolution(600);
         if (!render(plan, writer))
-            return Status::failure(QStringLiteral("cannot write %1").arg(file));
+            return Outcome<>::failure(QStringLiteral("cannot write %1").arg(file));
     }
     if (QFileInfo(file).size() <= 0)
-        return Status::failure(QStringLiteral("nothing was written to %1").arg(file));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("nothing was written to %1").arg(file));
+    return Outcome<>::success();
 }

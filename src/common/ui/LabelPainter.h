@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/LabelPlan.h"
-#include "common/Result.h"
+#include "common/Outcome.h"
 
 #include <QImage>
 
@@ -15,7 +15,7 @@ namespace LabelPainter {
 
 // Sets the device's page size (no margins) and paints every page.
 bool render(const Labels::Plan& plan, QPagedPaintDevice& device);
-Status writePdf(const Labels::Plan& plan, const QString& file, const QString& title);
+Outcome<> writePdf(const Labels::Plan& plan, const QString& file, const QString& title);
 // One page on white, at dpi dots per inch (pictures of a sheet for the guide).
 QImage pageImage(const Labels::Plan& plan, int page, double dpi);
 

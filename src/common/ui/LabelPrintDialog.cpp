@@ -127,6 +127,6 @@ void LabelPrintDialog::savePdf() {
     const QString file = FileDialogs::saveLabels(this, m_folder);
     if (file.isEmpty())
         return;
-    if (const Status written = LabelPainter::writePdf(*plan, file, windowTitle()); !written)
-        Messages::report(this, printFailed(), written.error());
+    if (const Outcome<> written = LabelPainter::writePdf(*plan, file, windowTitle()); !written)
+        Messages::report(this, printFailed(), written.diagnostic());
 }

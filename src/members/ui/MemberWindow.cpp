@@ -9,6 +9,7 @@
 #include "members/MemberNotices.h"
 #include "members/TermsNote.h"
 #include "members/ui/MemberCardPrinting.h"
+#include "members/ui/MemberFieldsView.h"
 #include "members/ui/TopUpWindow.h"
 #include "store/AppContext.h"
 #include "ui_MemberWindow.h"
@@ -16,21 +17,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 
-namespace {
-
-// A stored text stands in the box even when it is not one of the items, as
-// long as the box is editable.
-void setComboText(QComboBox* box, const QString& text) {
-    const int index = box->findText(text);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    else if (box->isEditable())
-        box->setEditText(text);
-    else
-        box->setCurrentIndex(-1);
-}
-
-} // namespace
+namespace {} // namespace
 
 MemberWindow* MemberWindow::openForAdd(AppContext& ctx, QWidget* parent) {
     auto* w = new MemberWindow(ctx, Mode::Add, parent);
@@ -40,7 +27,7 @@ MemberWindow* MemberWindow::openForAdd(AppContext& ctx, QWidget* parent) {
 }
 
 MemberWindow* MemberWindow::openForModify(AppContext& ctx, QWidget* parent, const QString& memberNumber) {
-    const std::optional<MemberFields> member = MemberRegistry(ctx).read(memberNumber);
+    const Outcome<MemberFields> member = MemberRegistry(ctx).read(memberNumber);
     if (!member)
         return nullptr;
     auto* w = new MemberWindow(ctx, Mode::Modify, parent);
@@ -51,14 +38,17 @@ MemberWindow* MemberWindow::openForModify(AppContext& ctx, QWidget* parent, cons
     return w;
 }
 
-MemberWindow* MemberWindow::openForTopUp(AppContext& ctx, QWidget* parent) {
+MemberWindow* MemberWindow::openForTopUp(AppContext& ctx, QWidget* parent, MemberFinder finder) {
     auto* w = new MemberWindow(ctx, Mode::Account, parent);
+    w->m_finder = std::move(finder);
     w->show();
     return w;
 }
 
-MemberWindow* MemberWindow::openForRental(AppContext& ctx, QWidget* parent, const QString& memberNumber) {
+MemberWindow* MemberWindow::openForRental(AppContext& ctx, QWidget* parent, const QString& memberNumber,
+                                          MemberFinder finder) {
     auto* w = new MemberWindow(ctx, Mode::RentalAccount, parent);
+    w->m_finder = std::move(finder);
     w->show();
     w->loadMemberNumber(memberNumber);
     return w;
@@ -150,9 +140,16 @@ void MemberWindow::setUpControls() {
     connect(m_ui->姓名框, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_ui->姓名拼音框->setText(Pinyin::initials(t)); });
     connect(m_ui->会员类型组合框, &QComboBox::activated, this, &MemberWindow::rebuildTermsNote);
-    m_ui->会员编号框->installEventFilter(this);
-    m_ui->帐户金额框->installEventFilter(this);
-    connect(m_ui->查找会员, &QPushButton::clicked, this, &MemberWindow::memberLookupRequested);
+    m_focusLeft.watch(m_ui->会员编号框, [this] { loadMember(); });
+    m_focusLeft.watch(m_ui->帐户金额框, [this] {
+        if (m_ui->帐户金额框->text().isEmpty())
+            m_ui->帐户金额框->setText(QStringLiteral("0"));
+    });
+    connect(m_ui->查找会员, &QPushButton::clicked, this, [this] {
+        emit memberLookupRequested();
+        if (m_finder)
+            m_finder(*this);
+    });
     connect(m_ui->添加, &QPushButton::clicked, this, [this] { m_mode == Mode::Modify ? saveMember() : addMember(); });
     connect(m_ui->充值, &QPushButton::clicked, this, [this] { openAccountBooking(AccountDirection::TopUp); });
     connect(m_ui->退钱, &QPushButton::clicked, this,
@@ -199,17 +196,7 @@ QString MemberWindow::memberNumber() const {
 }
 
 void MemberWindow::showMember(const MemberFields& m) {
-    if (m.joined.isValid())
-        m_ui->登记日期框->setDate(m.joined);
-    m_ui->姓名框->setText(m.name);
-    setComboText(m_ui->姓别组合框, m.sex);
-    // The stored pinyin wins over the one the name just produced.
-    m_ui->姓名拼音框->setText(m.pinyin);
-    m_ui->联系号码框->setText(m.phone);
-    m_ui->有效证件框->setText(m.document);
-    m_ui->联系地址框->setText(m.address);
-    setComboText(m_ui->会员类型组合框, m.type);
-    m_ui->帐户金额框->setText(m.balanceText);
+    MemberFieldsView::show(*m_ui, m);
     m_shownBalance = m.balance;
 }
 
@@ -323,20 +310,6 @@ void MemberWindow::closeEvent(QCloseEvent* e) {
     keepOfferedNumber();
     if (m_mode == Mode::RentalAccount)
         emit closedForRental(m_ui->会员编号框->text());
-}
-
-bool MemberWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::FocusOut) {
-        // Only a move of the focus inside the window counts as leaving the box,
-        // not a message box or another window taking the focus.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (left && watched == m_ui->会员编号框)
-            loadMember();
-        else if (left && watched == m_ui->帐户金额框 && m_ui->帐户金额框->text().isEmpty())
-            m_ui->帐户金额框->setText(QStringLiteral("0"));
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 // The member shown: the one just added, or the one loaded.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/ui/FocusLeft.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberRegistry.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AppContext;
@@ -21,17 +23,22 @@ class MemberWindow : public QWidget {
 
 public:
     enum class Mode { Add, Modify, Account, RentalAccount };
+    // Opens a finder for the window's 查找会员 button; the finder loads its pick
+    // with loadMemberNumber. Given by the opener, which knows the finder (a
+    // floor above this one); empty: the button only says it was clicked.
+    using MemberFinder = std::function<void(MemberWindow& window)>;
 
     // Add mode, application-modal; offers the number kept from the last time.
     static MemberWindow* openForAdd(AppContext& ctx, QWidget* parent);
     // Modify mode for the member with this number (hyid), not modal. Null when
     // there is no such member.
     static MemberWindow* openForModify(AppContext& ctx, QWidget* parent, const QString& memberNumber);
-    // Account mode from the main menu, not modal.
-    static MemberWindow* openForTopUp(AppContext& ctx, QWidget* parent);
+    // Account mode from the main menu, not modal, with the finder 查找会员 opens.
+    static MemberWindow* openForTopUp(AppContext& ctx, QWidget* parent, MemberFinder finder);
     // Account mode from the rental desk with the member loaded; closing the
     // window emits closedForRental so the desk reloads the member.
-    static MemberWindow* openForRental(AppContext& ctx, QWidget* parent, const QString& memberNumber);
+    static MemberWindow* openForRental(AppContext& ctx, QWidget* parent, const QString& memberNumber,
+                                       MemberFinder finder);
 
     ~MemberWindow() override;
 
@@ -57,7 +64,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     MemberWindow(AppContext& ctx, Mode mode, QWidget* parent);
@@ -80,8 +86,10 @@ private:
     MemberRegistry m_registry;
     bool m_loading = false;
     bool m_numberKept = false;
-    QString m_justAdded; // the card of a new member is printed after the add
+    QString m_justAdded;  // the card of a new member is printed after the add
     Money m_shownBalance; // the stored balance the box was last filled with
 
     std::unique_ptr<Ui::MemberWindow> m_ui;
+    MemberFinder m_finder;
+    FocusLeft m_focusLeft; // last: gone before the controls it watches
 };

@@ -41,11 +41,11 @@ LookupWindow* LookupWindow::open(AppContext& ctx, QWidget* parent, Mode mode) {
     return w;
 }
 
-void LookupWindow::serve(AppContext& ctx, MemberWindow* memberWindow) {
-    QObject::connect(memberWindow, &MemberWindow::memberLookupRequested, memberWindow, [&ctx, memberWindow] {
-        LookupWindow* lookup = open(ctx, memberWindow, Mode::MemberAccount);
-        QObject::connect(lookup, &LookupWindow::picked, memberWindow, &MemberWindow::loadMemberNumber);
-    });
+MemberWindow::MemberFinder LookupWindow::memberFinder(AppContext& ctx) {
+    return [&ctx](MemberWindow& memberWindow) {
+        LookupWindow* lookup = open(ctx, &memberWindow, Mode::MemberAccount);
+        QObject::connect(lookup, &LookupWindow::picked, &memberWindow, &MemberWindow::loadMemberNumber);
+    };
 }
 
 QString LookupWindow::tagOf(Mode mode) {

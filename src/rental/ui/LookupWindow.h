@@ -1,5 +1,6 @@
 #pragma once
 
+#include "members/ui/MemberWindow.h"
 #include "rental/Lookup.h"
 
 #include <QWidget>
@@ -7,7 +8,6 @@
 #include <memory>
 
 class AppContext;
-class MemberWindow;
 namespace Ui {
 class LookupWindow;
 }
@@ -24,8 +24,9 @@ public:
 
     // Modal over the opener; connect picked() to take the number.
     static LookupWindow* open(AppContext& ctx, QWidget* parent, Mode mode);
-    // The member window's 查找 button opens the lookup for it and loads the pick.
-    static void serve(AppContext& ctx, MemberWindow* memberWindow);
+    // The finder a member window in account mode is opened with: its 查找
+    // button opens the lookup over it and loads the pick.
+    static MemberWindow::MemberFinder memberFinder(AppContext& ctx);
     // "租借图书", "租借会员", "会员充值".
     static QString tagOf(Mode mode);
 

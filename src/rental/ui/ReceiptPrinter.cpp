@@ -90,17 +90,17 @@ bool ReceiptPrinter::render(const QStringList& lines, Receipts::Paper paper, QPa
     return painter.end();
 }
 
-Status ReceiptPrinter::writePdf(const QStringList& lines, Receipts::Paper paper, const QString& file) {
+Outcome<> ReceiptPrinter::writePdf(const QStringList& lines, Receipts::Paper paper, const QString& file) {
     {
         QPdfWriter writer(file);
         writer.setCreator(QStringLiteral("墨禾书店管理系统"));
         writer.setTitle(lines.value(1));
         if (!render(lines, paper, writer))
-            return Status::failure(QStringLiteral("cannot write %1").arg(file));
+            return Outcome<>::failure(QStringLiteral("cannot write %1").arg(file));
     }
     if (QFileInfo(file).size() <= 0)
-        return Status::failure(QStringLiteral("nothing was written to %1").arg(file));
-    return Status::success();
+        return Outcome<>::failure(QStringLiteral("nothing was written to %1").arg(file));
+    return Outcome<>::success();
 }
 
 void ReceiptPrinter::deliver(AppContext& ctx, QWidget* parent, const Receipt& receipt) {
@@ -110,8 +110,8 @@ void ReceiptPrinter::deliver(AppContext& ctx, QWidget* parent, const Receipt& re
         const QString file = FileDialogs::saveReceipt(parent, ctx.folder());
         if (file.isEmpty())
             return;
-        if (const Status written = writePdf(lines, paper, file); !written)
-            Messages::report(parent, Receipts::printFailed(), written.error());
+        if (const Outcome<> written = writePdf(lines, paper, file); !written)
+            Messages::report(parent, Receipts::printFailed(), written.diagnostic());
         return;
     }
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Result.h"
+#include "common/Outcome.h"
 #include "rental/Receipt.h"
 
 #include <QStringList>
@@ -16,7 +16,7 @@ namespace ReceiptPrinter {
 
 // Sets the device's page and paints. False when painting could not start.
 bool render(const QStringList& lines, Receipts::Paper paper, QPagedPaintDevice& device);
-Status writePdf(const QStringList& lines, Receipts::Paper paper, const QString& file);
+Outcome<> writePdf(const QStringList& lines, Receipts::Paper paper, const QString& file);
 
 // Where the settings send it: the system's default printer, or a PDF file
 // named in the receipt file dialog (a cancelled dialog prints nothing). A

@@ -9,6 +9,7 @@
 #include "common/ui/Pictures.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
+#include "members/ui/MemberFieldsView.h"
 #include "members/ui/MemberWindow.h"
 #include "rental/RentalNotices.h"
 #include "rental/ui/LookupWindow.h"
@@ -31,15 +32,6 @@ const int kColumnWidths[] = {40, 70, 200, 100, 60, 60, 70, 60, 48};
 constexpr int kIdRole = Qt::UserRole;
 // 入库日期框 at this date shows nothing: the book has no stock-in date.
 const QDate kNoDate(1752, 9, 14);
-
-// A stored text stands in the box even when it is not one of the items.
-void setComboText(QComboBox* box, const QString& text) {
-    const int index = box->findText(text);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    else
-        box->setEditText(text);
-}
 
 } // namespace
 
@@ -102,8 +94,8 @@ RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
             [this] { m_ui->图书编号框->setFocus(Qt::TabFocusReason); });
     connect(m_ui->图书编号框, &QLineEdit::returnPressed, this,
             [this] { m_ui->租借按钮->setFocus(Qt::TabFocusReason); });
-    m_ui->会员编号->installEventFilter(this);
-    m_ui->图书编号框->installEventFilter(this);
+    m_focusLeft.watch(m_ui->会员编号, [this] { loadMember(); });
+    m_focusLeft.watch(m_ui->图书编号框, [this] { loadBook(); });
     auto* print = new QShortcut(QKeySequence::Print, this);
     connect(print, &QShortcut::activated, this, &RentalWindow::printLastReceipt);
 }
@@ -212,16 +204,7 @@ void RentalWindow::loadMember() {
 }
 
 void RentalWindow::showMember(const MemberFields& m) {
-    if (m.joined.isValid())
-        m_ui->登记日期框->setDate(m.joined);
-    m_ui->姓名框->setText(m.name);
-    setComboText(m_ui->姓别组合框, m.sex);
-    m_ui->姓名拼音框->setText(m.pinyin);
-    m_ui->联系号码框->setText(m.phone);
-    m_ui->有效证件框->setText(m.document);
-    m_ui->联系地址框->setText(m.address);
-    setComboText(m_ui->会员类型组合框, m.type);
-    m_ui->帐户金额框->setText(m.balanceText);
+    MemberFieldsView::show(*m_ui, m);
 }
 
 void RentalWindow::showRentals() {
@@ -231,12 +214,12 @@ void RentalWindow::showRentals() {
     const QIcon newBook = Pictures::icon(QStringLiteral(":/icons/rental/new.svg"));
     const QIcon oldBook = Pictures::icon(QStringLiteral(":/icons/rental/old.svg"));
     for (const RentalRow& r : m_rentals) {
-        auto* item = new QTreeWidgetItem(list, {QStringLiteral("  ") + QString::number(r.id), r.book, r.title,
-                                                DateText::display(r.rented), QString::number(r.days),
-                                                r.dailyRent.plain(), r.charge.plain(), r.deposit.plain(),
-                                                r.returnedFlag()});
+        auto* item =
+            new QTreeWidgetItem(list, {QStringLiteral("  ") + QString::number(r.id), r.book, r.title,
+                                       DateText::display(r.rented), QString::number(r.days), r.dailyRent.plain(),
+                                       r.charge.plain(), r.deposit.plain(), r.returnedFlag()});
         item->setData(0, kIdRole, r.id);
-        item->setIcon(0, r.marker == Charges::OldMarker ? oldBook : newBook);
+        item->setIcon(0, r.marker == BookAge::Old ? oldBook : newBook);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
@@ -273,7 +256,7 @@ void RentalWindow::loadBook() {
         m_ui->单价框->setText(b.price);
         m_ui->书架位置框->setText(b.shelf);
         m_ui->作者框->setText(b.author);
-        setComboText(m_ui->组合框1, b.type);
+        MemberFieldsView::setComboText(m_ui->组合框1, b.type);
         m_ui->图书版本框->setText(b.edition);
         m_ui->租金框->setText(b.rent);
     }
@@ -416,8 +399,8 @@ void RentalWindow::printLastReceipt() {
 }
 
 void RentalWindow::openTopUp() {
-    MemberWindow* account = MemberWindow::openForRental(m_ctx, this, m_ui->会员编号->text());
-    LookupWindow::serve(m_ctx, account);
+    MemberWindow* account =
+        MemberWindow::openForRental(m_ctx, this, m_ui->会员编号->text(), LookupWindow::memberFinder(m_ctx));
     // Closing it shows the new balance here; the clerk then settles again.
     connect(account, &MemberWindow::closedForRental, this, [this] {
         loadMember();
@@ -455,17 +438,6 @@ bool RentalWindow::eventFilter(QObject* watched, QEvent* e) {
             // itemChanged does the rest: settle mode and the totals.
             item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
             return true;
-        }
-    }
-    if (e->type() == QEvent::FocusOut) {
-        // Only a move of the focus inside the window counts as leaving the box,
-        // not a message box or another window taking the focus.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == m_ui->会员编号)
-                loadMember();
-            else if (watched == m_ui->图书编号框)
-                loadBook();
         }
     }
     return QWidget::eventFilter(watched, e);

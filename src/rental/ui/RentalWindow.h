@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/FocusLeft.h"
 #include "rental/Receipt.h"
 #include "rental/RentalDesk.h"
 
@@ -89,4 +90,5 @@ private:
     bool m_loadingMember = false;
     bool m_loadingBook = false;
     bool m_filling = false;
+    FocusLeft m_focusLeft; // last: gone before the controls it watches
 };
