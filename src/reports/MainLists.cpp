@@ -5,6 +5,7 @@
 #include "common/Numbers.h"
 #include "store/AppContext.h"
 #include "store/Database.h"
+#include "store/KeptFigures.h"
 #include "store/ShopWords.h"
 
 #include <algorithm>
@@ -48,6 +49,12 @@ QString s(const char16_t* text) {
 // rental, so that the key map can walk zjk alone.
 Outcome<QSet<qint64>> rentalsWithoutBookOrMember(Database& db) {
     QSet<qint64> gone;
+    // Kept by the database with every write: a shop whose rentals all have
+    // their book and member (every shop this program made) looks no further.
+    Statement kept = db.prepare(QStringLiteral("SELECT n FROM kept_figure WHERE name=?"));
+    kept.bindAll(QString::fromLatin1(KeptFigures::kWithoutBookOrMember));
+    if (kept.next() && kept.integer(0) == 0)
+        return Outcome<QSet<qint64>>::success(gone);
     const struct {
         const char* column;
         const char* table;

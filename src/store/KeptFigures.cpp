@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <iterator>
+#include <utility>
+
 namespace {
 
 // Each figure and the full count that defines it. The sums add the rounded
@@ -29,6 +32,9 @@ const Figure kFigures[] = {
     {"hyk.hylx=高级会员", "SELECT count(*) FROM hyk WHERE hylx='高级会员'"},
     {"hyk.hylx=VIP会员", "SELECT count(*) FROM hyk WHERE hylx='VIP会员'"},
     {"hyk.zfje", "SELECT coalesce(sum(CAST(round(zfje*10000) AS INTEGER)),0) FROM hyk"},
+    {"zjk.without_book_or_member",
+     "SELECT count(*) FROM zjk WHERE NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=zjk.tsid) "
+     "OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=zjk.hyid)"},
 };
 
 // The triggers: a row's old values leave their figures, its new ones join
@@ -78,10 +84,71 @@ UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS INTEGER),0
 END;
 )SQL";
 
-QString fillSql() {
+// Rentals whose book or member row is missing (old data only: the program
+// never deletes a book or a member that has rentals). The lists join them
+// away; while this count is 0 they need not look for such rentals at all.
+// A rental row counts itself; a change to a book's or member's number takes
+// the rentals of the old and the new number out of the count before it and
+// puts them back after it, so duplicates and a number changed only in case
+// come out right.
+const char* const kWithoutBookOrMemberTriggers = R"SQL(
+CREATE TRIGGER IF NOT EXISTS kept_zjk_orphan_insert AFTER INSERT ON zjk BEGIN
+UPDATE kept_figure SET n = n + (NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=NEW.tsid) OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=NEW.hyid)) WHERE name = 'zjk.without_book_or_member';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_zjk_orphan_delete AFTER DELETE ON zjk BEGIN
+UPDATE kept_figure SET n = n - (NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=OLD.tsid) OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=OLD.hyid)) WHERE name = 'zjk.without_book_or_member';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_zjk_orphan_update AFTER UPDATE OF tsid, hyid ON zjk BEGIN
+UPDATE kept_figure SET n = n - (NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=OLD.tsid) OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=OLD.hyid))
+                             + (NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=NEW.tsid) OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=NEW.hyid)) WHERE name = 'zjk.without_book_or_member';
+END;
+)SQL";
+
+// The book and member sides: before and after each change, the rentals of
+// the numbers it touches leave the count and come back to it.
+// (Kept in step with the trigger names the tests drop: tests/support.)
+QString keySideTriggers() {
+    const auto pair = [](const QString& table, const QString& event, const QString& name, const QString& touched) {
+        const QString unjoined =
+            QStringLiteral("(SELECT count(*) FROM zjk WHERE (%1) AND (NOT EXISTS (SELECT 1 FROM tsk WHERE "
+                           "tsk.tsid=zjk.tsid) OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=zjk.hyid)))")
+                .arg(touched);
+        QString out;
+        for (const bool before : {true, false}) {
+            // Only a number some rental names can change the count: a new
+            // book or member (the usual insert) writes nothing here.
+            out += QStringLiteral("CREATE TRIGGER IF NOT EXISTS kept_%1_orphan_%2_%3 %4 %5 ON %1 "
+                                  "WHEN EXISTS (SELECT 1 FROM zjk WHERE %8) BEGIN\n"
+                                  "UPDATE kept_figure SET n = n %6 %7 WHERE name = 'zjk.without_book_or_member';\n"
+                                  "END;\n")
+                       .arg(table, name, before ? QStringLiteral("before") : QStringLiteral("after"),
+                            before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER"), event,
+                            before ? QStringLiteral("-") : QStringLiteral("+"), unjoined, touched);
+        }
+        return out;
+    };
+    QString out;
+    for (const auto& [table, column] : {std::pair{"tsk", "tsid"}, std::pair{"hyk", "hyid"}}) {
+        const QString t = QString::fromLatin1(table);
+        const QString c = QString::fromLatin1(column);
+        const QString onNew = QStringLiteral("zjk.%1=NEW.%1").arg(c);
+        const QString onOld = QStringLiteral("zjk.%1=OLD.%1").arg(c);
+        out += pair(t, QStringLiteral("INSERT"), QStringLiteral("insert"), onNew);
+        out += pair(t, QStringLiteral("DELETE"), QStringLiteral("delete"), onOld);
+        out += pair(t, QStringLiteral("UPDATE OF %1").arg(c), QStringLiteral("update"),
+                    onOld + QStringLiteral(" OR ") + onNew);
+    }
+    return out;
+}
+
+// The figures of the first step are all but the last, which came later.
+QString fillSql(bool firstStepOnly = false) {
     QStringList rows;
-    for (const Figure& f : kFigures)
+    for (const Figure& f : kFigures) {
+        if (firstStepOnly && &f == &kFigures[std::size(kFigures) - 1])
+            continue;
         rows << QStringLiteral("('%1', (%2))").arg(QString::fromUtf8(f.name), QString::fromUtf8(f.count));
+    }
     return QStringLiteral("INSERT INTO kept_figure (name, n) VALUES %1;\n").arg(rows.join(QStringLiteral(",\n")));
 }
 
@@ -91,7 +158,16 @@ QString KeptFigures::migrationScript() {
     // Run again over a file that has the table, it counts afresh.
     return QStringLiteral("CREATE TABLE IF NOT EXISTS kept_figure (name TEXT PRIMARY KEY, n INTEGER NOT NULL);\n"
                           "DELETE FROM kept_figure;\n") +
-           fillSql() + QString::fromUtf8(kTriggers);
+           fillSql(true) + QString::fromUtf8(kTriggers);
+}
+
+QString KeptFigures::withoutBookOrMemberScript() {
+    // Counts this one figure afresh and keeps it from then on. The files made
+    // since have it too: the two steps run one after the other.
+    return QStringLiteral("DELETE FROM kept_figure WHERE name='zjk.without_book_or_member';\n"
+                          "INSERT INTO kept_figure (name, n) VALUES ('zjk.without_book_or_member', (%1));\n")
+               .arg(QString::fromUtf8(kFigures[std::size(kFigures) - 1].count)) +
+           QString::fromUtf8(kWithoutBookOrMemberTriggers) + keySideTriggers();
 }
 
 Outcome<QHash<QString, qint64>> KeptFigures::read(Database& db) {

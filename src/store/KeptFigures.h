@@ -19,6 +19,11 @@ namespace KeptFigures {
 // The migration step that makes the table, fills it by a full count and adds
 // its triggers.
 QString migrationScript();
+// The later step that adds the count of rentals whose book or member row is
+// missing to a file kept by the first one.
+QString withoutBookOrMemberScript();
+// The name of that count.
+inline constexpr char kWithoutBookOrMember[] = "zjk.without_book_or_member";
 
 // The figures as kept.
 Outcome<QHash<QString, qint64>> read(Database& db);

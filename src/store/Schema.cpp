@@ -261,6 +261,7 @@ Outcome<> runSteps(Database& db, int from, int to) {
         {Schema::kReminderMarksVersion, QString::fromUtf8(kReminderMarks)},
         {Schema::kMemberDaysVersion, QString::fromUtf8(kMemberDays)},
         {Schema::kKeptFiguresVersion, KeptFigures::migrationScript()},
+        {Schema::kWithoutBookOrMemberVersion, KeptFigures::withoutBookOrMemberScript()},
         // Later versions add their steps here.
     };
     for (const auto& [version, script] : steps) {

@@ -15,7 +15,8 @@ constexpr int kReminderMarksVersion = 5;
 constexpr int kMemberDaysVersion = 6;
 // The step that added the kept counts and sums (kept_figure and its triggers).
 constexpr int kKeptFiguresVersion = 7;
-constexpr int kCurrentVersion = 7;
+constexpr int kWithoutBookOrMemberVersion = 8;
+constexpr int kCurrentVersion = 8;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

@@ -38,6 +38,7 @@ private slots:
     void restoreCountsAfresh();
     void olderFileIsCountedWhenMigrated();
     void recountRepairs();
+    void rentalsWithoutBookOrMemberCountedWhenMigrated();
 };
 
 void KeptFiguresTest::counterDayKeepsEveryFigure_data() {
@@ -83,6 +84,21 @@ void KeptFiguresTest::oddWritesKeepEveryFigure_data() {
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) SELECT hyid, tsid, hf, qf, hjzj, bsyj FROM zjk;"
            "INSERT INTO tsk (tsid, cjh) SELECT tsid || 'c', cjh FROM tsk; INSERT INTO hyk (hyid, hylx, zfje) SELECT hyid || 'c', hylx, zfje FROM hyk;"_qs;
     QTest::newRow("everything deleted") << u"DELETE FROM zjk; DELETE FROM tsk; DELETE FROM hyk;"_qs;
+    QTest::newRow("books and members deleted under their rentals")
+        << u"DELETE FROM tsk WHERE id % 3 = 0; DELETE FROM hyk WHERE id % 2 = 0;"_qs;
+    QTest::newRow("a deleted book put back under another case")
+        << u"CREATE TEMP TABLE gone AS SELECT tsid, cjh FROM tsk WHERE id % 3 = 0; DELETE FROM tsk WHERE id % 3 = 0;"
+           "INSERT INTO tsk (tsid, cjh) SELECT upper(tsid), cjh FROM gone; DROP TABLE gone;"_qs;
+    QTest::newRow("numbers changed, in case only and for good")
+        << u"UPDATE tsk SET tsid=upper(tsid) WHERE id % 2 = 0; UPDATE tsk SET tsid=tsid || 'z' WHERE id % 5 = 0;"
+           "UPDATE hyk SET hyid=lower(hyid) WHERE id % 2 = 1; UPDATE hyk SET hyid=hyid || 'm' WHERE id % 4 = 0;"_qs;
+    QTest::newRow("a book number twice, then once again")
+        << u"INSERT INTO tsk (tsid, cjh) SELECT tsid, cjh FROM tsk WHERE id % 4 = 0;"
+           "DELETE FROM tsk WHERE id IN (SELECT min(id) FROM tsk GROUP BY lower(tsid) HAVING count(*) > 1);"_qs;
+    QTest::newRow("rentals of no book and no member")
+        << u"INSERT INTO zjk (hyid, tsid, hf, qf) VALUES (NULL, NULL, '已还', '已清'), ('nobody', 'nothing', '未还', "
+           u"'未清');"
+           "UPDATE zjk SET hyid='nobody' WHERE id % 7 = 0; UPDATE zjk SET tsid=NULL WHERE id % 11 = 0;"_qs;
     QTest::newRow("a transaction rolled back")
         << u"SAVEPOINT s; DELETE FROM zjk; UPDATE hyk SET zfje=0; ROLLBACK TO s; RELEASE s;"_qs;
 }
@@ -146,11 +162,7 @@ void KeptFiguresTest::olderFileIsCountedWhenMigrated() {
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
     CrashDay::run(shop.ctx(), 9, 80);
     // The file as the version before the kept figures left it.
-    QVERIFY_OUTCOME(shop.db().execScript(
-        u"DROP TRIGGER kept_zjk_insert; DROP TRIGGER kept_zjk_delete; DROP TRIGGER kept_zjk_update; "
-        "DROP TRIGGER kept_tsk_insert; DROP TRIGGER kept_tsk_delete; DROP TRIGGER kept_tsk_update; "
-        "DROP TRIGGER kept_hyk_insert; DROP TRIGGER kept_hyk_delete; DROP TRIGGER kept_hyk_update; "
-        "DROP TABLE kept_figure; "_qs));
+    QVERIFY_OUTCOME(shop.db().execScript(keptFiguresDropped()));
     QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kKeptFiguresVersion - 1));
     shop.ctx().closeDatabase();
     QVERIFY_OUTCOME(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
@@ -169,6 +181,31 @@ void KeptFiguresTest::recountRepairs() {
     QVERIFY(!KeptFigures::verify(shop.db()));
     QVERIFY_OUTCOME(KeptFigures::recount(shop.db()));
     QVERIFY_OUTCOME(KeptFigures::verify(shop.db()));
+    QVERIFY_KEPT(shop.db());
+}
+
+// A file kept before the count of rentals without their book or member:
+// the count is made when it opens, and kept from then on.
+void KeptFiguresTest::rentalsWithoutBookOrMemberCountedWhenMigrated() {
+    TestShop shop;
+    QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
+    CrashDay::run(shop.ctx(), 3, 60);
+    QString dropped;
+    Statement triggers = shop.db().prepare(
+        u"SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'kept\\_%\\_orphan\\_%' ESCAPE '\\'"_qs);
+    while (triggers.next())
+        dropped += QStringLiteral("DROP TRIGGER %1; ").arg(triggers.text(0));
+    QCOMPARE(dropped.count(u"DROP"_qs), 15);
+    QVERIFY_OUTCOME(shop.db().execScript(dropped + u"DELETE FROM kept_figure WHERE name='zjk.without_book_or_member';"
+                                                   "DELETE FROM tsk WHERE id % 4 = 0;"_qs));
+    QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kWithoutBookOrMemberVersion - 1));
+    shop.ctx().closeDatabase();
+    QVERIFY_OUTCOME(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
+    QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);
+    QVERIFY(shop.scalar(u"SELECT n FROM kept_figure WHERE name='zjk.without_book_or_member'"_qs).toLongLong() > 0);
+    QVERIFY_KEPT(shop.db());
+    QVERIFY_OUTCOME(
+        shop.db().execScript(u"INSERT INTO tsk (tsid, cjh) SELECT tsid || '', '在库' FROM zjk WHERE id % 2 = 0;"_qs));
     QVERIFY_KEPT(shop.db());
 }
 

@@ -287,7 +287,9 @@ void MainListsTest::rowImagesAndCells() {
 
     MainListSource books(shop.db(), MainList::whole(ListKind::Books));
     QList<int> images;
-    for (const ListRow& r : *books.page(1, 20))
+    const Outcome<QList<ListRow>> firstPage = books.page(1, 20);
+    QVERIFY(firstPage);
+    for (const ListRow& r : *firstPage)
         images << r.image;
     QCOMPARE(images, (QList<int>{0, 1, 2}));
     const ListRow book = books.page(1, 1)->first();

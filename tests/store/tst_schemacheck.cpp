@@ -3,6 +3,7 @@
 // more) or that holds an absurdly long value. A restore refuses it and replaces
 // nothing; as kbt.db at start it counts as damaged. Shops the program itself
 // made at an older version still restore and open.
+#include "KeptFiguresCheck.h"
 #include "TestShop.h"
 
 #include "store/BackupArchive.h"
@@ -20,11 +21,7 @@ const QString kLongValue =
     QStringLiteral("UPDATE tsk SET sm = (SELECT substr(hex(zeroblob(%1)), 1, %2)) WHERE tsid='1-1';");
 
 // What versions 6 and 7 added, taken away again to make an older file.
-const QString kBeforeVersion6 = QStringLiteral(
-    "DROP INDEX zjk_member_day; DROP TRIGGER kept_zjk_insert; DROP TRIGGER kept_zjk_delete; "
-    "DROP TRIGGER kept_zjk_update; DROP TRIGGER kept_tsk_insert; DROP TRIGGER kept_tsk_delete; "
-    "DROP TRIGGER kept_tsk_update; DROP TRIGGER kept_hyk_insert; DROP TRIGGER kept_hyk_delete; "
-    "DROP TRIGGER kept_hyk_update; DROP TABLE kept_figure; ");
+const QString kBeforeVersion6 = QStringLiteral("DROP INDEX zjk_member_day; ") + keptFiguresDropped();
 
 } // namespace
 
@@ -76,7 +73,7 @@ void SchemaCheckTest::craftedShopIsRefused_data() {
         << kBeforeVersion6 +
                "DROP TABLE reminder_mark; DROP TABLE money_log; DROP TABLE zjk_archive; DROP TABLE ledger_clearing; "
                "DROP INDEX zjk_qf_hjzj; DROP INDEX zjk_bsyj; DROP INDEX hyk_zfje; DROP INDEX zjk_id; "
-           "PRAGMA user_version = 2;"
+               "PRAGMA user_version = 2;"
         << true << true;
     QTest::newRow("planner statistics") << "ANALYZE;" << true << true;
 }

@@ -3,9 +3,38 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
+
+// The script that takes the kept figures out of a file, as files made before
+// them were.
+inline QString keptFiguresDropped() {
+    QString script;
+    for (const char* trigger :
+         {"kept_zjk_insert", "kept_zjk_delete", "kept_zjk_update", "kept_tsk_insert", "kept_tsk_delete",
+          "kept_tsk_update", "kept_hyk_insert", "kept_hyk_delete", "kept_hyk_update", "kept_zjk_orphan_insert",
+          "kept_zjk_orphan_delete", "kept_zjk_orphan_update"})
+        script += QStringLiteral("DROP TRIGGER %1; ").arg(QString::fromLatin1(trigger));
+    for (const char* table : {"tsk", "hyk"}) {
+        for (const char* event : {"insert", "delete", "update"}) {
+            for (const char* when : {"before", "after"})
+                script += QStringLiteral("DROP TRIGGER kept_%1_orphan_%2_%3; ")
+                              .arg(QString::fromLatin1(table), QString::fromLatin1(event), QString::fromLatin1(when));
+        }
+    }
+    return script + QStringLiteral("DROP TABLE kept_figure; ");
+}
+
+// Lower case for ASCII letters only, as the engine's NOCASE collation.
+inline QString asciiLower(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
 
 // The figures kept_figure should hold, worked out here from every row read
 // plainly (not by the program's own counting queries), and the ones it gets
@@ -27,7 +56,8 @@ inline QStringList keptFigureBreaches(Database& db) {
                                u"hyk.hylx=中级会员"_qs,
                                u"hyk.hylx=高级会员"_qs,
                                u"hyk.hylx=VIP会员"_qs,
-                               u"hyk.zfje"_qs};
+                               u"hyk.zfje"_qs,
+                               u"zjk.without_book_or_member"_qs};
     for (const QString& name : names)
         expected.insert(name, 0);
     const auto tenThousandths = [](const Statement& st, int column) {
@@ -38,7 +68,16 @@ inline QStringList keptFigureBreaches(Database& db) {
             expected[name] += by;
     };
     QStringList out;
-    Statement rentals = db.prepare(u"SELECT hf, qf, hjzj, bsyj FROM zjk"_qs);
+    // Book and member numbers compare as the lists join them: case ignored
+    // (ASCII, as the columns' collation), NULL matching nothing.
+    QSet<QString> bookNumbers, memberNumbers;
+    Statement bookRows = db.prepare(u"SELECT tsid FROM tsk WHERE tsid IS NOT NULL"_qs);
+    while (bookRows.next())
+        bookNumbers.insert(asciiLower(bookRows.text(0)));
+    Statement memberRows = db.prepare(u"SELECT hyid FROM hyk WHERE hyid IS NOT NULL"_qs);
+    while (memberRows.next())
+        memberNumbers.insert(asciiLower(memberRows.text(0)));
+    Statement rentals = db.prepare(u"SELECT hf, qf, hjzj, bsyj, tsid IS NULL, tsid, hyid IS NULL, hyid FROM zjk"_qs);
     while (rentals.next()) {
         const QString hf = rentals.text(0);
         const QString qf = rentals.text(1);
@@ -49,6 +88,10 @@ inline QStringList keptFigureBreaches(Database& db) {
         if (qf == u"已清"_qs)
             bump(u"zjk.hjzj.qf=已清"_qs, tenThousandths(rentals, 2));
         bump(u"zjk.bsyj"_qs, tenThousandths(rentals, 3));
+        const bool bookThere = rentals.integer(4) == 0 && bookNumbers.contains(asciiLower(rentals.text(5)));
+        const bool memberThere = rentals.integer(6) == 0 && memberNumbers.contains(asciiLower(rentals.text(7)));
+        if (!bookThere || !memberThere)
+            bump(u"zjk.without_book_or_member"_qs, 1);
     }
     Statement books = db.prepare(u"SELECT cjh FROM tsk"_qs);
     while (books.next())
