@@ -2,7 +2,6 @@
 #include "WindowTest.h"
 
 #include "app/ui/BackupFlows.h"
-#include "app/ui/SidePanel.h"
 #include "app/ui/WindowWiring.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
@@ -10,6 +9,7 @@
 #include "reports/ReportNotices.h"
 #include "reports/ui/LedgerClearingFlow.h"
 #include "reports/ui/MainListController.h"
+#include "reports/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 
 #include <QAction>
@@ -273,7 +273,7 @@ void BackgroundJobsTest::ledgerClearingShowsProgressAndHoldsTheLists() {
         QVERIFY(!dialog->findChild<QPushButton*>());
         // What reads the database waits for the job: the panel is read afterwards.
         counter->setText(QStringLiteral("x"));
-        main->findChild<MainListController*>(QStringLiteral("mainLists"))->refreshPanel();
+        main->lists()->refreshPanel();
         QCOMPARE(counter->text(), QStringLiteral("x"));
         // And no second job starts.
         FileDialogs::queueNames({h.backupPath(QStringLiteral("a.bf"))});
@@ -384,7 +384,7 @@ void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {
     QVERIFY(!entry->isEnabled()); // no list yet
     main->runCommand(MainCommand::ListMembers);
     QVERIFY(entry->isEnabled());
-    main->findChild<MainListController*>(QStringLiteral("mainLists"))->showCounter(5); // VIP会员
+    main->lists()->showCounter(5); // VIP会员
     const QString path = h.shop.path(QStringLiteral("vip.csv"));
     FileDialogs::queueNames({path});
     entry->trigger();

@@ -2,10 +2,10 @@
 #include "WindowTest.h"
 
 #include "app/ui/BackupFlows.h"
-#include "app/ui/SidePanel.h"
 #include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
+#include "reports/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 
 #include <QFile>
