@@ -20,38 +20,9 @@ namespace {
 
 const QDate kToday(2026, 3, 15);
 
-void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
-             const QString& state = BookStates::OnShelf, const QDate& stocked = QDate(2026, 1, 1)) {
-    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Book{.number = number,
-                                                                  .title = title,
-                                                                  .pinyin = pinyin,
-                                                                  .dailyRent = rent,
-                                                                  .state = state,
-                                                                  .stocked = stocked}));
-}
-
-void addMember(TestShop& shop, const QString& number, const QString& type, double balance = 0,
-               const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop.db(),
-        ShopBuilder::Member{.number = number, .type = type, .balance = balance, .name = name, .pinyin = pinyin}));
-}
-
-qint64 addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
-                 const QString& marker = BookAge::Old, double deposit = 0, const QString& hf = RentalFlags::Out,
-                 const QString& qf = RentalFlags::Unpaid, int days = 0, double charge = 0) {
-    const Outcome<qint64> added = ShopBuilder::add(shop.db(), ShopBuilder::Rental{.member = member,
-                                                                                  .book = book,
-                                                                                  .rented = rented,
-                                                                                  .dailyRent = rent,
-                                                                                  .marker = marker,
-                                                                                  .deposit = deposit,
-                                                                                  .returned = hf,
-                                                                                  .settled = qf,
-                                                                                  .days = days,
-                                                                                  .charge = charge});
-    return added ? *added : -1;
-}
+using ShopBuilder::addBook;
+using ShopBuilder::addMember;
+using ShopBuilder::addRental;
 
 // Every row of the three tables the desk writes, to show that a failed
 // operation left them as they were.
