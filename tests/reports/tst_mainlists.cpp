@@ -287,7 +287,10 @@ void MainListsTest::rowImagesAndCells() {
 
     MainListSource books(shop.db(), MainList::whole(ListKind::Books));
     QList<int> images;
-    for (const ListRow& r : *books.page(1, 20))
+    // Held while the loop reads it: the rows belong to the outcome.
+    const Outcome<QList<ListRow>> page = books.page(1, 20);
+    QVERIFY(page);
+    for (const ListRow& r : *page)
         images << r.image;
     QCOMPARE(images, (QList<int>{0, 1, 2}));
     const ListRow book = books.page(1, 1)->first();
