@@ -30,6 +30,11 @@ using WindowDriving::child;
 
 namespace {
 
+// A member at the counter, found by number and name.
+ShopBuilder::Member member(const QString& number, const QString& name, const QString& type = MemberTypes::Junior) {
+    return {.number = number, .type = type, .name = name, .pinyin = u"X"_qs};
+}
+
 // Keys as a scanner or a keyboard sends them, to whatever has the focus.
 void typeHere(const QString& text) {
     for (const QChar c : text)
@@ -76,12 +81,8 @@ private:
 
 // A002 scanned, then a click back into the member box and A004 scanned: A004.
 void CounterKeysTest::clickThenScanReplacesTheMember() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A004"_qs, .type = u"初级会员"_qs, .name = u"王五"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A004"_qs, u"王五"_qs)));
     RentalWindow* w = rental(RentalWindow::Mode::Rent);
     child(w, "会员编号")->setFocus(Qt::TabFocusReason);
     scanHere(u"A002"_qs);
@@ -153,9 +154,7 @@ void CounterKeysTest::clickedBoxTakesTypedValue() {
 // An unknown book number: the book box has the focus again, so the next scan
 // goes there and its Enter rents it.
 void CounterKeysTest::unknownBookGivesTheFocusBack() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     QVERIFY_OUTCOME(ShopBuilder::add(
         shop().db(), ShopBuilder::Book{.number = u"1-1"_qs, .dailyRent = 0.5, .stocked = QDate(2026, 1, 1)}));
     RentalWindow* w = rental(RentalWindow::Mode::Rent, u"A002"_qs);
@@ -173,9 +172,7 @@ void CounterKeysTest::unknownBookGivesTheFocusBack() {
 
 // Stray keys on the member type change neither the type nor the proposed rent.
 void CounterKeysTest::memberTypeTakesNoKeys() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"高级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs, u"高级会员"_qs)));
     QVERIFY_OUTCOME(ShopBuilder::add(
         shop().db(), ShopBuilder::Book{.number = u"1-2"_qs, .dailyRent = 1.0, .stocked = QDate(2026, 1, 1)}));
     RentalWindow* w = rental(RentalWindow::Mode::Rent, u"A002"_qs);
@@ -193,9 +190,7 @@ void CounterKeysTest::memberTypeTakesNoKeys() {
 
 // A book without a stock-in date after one entered yesterday: rented as old.
 void CounterKeysTest::bookWithoutStockDateIsRentedOld() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     const QDate today = shop().clock().today();
     QVERIFY_OUTCOME(ShopBuilder::add(
         shop().db(), ShopBuilder::Book{.number = u"1-1"_qs, .dailyRent = 0.5, .stocked = today.addDays(-1)}));
@@ -215,9 +210,7 @@ void CounterKeysTest::bookWithoutStockDateIsRentedOld() {
 
 // Space ticks and unticks the current row; the totals follow at once.
 void CounterKeysTest::spaceTicksTheCurrentRow() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     const QDate today = shop().clock().today();
     for (const char* n : {"1-1", "1-2"}) {
         QVERIFY_OUTCOME(ShopBuilder::add(
@@ -304,9 +297,7 @@ void CounterKeysTest::enterDoesTheMainCommand() {
     QFETCH(QString, window);
     QFETCH(QString, box);
     AppContext& ctx = shop().ctx();
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     QWidget* w = nullptr;
     if (window == u"book add")
         w = opened(BookWindow::openForAdd(ctx, nullptr));
@@ -345,12 +336,8 @@ void CounterKeysTest::enterDoesTheMainCommand() {
 // Account mode at the counter: a scan opens the top-up; back from it, the
 // next scan replaces the number instead of being appended to it.
 void CounterKeysTest::scanAfterTopUpReplaces() {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A002"_qs, .type = u"初级会员"_qs, .name = u"李四"_qs, .pinyin = u"X"_qs}));
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop().db(),
-        ShopBuilder::Member{.number = u"A004"_qs, .type = u"初级会员"_qs, .name = u"王五"_qs, .pinyin = u"X"_qs}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A004"_qs, u"王五"_qs)));
     MemberWindow* w = opened(MemberWindow::openForTopUp(shop().ctx(), nullptr, {}));
     child(w, "会员编号框")->setFocus(Qt::TabFocusReason);
     scanHere(u"A002"_qs);
