@@ -8,7 +8,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
-#include "app/ui/SidePanel.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/StartSequence.h"
 #include "app/ui/WindowWiring.h"
@@ -32,6 +31,7 @@
 #include "reports/ui/MainListController.h"
 #include "reports/ui/ProfitStatisticsWindow.h"
 #include "reports/ui/ReminderWindow.h"
+#include "reports/ui/SidePanel.h"
 #include "settings/ui/SettingsWindow.h"
 #include "store/AppContext.h"
 #include "store/Schema.h"
@@ -186,7 +186,7 @@ void shopShots(QTextStream& err) {
         wireWindows(main);
         main.setStatusText(0, QStringLiteral("操作员：书店老板"));
         main.tickClock();
-        auto* lists = main.findChild<MainListController*>(QStringLiteral("mainLists"));
+        auto* lists = main.lists();
         const std::pair<MainCommand, const char*> commands[] = {{MainCommand::ListBooks, "main-books"},
                                                                 {MainCommand::ListMembers, "main-members"},
                                                                 {MainCommand::ListRentals, "main-rentals"}};

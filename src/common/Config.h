@@ -38,7 +38,7 @@ public:
     // The file's bytes, or nothing when it exists but cannot be read.
     using FileReader = std::function<std::optional<QByteArray>(const QString& path)>;
 
-    static constexpr qint64 kSizeCap = 1024 * 1024;
+    static constexpr qint64 kSizeCap = qint64{1024} * 1024;
 
     explicit Config(QString path);
     ~Config();

@@ -35,10 +35,15 @@ public:
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
-    const T& value() const { return *m_value; }
-    T& value() { return *m_value; }
-    const T& operator*() const { return *m_value; }
-    T& operator*() { return *m_value; }
+    // Of an outcome about to end (a call's result used at once), the value
+    // itself: a loop over *f() then holds the rows, not a reference into a
+    // destroyed outcome.
+    const T& value() const& { return *m_value; }
+    T& value() & { return *m_value; }
+    T value() && { return std::move(*m_value); }
+    const T& operator*() const& { return *m_value; }
+    T& operator*() & { return *m_value; }
+    T operator*() && { return std::move(*m_value); }
     const T* operator->() const { return &*m_value; }
     T* operator->() { return &*m_value; }
     const std::optional<Notice>& notice() const { return m_notice; }

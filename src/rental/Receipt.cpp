@@ -53,14 +53,16 @@ Receipt Receipt::forRental(const Header& header, const LoadedMember& after, cons
 }
 
 Receipt Receipt::forSettlement(const Header& header, const QList<RentalRow>& before, const QSet<qint64>& ticked,
-                               PaymentMode mode, const Settlement& settled, const LoadedMember& after) {
+                               PaymentMode mode, const LoadedMember& after) {
     Receipt r = headed(header, Kind::Settlement, after);
     for (const RentalRow& row : before) {
         if (ticked.contains(row.id))
             r.books.append({row.book, row.title, row.dailyRent, row.days, row.charge});
     }
-    r.deposit = settled.deposits;
-    r.rent = settled.rent;
+    // The sums the settling moved: the ticks' totals as the desk adds them up.
+    const Totals moved = Totals::compute(before, ticked);
+    r.deposit = moved.deposits;
+    r.rent = moved.rent;
     r.mode = mode;
     return r;
 }

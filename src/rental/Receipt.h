@@ -49,10 +49,10 @@ struct Receipt {
     // loaded after the last of them), in the order they were made, with the
     // deposits of all of them. Ids no longer among them are left out.
     static Receipt forRental(const Header& header, const LoadedMember& after, const QList<qint64>& rentalIds);
-    // The ticked rentals as listed before settling, what the settling moved,
-    // and the member as loaded afterwards.
+    // The ticked rentals as listed before settling (their deposits refunded,
+    // their rent paid as `mode` says), and the member as loaded afterwards.
     static Receipt forSettlement(const Header& header, const QList<RentalRow>& before, const QSet<qint64>& ticked,
-                                 PaymentMode mode, const Settlement& settled, const LoadedMember& after);
+                                 PaymentMode mode, const LoadedMember& after);
 
     // The printed text, one entry a line, in Chinese.
     QStringList lines() const;

@@ -86,12 +86,3 @@ struct SettleRequest {
     QSet<qint64> ticked;
     PaymentMode mode = PaymentMode::Cash;
 };
-
-struct Settlement {
-    // The account does not cover the rent: nothing was written; the window
-    // shows the notice and opens the member window for a top-up.
-    bool topUpNeeded = false;
-    Money deposits;     // to refund
-    Money rent;         // collected, taken from the account or left owing
-    Money balanceAfter; // the account as stored afterwards
-};

@@ -240,8 +240,21 @@ Outcome<Settlement> RentalDesk::settle(const SettleRequest& request) {
             return Outcome<Settlement>::failure(RentalNotices::alreadySettled(),
                                                 QStringLiteral("rental %1 no longer owed").arg(id));
     }
+    // What the window shows next, as this transaction leaves it.
+    Outcome<LoadedMember> after = loadMember(request.member);
+    if (!after)
+        return databaseFailure(after.diagnostic().isEmpty()
+                                   ? QStringLiteral("member %1 not read back").arg(request.member)
+                                   : after.diagnostic());
+    done.after = *after;
+    done.balanceAfter = done.after.member.balance;
+    done.receipt = Receipt::forSettlement(receiptHeader(), request.rentals, request.ticked, request.mode, done.after);
     if (const Outcome<> committed = tx.commit(); !committed)
         return databaseFailure(committed.diagnostic());
     return Outcome<Settlement>::success(
         done, RentalNotices::settled(totals.deposits.twoDecimals(), totals.rent.twoDecimals()));
+}
+
+Receipt::Header RentalDesk::receiptHeader() const {
+    return {Receipts::shopName(m_ctx.config()), m_ctx.clock().now(), m_ctx.operatorName()};
 }

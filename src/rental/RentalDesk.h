@@ -1,9 +1,24 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "rental/Receipt.h"
 #include "rental/Rental.h"
 
 class AppContext;
+
+// What settling did, and all the rental window shows afterwards.
+struct Settlement {
+    // The account does not cover the rent: nothing was written; the window
+    // shows the notice and opens the member window for a top-up.
+    bool topUpNeeded = false;
+    Money deposits;     // to refund
+    Money rent;         // collected, taken from the account or left owing
+    Money balanceAfter; // the account as stored afterwards
+    // Settled: the member as stored afterwards (balance and all) with the
+    // rentals still open, and the receipt of the settling.
+    LoadedMember after;
+    Receipt receipt;
+};
 
 // The shop counter: loading a member with his outstanding rentals and their
 // running charges, loading a book from the shelf, renting it, adding up the
@@ -39,8 +54,13 @@ public:
     // settles the ticked debts, paid or left on credit. From the account the
     // balance stored now is used, not the one shown: when it does not cover the
     // rent nothing is written and the value says a top-up is needed. A rental
-    // settled or deleted meanwhile rolls everything back; no money moves.
+    // settled or deleted meanwhile rolls everything back; no money moves. The
+    // value carries the member as the settling left him and its receipt, read
+    // in the same transaction.
     Outcome<Settlement> settle(const SettleRequest& request);
+
+    // The shop, the time now and the operator, as every receipt is headed.
+    Receipt::Header receiptHeader() const;
 
 private:
     AppContext& m_ctx;

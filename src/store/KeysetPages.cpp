@@ -44,6 +44,17 @@ QVariantList readRow(const Statement& st, int columns) {
     return row;
 }
 
+// Every row the statement gives, or its error.
+Outcome<ListRows> readRows(Statement& st) {
+    ListRows rows;
+    const int columns = st.columnCount();
+    while (st.next())
+        rows.append(readRow(st, columns));
+    if (!st.error().isEmpty())
+        return Outcome<ListRows>::failure(std::nullopt, st.error());
+    return Outcome<ListRows>::success(rows);
+}
+
 } // namespace
 
 KeysetPages::KeysetPages(Database& db, ListQuery query) : m_db(db), m_query(std::move(query)) {}
@@ -229,13 +240,7 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
         }
     }
     st.bind(pos, static_cast<qint64>(count));
-    ListRows rows;
-    const int columns = st.columnCount();
-    while (st.next())
-        rows.append(readRow(st, columns));
-    if (!st.error().isEmpty())
-        return Outcome<ListRows>::failure(std::nullopt, st.error());
-    return Outcome<ListRows>::success(rows);
+    return readRows(st);
 }
 
 Outcome<> KeysetPages::forEachRow(const std::function<bool(const QVariantList&)>& take) {
@@ -264,13 +269,7 @@ Outcome<ListRows> KeysetPages::keyRange(qint64 after, qint64 upTo, int limit) {
     st.bind(2, upTo);
     const int pos = bindAll(st, m_query.args, 3);
     st.bind(pos, static_cast<qint64>(limit));
-    ListRows rows;
-    const int columns = st.columnCount();
-    while (st.next())
-        rows.append(readRow(st, columns));
-    if (!st.error().isEmpty())
-        return Outcome<ListRows>::failure(std::nullopt, st.error());
-    return Outcome<ListRows>::success(rows);
+    return readRows(st);
 }
 
 Outcome<qint64> KeysetPages::largestKey() {

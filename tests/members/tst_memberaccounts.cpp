@@ -1,4 +1,5 @@
 // Top-ups and refunds as relative changes of the stored balance hyk.zfje.
+#include "ShopBuilder.h"
 #include "TestShop.h"
 
 #include "common/MoneyNotices.h"
@@ -12,11 +13,6 @@ Q_DECLARE_METATYPE(AccountDirection)
 Q_DECLARE_METATYPE(Notice)
 
 namespace {
-
-void addMember(TestShop& shop, const QString& number, double balance) {
-    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,hylx,zfje) VALUES (?,'张三','初级会员',?)"),
-                           number, balance));
-}
 
 double balanceOf(TestShop& shop, const QString& number) {
     return shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=?"), number).toDouble();
@@ -66,8 +62,9 @@ void MemberAccountsTest::booking() {
     QFETCH(double, after);
     QFETCH(QString, text);
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), before);
-    addMember(shop, QStringLiteral("0013"), 7.0);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("0012"), .balance = before}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("0013"), .balance = 7.0}));
 
     const Outcome<> out = MemberAccounts(shop.ctx()).book(direction, QStringLiteral("0012"), amount);
     QVERIFY(out.ok());
@@ -98,10 +95,12 @@ void MemberAccountsTest::failedBookingChangesNothing_data() {
                                   << "abc" << MemberNotices::topUpFailed();
     QTest::newRow("top-up, SQL in the amount") << up << "0012"
                                                << "1 WHERE 1=1;--" << MemberNotices::topUpFailed();
-    QTest::newRow("top-up, negative amount") << up << "0012"
-                                             << "-50" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
-    QTest::newRow("refund, negative amount") << back << "0012"
-                                             << "-5" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
+    QTest::newRow("top-up, negative amount")
+        << up << "0012"
+        << "-50" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
+    QTest::newRow("refund, negative amount")
+        << back << "0012"
+        << "-5" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::Negative);
     QTest::newRow("top-up, third decimal")
         << up << "0012"
         << "2.135" << MoneyNotices::invalid(QStringLiteral("充值金额"), Money::Problem::TooManyDecimals);
@@ -120,8 +119,9 @@ void MemberAccountsTest::failedBookingChangesNothing() {
     QFETCH(QString, amount);
     QFETCH(Notice, notice);
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), 10.0);
-    addMember(shop, QStringLiteral("0013"), 7.0);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("0012"), .balance = 10.0}));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("0013"), .balance = 7.0}));
 
     const Outcome<> out = MemberAccounts(shop.ctx()).book(direction, member, amount);
     QVERIFY(!out.ok());
@@ -133,7 +133,7 @@ void MemberAccountsTest::failedBookingChangesNothing() {
 void MemberAccountsTest::relativeToTheStoredValue() {
     // The balance is never read first: a change made elsewhere in between counts.
     TestShop shop;
-    addMember(shop, QStringLiteral("A01"), 10.0);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("A01"), .balance = 10.0}));
     MemberAccounts accounts(shop.ctx());
     QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("5")).ok());
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE hyk SET zfje=100 WHERE hyid='A01'")));
@@ -155,7 +155,7 @@ void MemberAccountsTest::missingMember() {
 // whole fen, shows 0 and can be saved again.
 void MemberAccountsTest::balanceStaysInWholeFen() {
     TestShop shop;
-    addMember(shop, QStringLiteral("A01"), 0.0);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QStringLiteral("A01"), .balance = 0.0}));
     MemberAccounts accounts(shop.ctx());
     QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("10.1")).ok());
     QVERIFY(accounts.book(AccountDirection::TopUp, QStringLiteral("A01"), QStringLiteral("20.2")).ok());

@@ -63,12 +63,12 @@ void ReceiptTest::lines_data() {
                                                 "收取押金：15.00元",   "帐户余额：50.00元", "尚欠租金：2.00元",
                                                 "谢谢惠顾，欢迎再来！"};
     // One visit, two books: both on the receipt, their deposits added.
-    QTest::newRow("renting two books") << "rent two"
-                                       << ""
-                                       << heading(QStringLiteral("租书凭条")) +
-                                              QStringList{"1-2 天龙八部",        "日租金：0.80元",    "1-3 鹿鼎记",
-                                                          "日租金：0.50元",      rule,                "收取押金：17.13元",
-                                                          "帐户余额：50.00元",   "尚欠租金：2.00元", "谢谢惠顾，欢迎再来！"};
+    QTest::newRow("renting two books")
+        << "rent two"
+        << ""
+        << heading(QStringLiteral("租书凭条")) +
+               QStringList{"1-2 天龙八部",      "日租金：0.80元",    "1-3 鹿鼎记",       "日租金：0.50元",      rule,
+                           "收取押金：17.13元", "帐户余额：50.00元", "尚欠租金：2.00元", "谢谢惠顾，欢迎再来！"};
     QTest::newRow("returning in cash") << "cash"
                                        << "1-1"
                                        << heading(QStringLiteral("还书结帐凭条")) +
@@ -150,7 +150,9 @@ void ReceiptTest::lines() {
         QVERIFY(!settled->topUpNeeded);
         const Outcome<LoadedMember> after = desk.loadMember(QStringLiteral("A001"));
         QVERIFY(after);
-        receipt = Receipt::forSettlement(header, before->rentals, ticks, mode, *settled, *after);
+        // The receipt the desk hands back is the one made from the member read afresh.
+        QCOMPARE(Receipt::forSettlement(header, before->rentals, ticks, mode, *after).lines(), expected);
+        receipt = settled->receipt;
     }
     QCOMPARE(receipt.lines(), expected);
 }

@@ -20,38 +20,9 @@ namespace {
 
 const QDate kToday(2026, 3, 15);
 
-void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
-             const QString& state = BookStates::OnShelf, const QDate& stocked = QDate(2026, 1, 1)) {
-    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Book{.number = number,
-                                                                  .title = title,
-                                                                  .pinyin = pinyin,
-                                                                  .dailyRent = rent,
-                                                                  .state = state,
-                                                                  .stocked = stocked}));
-}
-
-void addMember(TestShop& shop, const QString& number, const QString& type, double balance = 0,
-               const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop.db(),
-        ShopBuilder::Member{.number = number, .type = type, .balance = balance, .name = name, .pinyin = pinyin}));
-}
-
-qint64 addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
-                 const QString& marker = BookAge::Old, double deposit = 0, const QString& hf = RentalFlags::Out,
-                 const QString& qf = RentalFlags::Unpaid, int days = 0, double charge = 0) {
-    const Outcome<qint64> added = ShopBuilder::add(shop.db(), ShopBuilder::Rental{.member = member,
-                                                                                  .book = book,
-                                                                                  .rented = rented,
-                                                                                  .dailyRent = rent,
-                                                                                  .marker = marker,
-                                                                                  .deposit = deposit,
-                                                                                  .returned = hf,
-                                                                                  .settled = qf,
-                                                                                  .days = days,
-                                                                                  .charge = charge});
-    return added ? *added : -1;
-}
+using ShopBuilder::addBook;
+using ShopBuilder::addMember;
+using ShopBuilder::addRental;
 
 // Every row of the three tables the desk writes, to show that a failed
 // operation left them as they were.
@@ -80,6 +51,7 @@ QSet<qint64> idsOf(const QList<RentalRow>& rows) {
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<bool(AppContext&)>)
+Q_DECLARE_METATYPE(PaymentMode)
 
 class RentalDeskTest : public QObject {
     Q_OBJECT
@@ -101,6 +73,8 @@ private slots:
     void totalsOverTicks();
     void settle_data();
     void settle();
+    void settleHandsBackMemberAndReceipt_data();
+    void settleHandsBackMemberAndReceipt();
     void settleAccountShortByOneCentWritesNothing();
     void settleAccountExactBalanceUsesItUp();
     void settleAccountKeepsTopUpMadeAfterLoading();
@@ -530,6 +504,92 @@ void RentalDeskTest::settle() {
     // What stays listed: a credit return with its stored charge, and the kept one.
     const Outcome<LoadedMember> after = desk.loadMember(QStringLiteral("A001"));
     QCOMPARE(after->rentals.size(), qf == QStringLiteral("未清") ? 2 : 1);
+}
+
+// What settling hands back is what the database holds afterwards: an awkward
+// daily rent of 2.13 for 12 days (25.56) and a deposit of 10.10, beside a debt
+// of 6.39 left on credit before, each total read again by its own query.
+void RentalDeskTest::settleHandsBackMemberAndReceipt_data() {
+    QTest::addColumn<PaymentMode>("mode");
+    QTest::addColumn<QString>("modeLine");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("owed");
+    QTest::newRow("cash") << PaymentMode::Cash << "付款方式：现金支付"
+                          << "25.56"
+                          << "100.00"
+                          << "6.39";
+    QTest::newRow("from the account") << PaymentMode::Account << "付款方式：帐户上扣"
+                                      << "25.56"
+                                      << "74.44"
+                                      << "6.39";
+    QTest::newRow("on credit") << PaymentMode::Credit << "付款方式：欠着先"
+                               << "0.00"
+                               << "100.00"
+                               << "31.95";
+}
+
+void RentalDeskTest::settleHandsBackMemberAndReceipt() {
+    QFETCH(PaymentMode, mode);
+    QFETCH(QString, modeLine);
+    QFETCH(QString, paid);
+    QFETCH(QString, balance);
+    QFETCH(QString, owed);
+    TestShop shop;
+    addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 100, QStringLiteral("李四"));
+    addBook(shop, QStringLiteral("1-1"), QStringLiteral("一"), QStringLiteral("Y"), 2.13);
+    addBook(shop, QStringLiteral("1-2"), QStringLiteral("二"), QStringLiteral("E"), 2.13);
+    const qint64 ticked =
+        addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 3), 2.13, BookAge::New, 10.10);
+    const qint64 debt = addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 3, 1), 2.13,
+                                  BookAge::New, 0, RentalFlags::Returned, RentalFlags::Unpaid, 3, 6.39);
+    RentalDesk desk(shop.ctx());
+    const Outcome<LoadedMember> before = desk.loadMember(QStringLiteral("A001"));
+    QVERIFY_OUTCOME(before);
+    const Outcome<Settlement> out = desk.settle({QStringLiteral("A001"), before->rentals, {ticked}, mode});
+    QVERIFY_OUTCOME(out);
+    QVERIFY(!out->topUpNeeded);
+
+    // The member as stored now.
+    const QString storedBalance =
+        shop.scalar(QStringLiteral("SELECT printf('%.2f', zfje) FROM hyk WHERE hyid='A001'")).toString();
+    QCOMPARE(storedBalance, balance);
+    QCOMPARE(out->after.member.number, QStringLiteral("A001"));
+    QCOMPARE(out->after.member.balance.twoDecimals(), storedBalance);
+    QCOMPARE(out->balanceAfter.twoDecimals(), storedBalance);
+    // The rentals still open: the old debt, and the settled one only when it went on credit.
+    QList<qint64> open;
+    Statement st = shop.db().prepare(QStringLiteral("SELECT id FROM zjk WHERE hyid='A001' AND qf=? ORDER BY id"));
+    st.bindAll(RentalFlags::Unpaid);
+    while (st.next())
+        open << st.integer(0);
+    QList<qint64> listed;
+    for (const RentalRow& row : out->after.rentals)
+        listed << row.id;
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, open);
+    QCOMPARE(open.contains(ticked), mode == PaymentMode::Credit);
+    QVERIFY(open.contains(debt));
+
+    // The receipt's figures as the rows hold them.
+    const QString charge =
+        shop.scalar(QStringLiteral("SELECT printf('%.2f', hjzj) FROM zjk WHERE id=?"), ticked).toString();
+    QCOMPARE(charge, QStringLiteral("25.56"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT zjts FROM zjk WHERE id=?"), ticked).toInt(), 12);
+    const QString storedOwed = shop.scalar(QStringLiteral("SELECT printf('%.2f', SUM(hjzj)) FROM zjk "
+                                                          "WHERE hyid='A001' AND hf=? AND qf=?"),
+                                           RentalFlags::Returned, RentalFlags::Unpaid)
+                                   .toString();
+    QCOMPARE(storedOwed, owed);
+    const QStringList lines = out->receipt.lines();
+    QCOMPARE(lines.value(4), QStringLiteral("会员：A001 李四"));
+    QCOMPARE(
+        lines.mid(6),
+        (QStringList{QStringLiteral("1-1 一"), QStringLiteral("日租金：2.13元 天数：12 租金：") + charge + u'元',
+                     QStringLiteral("========================"), QStringLiteral("退还押金：10.10元"),
+                     QStringLiteral("租金合计：") + charge + u'元', modeLine,
+                     QStringLiteral("已付租金：") + paid + u'元', QStringLiteral("帐户余额：") + storedBalance + u'元',
+                     QStringLiteral("尚欠租金：") + storedOwed + u'元', QStringLiteral("谢谢惠顾，欢迎再来！")}));
 }
 
 void RentalDeskTest::settleAccountShortByOneCentWritesNothing() {

@@ -1,5 +1,6 @@
 // Profit statistics and ledger clearing: exact fen sums, the booking, the
 // archive and the log, all or nothing.
+#include "ShopBuilder.h"
 #include "TestShop.h"
 
 #include "reports/LedgerClearing.h"
@@ -12,18 +13,19 @@ namespace {
 
 const QString kOwner = QStringLiteral("书店老板");
 
+// Book B-1 rented on 1 March and, when returned, back on the 5th after four
+// days; rent is what the rental ran up (hjzj).
 void addRental(TestShop& shop, const QString& member, double rent, const char* returned, const char* settled,
                double deposit = 0) {
-    if (!shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf) "
-                                       "VALUES (?, 'B-1', 0.5, '2026-03-01', ?, '旧', ?, '2026-03-05', 4, ?, ?)"),
-                        member, deposit, QString::fromUtf8(returned), rent, QString::fromUtf8(settled)))
-        qFatal("cannot add a rental");
-}
-
-void addMember(TestShop& shop, const QString& number, double balance) {
-    if (!shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx, zfje) VALUES (?, '张三', '初级会员', ?)"),
-                        number, balance))
-        qFatal("cannot add a member");
+    QVERIFY_OUTCOME(ShopBuilder::add(shop.db(), ShopBuilder::Rental{.member = member,
+                                                                    .book = QStringLiteral("B-1"),
+                                                                    .rented = QDate(2026, 3, 1),
+                                                                    .deposit = deposit,
+                                                                    .returned = QString::fromUtf8(returned),
+                                                                    .settled = QString::fromUtf8(settled),
+                                                                    .days = 4,
+                                                                    .charge = rent,
+                                                                    .returnedOn = QDate(2026, 3, 5)}));
 }
 
 // Settled rentals numbered 1..count with a rent of 1 fen each, in one statement.
@@ -128,7 +130,8 @@ void LedgerTest::statistics() {
         addRental(shop, QStringLiteral("A1"), 0, "未还", "未清", deposit);
     int n = 0;
     for (double balance : balances)
-        addMember(shop, QString::number(++n), balance);
+        QVERIFY_OUTCOME(
+            ShopBuilder::add(shop.db(), ShopBuilder::Member{.number = QString::number(++n), .balance = balance}));
     QCOMPARE(shownFigures(shop), shown);
 }
 

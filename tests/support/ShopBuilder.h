@@ -1,5 +1,8 @@
 #pragma once
 
+#include "OutcomeChecks.h"
+#include "TestShop.h"
+
 #include "common/Outcome.h"
 #include "store/Database.h"
 #include "store/ShopWords.h"
@@ -21,6 +24,8 @@ struct Member {
     QString sex = MemberSexes::Male;
     QDate joined = QDate(2026, 1, 1);
     QString phone = QStringLiteral("13800000000");
+    QString document{}; // yxzj
+    QString address{};  // lxdz
 };
 
 struct Book {
@@ -50,11 +55,13 @@ struct Rental {
     QString settled = RentalFlags::Unpaid; // qf
     int days = 0;                          // zjts, once returned
     double charge = 0;                     // hjzj, once returned
+    QDate returnedOn{};                    // hsrq; when returned and not set, the day rented
 };
 
 inline Outcome<> add(Database& db, const Member& m) {
-    return db.exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq,lxhm) VALUES (?,?,?,?,?,?,?,?)"),
-                   m.number, m.name, m.pinyin, m.sex, m.type, m.balance, m.joined, m.phone);
+    return db.exec(QStringLiteral("INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq,lxhm,yxzj,lxdz) "
+                                  "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                   m.number, m.name, m.pinyin, m.sex, m.type, m.balance, m.joined, m.phone, m.document, m.address);
 }
 
 inline Outcome<> add(Database& db, const Book& b) {
@@ -70,7 +77,10 @@ inline Outcome<qint64> add(Database& db, const Rental& r) {
     if (Outcome<> s = db.exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf,zjts,hjzj,hsrq) "
                                              "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                               r.member, r.book, r.dailyRent, r.rented, r.deposit, r.marker, r.returned, r.settled,
-                              r.days, r.charge, back ? r.rented : QDate());
+                              r.days, r.charge,
+                              r.returnedOn.isValid() ? r.returnedOn
+                              : back                 ? r.rented
+                                                     : QDate());
         !s)
         return Outcome<qint64>::failedAs(s);
     const qint64 id = db.lastInsertId();
@@ -79,6 +89,43 @@ inline Outcome<qint64> add(Database& db, const Rental& r) {
             return Outcome<qint64>::failedAs(s);
     }
     return Outcome<qint64>::success(id);
+}
+
+// The counter tests' short forms: a book, a member and a rental by the
+// fields those tests vary. A refused row fails the test.
+inline void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
+                    const QString& state = BookStates::OnShelf, const QDate& stocked = QDate(2026, 1, 1)) {
+    QVERIFY_OUTCOME(add(shop.db(), Book{.number = number,
+                                        .title = title,
+                                        .pinyin = pinyin,
+                                        .dailyRent = rent,
+                                        .state = state,
+                                        .stocked = stocked}));
+}
+
+inline void addMember(TestShop& shop, const QString& number, const QString& type, double balance = 0,
+                      const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
+    QVERIFY_OUTCOME(
+        add(shop.db(), Member{.number = number, .type = type, .balance = balance, .name = name, .pinyin = pinyin}));
+}
+
+// The new rental's id, -1 when it was refused (the test has failed then).
+inline qint64 addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
+                        const QString& marker = BookAge::Old, double deposit = 0,
+                        const QString& returned = RentalFlags::Out, const QString& settled = RentalFlags::Unpaid,
+                        int days = 0, double charge = 0) {
+    const Outcome<qint64> added = add(shop.db(), Rental{.member = member,
+                                                        .book = book,
+                                                        .rented = rented,
+                                                        .dailyRent = rent,
+                                                        .marker = marker,
+                                                        .deposit = deposit,
+                                                        .returned = returned,
+                                                        .settled = settled,
+                                                        .days = days,
+                                                        .charge = charge});
+    [&] { QVERIFY_OUTCOME(added); }();
+    return added ? *added : -1;
 }
 
 } // namespace ShopBuilder

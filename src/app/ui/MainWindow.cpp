@@ -4,20 +4,19 @@
 #include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
 #include "app/ui/RollUpMenu.h"
-#include "app/ui/SidePanel.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Pictures.h"
+#include "reports/ui/MainListController.h"
+#include "reports/ui/SidePanel.h"
 #include "store/AppContext.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -92,15 +91,7 @@ void MainWindow::buildListArea() {
         m_rollUp->setCurrentIndex(0);
     });
 
-    m_list = new QTreeWidget(m_frame);
-    m_list->setObjectName(QStringLiteral("超级列表框1"));
-    ListViews::makeReportList(m_list);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // 纵向滚动条1 pages the list
-    m_list->setHeaderHidden(false);
-    // Every column keeps its layout width; on a wide window the space right of
-    // the last one stays empty instead of pushing its text far from the row.
-    m_list->header()->setStretchLastSection(false);
-    m_list->setColumnCount(0);
+    m_list = new MainListView(m_frame);
     m_list->move(kListLeft, kTop);
     ListViews::setBackgroundPicture(m_list, m_ctx.filePath(QStringLiteral("1.jpg")), true);
 
@@ -112,9 +103,14 @@ void MainWindow::buildListArea() {
     m_cover->move(kListLeft, kTop);
     m_cover->raise();
 
-    m_pager = new QScrollBar(Qt::Vertical, m_frame);
-    m_pager->setObjectName(QStringLiteral("纵向滚动条1"));
-    m_pager->hide();
+    m_lists = new MainListController(m_ctx, *m_list, *m_side, this);
+    m_lists->setObjectName(QStringLiteral("mainLists"));
+    // A larger or smaller list shows more or fewer rows of its page.
+    connect(this, &MainWindow::listAreaResized, m_lists, &MainListController::showPage);
+}
+
+QScrollBar* MainWindow::pager() const {
+    return m_list->pager();
 }
 
 void MainWindow::buildStatusBar() {
@@ -151,7 +147,7 @@ void MainWindow::layoutListArea() {
     m_rollUp->resize(kRollupWidth, g.rollupHeight);
     m_list->resize(g.listWidth, g.listHeight);
     m_cover->resize(g.listWidth, g.listHeight);
-    m_pager->setGeometry(g.pagerLeft, kTop, kPagerWidth, g.pagerHeight);
+    pager()->setGeometry(g.pagerLeft, kTop, kPagerWidth, g.pagerHeight);
     const QPixmap cover =
         Pictures::render(QStringLiteral(":/images/cover.svg"), m_cover->size(), Qt::KeepAspectRatioByExpanding);
     if (!cover.isNull())

@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/ui/LoginWindow.h"
 #include "app/ui/ShellServices.h"
+#include "reports/ui/MainListView.h"
 
 #include <QHash>
 #include <QList>
@@ -15,20 +16,20 @@
 class AppContext;
 class BackupFlows;
 class ImportFlows;
+class MainListController;
 class MainMenus;
 class QAction;
 class QGroupBox;
 class QLabel;
 class QScrollBar;
 class QTimer;
-class QTreeWidget;
 class RollUpMenu;
 class SidePanel;
 
-// 主窗口: menus, toolbar, roll-up side menu, the big list, the status bar and
-// the tray. Other windows are opened through command handlers set by whoever
-// wires them (setCommandHandler); a command without a handler is greyed out in
-// the menu, the toolbar and the roll-up menu, and does nothing.
+// 主窗口: menus, toolbar, roll-up side menu, the big list with its side
+// panel and their controller, the status bar and the tray. Other windows are opened through command handlers set by
+// whoever wires them (setCommandHandler); a command without a handler is greyed out in the menu, the toolbar and the
+// roll-up menu, and does nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -67,11 +68,12 @@ public:
     // Runs after each successful login, before the window is shown.
     void setOverdueCheck(Handler check) { m_overdueCheck = std::move(check); }
 
-    // ---- the list area, for the lists and the status panel
-    QTreeWidget* mainList() const { return m_list; } // 超级列表框1
-    QLabel* cover() const { return m_cover; }        // 图片框1
+    // ---- the list area: the big list and the side panel, filled by their controller
+    MainListView* mainList() const { return m_list; } // 超级列表框1
+    MainListController* lists() const { return m_lists; }
+    QLabel* cover() const { return m_cover; } // 图片框1
     void setCoverVisible(bool visible);
-    QScrollBar* pager() const { return m_pager; }   // 纵向滚动条1
+    QScrollBar* pager() const;                      // 纵向滚动条1
     RollUpMenu* rollUp() const { return m_rollUp; } // 卷帘式菜单1
     SidePanel* sidePanel() const { return m_side; } // 外形框1
     // Rows of 18 pixels that show whole in the big list, below its header.
@@ -139,9 +141,9 @@ private:
     QGroupBox* m_frame = nullptr;
     RollUpMenu* m_rollUp = nullptr;
     SidePanel* m_side = nullptr;
-    QTreeWidget* m_list = nullptr;
+    MainListView* m_list = nullptr;
+    MainListController* m_lists = nullptr;
     QLabel* m_cover = nullptr;
-    QScrollBar* m_pager = nullptr;
     QLabel* m_panels[3] = {};
     QTimer* m_clock = nullptr;
     QPointer<LoginWindow> m_login;

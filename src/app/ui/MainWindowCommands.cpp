@@ -8,11 +8,12 @@
 #include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
 #include "app/ui/RollUpMenu.h"
-#include "app/ui/SidePanel.h"
 #include "common/JobGate.h"
 #include "common/Log.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/Messages.h"
+#include "reports/ui/MainListView.h"
+#include "reports/ui/SidePanel.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
 
@@ -355,10 +356,7 @@ void MainWindow::importOldData() {
 
 void MainWindow::clearShownData() {
     // Nothing read from the previous file stays on screen.
-    m_list->clear();
-    m_pager->hide();
-    m_side->ranking()->clear();
-    for (int n = 1; n <= 5; ++n)
-        m_side->counterNumber(n)->clear();
+    m_list->clearShown();
+    m_side->clearFigures();
     setCoverVisible(true);
 }

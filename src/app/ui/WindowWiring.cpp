@@ -4,7 +4,6 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
 #include "app/ui/ShellServices.h"
-#include "app/ui/SidePanel.h"
 #include "books/BookCatalog.h"
 #include "books/BookNotices.h"
 #include "books/ui/BookWindow.h"
@@ -21,7 +20,6 @@
 #include "store/OperatorAccounts.h"
 
 #include <QAction>
-#include <QGroupBox>
 #include <QTreeWidget>
 
 namespace {
@@ -83,29 +81,14 @@ void wireBookDeletion(MainWindow& main, MainListController* lists) {
     QObject::connect(remove, &QAction::triggered, &main, [&main, lists] { deleteChosenBooks(main, lists); });
 }
 
-// The main list and the status panel: one controller owns the list shown.
+// The main list and the side panel: the main window's controller owns the
+// list shown; here its commands and the windows its rows open.
 void wireLists(MainWindow& main) {
-    SidePanel* side = main.sidePanel();
-    MainListWidgets w;
-    w.list = main.mainList();
-    w.pager = main.pager();
-    w.searchChoice = side->searchChoice();
-    w.searchText = side->searchText();
-    w.counterBox = side->counterBox();
-    for (int n = 1; n <= 5; ++n) {
-        w.counterCaptions[n - 1] = side->counterCaption(n);
-        w.counterNumbers[n - 1] = side->counterNumber(n);
-    }
-    w.ranking = side->ranking();
-    auto* lists = new MainListController(main.context(), w, &main);
-    lists->setObjectName(QStringLiteral("mainLists"));
-
+    MainListController* lists = main.lists();
     main.setCommandHandler(MainCommand::ListBooks, [lists] { lists->showList(ListKind::Books); });
     main.setCommandHandler(MainCommand::ListMembers, [lists] { lists->showList(ListKind::Members); });
     main.setCommandHandler(MainCommand::ListRentals, [lists] { lists->showList(ListKind::Rentals); });
     main.setSearchHandler([lists] { lists->search(); });
-    QObject::connect(side, &SidePanel::counterClicked, lists, &MainListController::showCounter);
-    QObject::connect(&main, &MainWindow::listAreaResized, lists, &MainListController::showPage);
     QObject::connect(lists, &MainListController::listShown, &main, [&main, lists] {
         // The export has a list to write from the first list command on.
         main.setCommandHandler(MainCommand::ExportList, [&main, lists] { lists->exportWithDialog(&main); });

@@ -92,23 +92,28 @@ void LabelPrintDialog::describe() {
     m_ui->标签说明->setText(QStringLiteral("共 %1 张图书标签，%2。").arg(count).arg(paper));
 }
 
-void LabelPrintDialog::preview() {
-    const Outcome<Labels::Plan> plan = Labels::plan(job());
+std::optional<Labels::Plan> LabelPrintDialog::planOrSay() {
+    Outcome<Labels::Plan> plan = Labels::plan(job());
     if (!plan) {
         Messages::report(this, plan);
-        return;
+        return std::nullopt;
     }
+    return std::move(*plan);
+}
+
+void LabelPrintDialog::preview() {
+    const std::optional<Labels::Plan> plan = planOrSay();
+    if (!plan)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     PrintDialogs::preview(this, printer, [&plan](QPrinter& p) { LabelPainter::render(*plan, p); });
 }
 
 void LabelPrintDialog::print() {
-    const Outcome<Labels::Plan> plan = Labels::plan(job());
-    if (!plan) {
-        Messages::report(this, plan);
+    const std::optional<Labels::Plan> plan = planOrSay();
+    if (!plan)
         return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(windowTitle());
@@ -119,11 +124,9 @@ void LabelPrintDialog::print() {
 }
 
 void LabelPrintDialog::savePdf() {
-    const Outcome<Labels::Plan> plan = Labels::plan(job());
-    if (!plan) {
-        Messages::report(this, plan);
+    const std::optional<Labels::Plan> plan = planOrSay();
+    if (!plan)
         return;
-    }
     const QString file = FileDialogs::saveLabels(this, m_folder);
     if (file.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class Config;
 
@@ -32,6 +33,8 @@ public:
 private:
     LabelPrintDialog(QWidget* parent, const QString& folder, Labels::Job job);
     void describe();
+    // The labels laid out as the boxes say now; none, with the reason shown, when they cannot be.
+    std::optional<Labels::Plan> planOrSay();
     void preview();
     void print();
     void savePdf();

@@ -163,10 +163,7 @@ void RentalWindow::loadBookNumber(const QString& bookNumber) {
     loadBook();
 }
 
-void RentalWindow::loadMember() {
-    if (m_loadingMember)
-        return;
-    m_loadingMember = true;
+void RentalWindow::clearTicks() {
     m_ticked.clear();
     // Neither 全选 nor 全清 stands selected: exclusive buttons only let go together.
     for (QRadioButton* b : {m_ui->全选, m_ui->全清})
@@ -175,6 +172,13 @@ void RentalWindow::loadMember() {
         b->setChecked(false);
         b->setAutoExclusive(true);
     }
+}
+
+void RentalWindow::loadMember() {
+    if (m_loadingMember)
+        return;
+    m_loadingMember = true;
+    clearTicks();
     const QString number = m_ui->会员编号->text();
     if (number.isEmpty()) {
         m_loadingMember = false;
@@ -182,13 +186,7 @@ void RentalWindow::loadMember() {
     }
     const Outcome<LoadedMember> out = m_desk.loadMember(number);
     if (out) {
-        // Another member's visit begins: the receipt starts afresh.
-        if (out->member.number != m_member.number)
-            m_visitRentals.clear();
-        m_member = out->member;
-        showMember(out->member);
-        m_rentals = out->rentals;
-        showRentals();
+        showLoaded(*out);
     } else {
         // The number stands in the box while the clerk reads the message.
         Messages::report(this, out);
@@ -203,8 +201,14 @@ void RentalWindow::loadMember() {
     loadBook();
 }
 
-void RentalWindow::showMember(const MemberFields& m) {
-    MemberFieldsView::show(*m_ui, m);
+void RentalWindow::showLoaded(const LoadedMember& loaded) {
+    // Another member's visit begins: the receipt starts afresh.
+    if (loaded.member.number != m_member.number)
+        m_visitRentals.clear();
+    m_member = loaded.member;
+    MemberFieldsView::show(*m_ui, m_member);
+    m_rentals = loaded.rentals;
+    showRentals();
 }
 
 void RentalWindow::showRentals() {
@@ -292,7 +296,7 @@ void RentalWindow::rentBook() {
     m_ui->图书编号框->setFocus(Qt::OtherFocusReason);
     // One receipt for the visit: every book rented since the member came.
     m_visitRentals.append(*out);
-    receiptReady(Receipt::forRental(receiptHeader(), {m_member, m_rentals}, m_visitRentals));
+    receiptReady(Receipt::forRental(m_desk.receiptHeader(), {m_member, m_rentals}, m_visitRentals));
 }
 
 void RentalWindow::setAllTicks(bool ticked) {
@@ -357,10 +361,7 @@ void RentalWindow::settle() {
         setMode(Mode::Settle);
         return;
     }
-    const QList<RentalRow> listed = m_rentals;
-    const QSet<qint64> ticked = m_ticked;
-    const PaymentMode mode = chosenPayment();
-    const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), listed, ticked, mode});
+    const Outcome<Settlement> out = m_desk.settle({m_ui->会员编号->text(), m_rentals, m_ticked, chosenPayment()});
     Messages::report(this, out);
     if (!out) {
         // A rental settled meanwhile elsewhere: show the member as stored now.
@@ -374,14 +375,13 @@ void RentalWindow::settle() {
         openTopUp();
         return;
     }
-    loadMember();
-    // The settled rows are gone: the totals describe what is listed now.
+    // The member as the settling left him: the settled rows are gone and the
+    // totals describe what is listed now.
+    clearTicks();
+    showLoaded(out->after);
+    loadBook();
     recomputeTotals();
-    receiptReady(Receipt::forSettlement(receiptHeader(), listed, ticked, mode, *out, {m_member, m_rentals}));
-}
-
-Receipt::Header RentalWindow::receiptHeader() const {
-    return {Receipts::shopName(m_ctx.config()), m_ctx.clock().now(), m_ctx.operatorName()};
+    receiptReady(out->receipt);
 }
 
 void RentalWindow::receiptReady(const Receipt& receipt) {

@@ -61,7 +61,9 @@ private:
     RentalWindow(AppContext& ctx, Mode mode, QWidget* parent);
     void buildStatusBar();
     void setUpKeys();
-    void showMember(const MemberFields& member);
+    void clearTicks();
+    // The member with his open rentals, as loaded or as settling left him.
+    void showLoaded(const LoadedMember& loaded);
     void showRentals();
     void clearBookBoxes();
     void rentBook();
@@ -74,7 +76,6 @@ private:
     void openBookLookup();
     void openTopUp();
     void tickClock();
-    Receipt::Header receiptHeader() const;
     void receiptReady(const Receipt& receipt);
 
     AppContext& m_ctx;

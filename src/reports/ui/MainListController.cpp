@@ -8,34 +8,33 @@
 #include "common/ui/Messages.h"
 #include "reports/StatusFigures.h"
 #include "reports/ui/ListFillers.h"
+#include "reports/ui/MainListView.h"
+#include "reports/ui/SidePanel.h"
 #include "store/AppContext.h"
 #include "store/ListLayouts.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
-
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-MainListController::MainListController(AppContext& ctx, MainListWidgets widgets, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_w(widgets) {
-    connect(m_w.pager, &QScrollBar::valueChanged, this, [this] { showPage(); });
-    connect(m_w.list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openRow(item); });
-    m_export = new QAction(QStringLiteral("导出为CSV文件..."), m_w.list);
+MainListController::MainListController(AppContext& ctx, MainListView& view, SidePanel& panel, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_view(view), m_panel(panel) {
+    connect(m_view.pager(), &QScrollBar::valueChanged, this, [this] { showPage(); });
+    connect(&m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openRow(item); });
+    connect(&m_panel, &SidePanel::counterClicked, this, &MainListController::showCounter);
+    m_export = new QAction(QStringLiteral("导出为CSV文件..."), &m_view);
     m_export->setObjectName(QStringLiteral("导出列表"));
-    connect(m_export, &QAction::triggered, this, [this] { exportWithDialog(m_w.list->window()); });
-    m_w.list->addAction(m_export);
-    m_w.list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_w.pager->hide();
-    m_widths = new ColumnWidths(m_w.list);
+    connect(m_export, &QAction::triggered, this, [this] { exportWithDialog(m_view.window()); });
+    m_view.addAction(m_export);
+    m_view.setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_view.pager()->hide();
+    m_widths = new ColumnWidths(&m_view);
     // A database job has the connection: nothing here reads it meanwhile, and
     // what was asked for then is done once the job ended.
     connect(&m_ctx.jobs(), &JobGate::busyChanged, this, [this](bool busy) {
@@ -70,30 +69,30 @@ void MainListController::report(const std::optional<Notice>& notice, const QStri
 }
 
 void MainListController::fillFrom(MainListSource& source, qint64 first) {
-    Outcome<QList<ListRow>> page = source.page(first, ListFillers::rowsPerPage(m_w.list));
+    Outcome<QList<ListRow>> page = source.page(first, m_view.rowsPerPage());
     // A failed read shows an empty list, as an empty result would.
-    ListFillers::fillPage(m_w.list, page ? *page : QList<ListRow>());
+    ListFillers::fillPage(&m_view, page ? *page : QList<ListRow>());
     if (!page)
         report(page.notice(), page.diagnostic());
     fitColumns(true);
     // The scroll bar's track moves by the rows a page really shows.
-    m_w.pager->setPageStep(std::max(1, ListFillers::rowsPerPage(m_w.list)));
+    m_view.pager()->setPageStep(std::max(1, m_view.rowsPerPage()));
 }
 
 void MainListController::fitColumns(bool keepInView, int fromRow) {
     m_widths->fitTexts(fromRow);
     if (!keepInView)
         return;
-    const int rows = ListFillers::rowsPerPage(m_w.list);
-    while (m_w.list->topLevelItemCount() > rows)
-        delete m_w.list->takeTopLevelItem(m_w.list->topLevelItemCount() - 1);
+    const int rows = m_view.rowsPerPage();
+    while (m_view.topLevelItemCount() > rows)
+        delete m_view.takeTopLevelItem(m_view.topLevelItemCount() - 1);
 }
 
 void MainListController::setUpPagerFor(MainListSource& source) {
     Outcome<qint64> count = source.pagerCount();
     if (!count)
         report(count.notice(), count.diagnostic());
-    ListFillers::setUpPager(m_w.pager, count ? *count : 0, ListFillers::rowsPerPage(m_w.list));
+    ListFillers::setUpPager(m_view.pager(), count ? *count : 0, m_view.rowsPerPage());
 }
 
 void MainListController::showList(ListKind kind) {
@@ -106,17 +105,14 @@ void MainListController::showList(ListKind kind) {
     Outcome<QList<ListColumn>> layout = ListLayouts::load(m_ctx.db(), static_cast<int>(kind));
     if (!layout)
         report(layout.notice(), layout.diagnostic());
-    ListFillers::applyLayout(m_w.list, layout ? *layout : QList<ListColumn>());
+    ListFillers::applyLayout(&m_view, layout ? *layout : QList<ListColumn>());
     m_widths->setWholeTextColumns(wholeTextFields(kind));
     m_widths->useLayout(static_cast<int>(kind));
     // The rows per page follow the columns (a horizontal scroll bar takes a
     // row's room), so the pager is set up for the page as filled.
     fillFrom(*m_source, 1);
     setUpPagerFor(*m_source);
-    m_w.searchChoice->clear();
-    for (const SearchChoice& choice : searchChoices(kind))
-        m_w.searchChoice->addItem(choice.text, choice.value);
-    m_w.searchChoice->setCurrentIndex(0);
+    m_panel.setSearchChoices(searchChoices(kind));
     emit listShown(kind);
     refreshPanel();
 }
@@ -133,7 +129,7 @@ void MainListController::showPage() {
     m_shown = m_list;
     if (!m_source)
         m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
-    fillFrom(*m_source, m_w.pager->value());
+    fillFrom(*m_source, m_view.pager()->value());
 }
 
 void MainListController::stopSearch() {
@@ -143,17 +139,17 @@ void MainListController::stopSearch() {
 }
 
 void MainListController::search() {
-    const QString text = m_w.searchText->text();
+    const QString text = m_panel.searchText()->text();
     if (text.isEmpty() || databaseBusy())
         return;
-    m_w.pager->hide();
+    m_view.pager()->hide();
     if (m_list.kind == ListKind::None)
         return;
     stopSearch();
-    m_shown = MainList::search(m_list.kind, m_w.searchChoice->currentData().toInt(), text);
+    m_shown = MainList::search(m_list.kind, m_panel.searchChoice()->currentData().toInt(), text);
     m_search = std::make_unique<MainListSource>(m_ctx.db(), m_shown);
-    m_searchLimit = m_shown.searchShowsAll() ? std::numeric_limits<int>::max() : ListFillers::rowsPerPage(m_w.list);
-    ListFillers::fillPage(m_w.list, {});
+    m_searchLimit = m_shown.searchShowsAll() ? std::numeric_limits<int>::max() : m_view.rowsPerPage();
+    ListFillers::fillPage(&m_view, {});
     m_searching = true;
     continueSearch(m_searchRun);
 }
@@ -161,18 +157,18 @@ void MainListController::search() {
 void MainListController::continueSearch(int run) {
     if (run != m_searchRun || !m_search)
         return;
-    const int shown = m_w.list->topLevelItemCount();
+    const int shown = m_view.topLevelItemCount();
     Outcome<MainListSource::SearchStep> step = m_search->nextSearchStep(m_searchLimit - shown);
     if (step)
-        ListFillers::appendRows(m_w.list, step->rows);
+        ListFillers::appendRows(&m_view, step->rows);
     else
         report(step.notice(), step.diagnostic());
     // A search of books lists every match; the others one page that shows whole.
     const bool onePage = !m_shown.searchShowsAll();
     fitColumns(onePage, shown);
     if (onePage)
-        m_searchLimit = std::min(m_searchLimit, ListFillers::rowsPerPage(m_w.list));
-    if (!step || step->done || m_w.list->topLevelItemCount() >= m_searchLimit) {
+        m_searchLimit = std::min(m_searchLimit, m_view.rowsPerPage());
+    if (!step || step->done || m_view.topLevelItemCount() >= m_searchLimit) {
         m_searching = false;
         m_search.reset();
         emit searchFinished();
@@ -202,17 +198,12 @@ void MainListController::refreshPanel() {
         report(figures.notice(), figures.diagnostic());
         return;
     }
-    m_w.counterBox->setTitle(figures->title);
-    for (int i = 0; i < 5; ++i) {
-        m_w.counterCaptions[i]->setText(figures->captions[i]);
-        m_w.counterNumbers[i]->setText(QString::number(figures->numbers[i]));
-    }
-    ListFillers::fillRanking(m_w.ranking, figures->ranking);
+    m_panel.showFigures(*figures);
 }
 
 void MainListController::openRow(QTreeWidgetItem* item) {
     if (!item)
-        item = m_w.list->currentItem();
+        item = m_view.currentItem();
     if (!item)
         return;
     switch (m_list.kind) {
@@ -230,17 +221,9 @@ void MainListController::openRow(QTreeWidgetItem* item) {
     }
 }
 
-QStringList MainListController::columnCaptions() const {
-    QStringList captions;
-    const QTreeWidgetItem* header = m_w.list->headerItem();
-    for (int c = 0; c < m_w.list->columnCount(); ++c)
-        captions.append(header->text(c));
-    return captions;
-}
-
 Outcome<qint64> MainListController::exportTo(const QString& path, const ListExport::Progress& progress) {
     MainListSource source(m_ctx.db(), m_shown);
-    return ListExport::writeCsv(path, columnCaptions(), source, progress);
+    return ListExport::writeCsv(path, m_view.columnCaptions(), source, progress);
 }
 
 void MainListController::exportWithDialog(QWidget* parent) {
@@ -256,7 +239,7 @@ void MainListController::exportWithDialog(QWidget* parent) {
     if (path.isEmpty())
         return;
     // The worker gets values only; the list's header belongs to this thread.
-    const QStringList captions = columnCaptions();
+    const QStringList captions = m_view.columnCaptions();
     const MainList list = m_shown;
     const Outcome<qint64> written = job.run([&](const BackgroundJob::Report& report) {
         MainListSource source(m_ctx.db(), list);

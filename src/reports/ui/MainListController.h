@@ -7,39 +7,23 @@
 #include <QObject>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 
 class AppContext;
 class ColumnWidths;
+class MainListView;
 class QAction;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QScrollBar;
-class QTreeWidget;
 class QTreeWidgetItem;
-
-// The main window's controls the lists work on; the window owns them.
-struct MainListWidgets {
-    QTreeWidget* list = nullptr;              // 超级列表框1
-    QScrollBar* pager = nullptr;              // 纵向滚动条1
-    QComboBox* searchChoice = nullptr;        // 组合框1
-    QLineEdit* searchText = nullptr;          // 查找内容框
-    QGroupBox* counterBox = nullptr;          // 分组框3
-    std::array<QLabel*, 5> counterCaptions{}; // 提示框1..5
-    std::array<QLabel*, 5> counterNumbers{};  // 标签1..5
-    QTreeWidget* ranking = nullptr;           // 超级列表框2
-};
+class SidePanel;
 
 // Owns what the main list shows: the list commands, paging, the search, the
-// counters of the status panel, opening a row and the export. The list shown
-// is a value (MainList) held here and nowhere else.
+// counters of the side panel, opening a row and the export. The list shown
+// is a value (MainList) held here and nowhere else. It fills the view and the
+// panel it is given; whoever made them (the main window) keeps them.
 class MainListController : public QObject {
     Q_OBJECT
 public:
-    MainListController(AppContext& ctx, MainListWidgets widgets, QObject* parent = nullptr);
+    MainListController(AppContext& ctx, MainListView& view, SidePanel& panel, QObject* parent = nullptr);
     ~MainListController() override;
 
     ListKind kind() const { return m_list.kind; }
@@ -60,7 +44,7 @@ public:
     // list command, a page or a counter click ends it.
     void search();
     bool isSearching() const { return m_searching; }
-    // A counter click: the current list becomes that counter's records.
+    // A counter click (counters 1 to 5): the current list becomes that counter's records.
     void showCounter(int counter);
     // Reads the counters and the ranking of the kind shown again.
     void refreshPanel();
@@ -85,7 +69,6 @@ signals:
     void searchFinished();
 
 private:
-    QStringList columnCaptions() const;
     bool databaseBusy() const;
     void fillFrom(MainListSource& source, qint64 first);
     // Dates and book numbers of rows fromRow.. shown whole; with `keepInView`
@@ -97,12 +80,13 @@ private:
     void stopSearch();
 
     AppContext& m_ctx;
-    MainListWidgets m_w;
+    MainListView& m_view;
+    SidePanel& m_panel;
     MainList m_list;
     MainList m_shown;
     std::unique_ptr<MainListSource> m_source; // pages of m_list, its key map kept between pages
     QAction* m_export = nullptr;
-    ColumnWidths* m_widths = nullptr; // kept per kind for the session
+    ColumnWidths* m_widths = nullptr;         // kept per kind for the session
     std::unique_ptr<MainListSource> m_search; // the running search
     int m_searchRun = 0;                      // which search the queued step belongs to
     bool m_searching = false;

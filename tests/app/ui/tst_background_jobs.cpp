@@ -1,8 +1,8 @@
 #include "ShellHarness.h"
+#include "ShopBuilder.h"
 #include "WindowTest.h"
 
 #include "app/ui/BackupFlows.h"
-#include "app/ui/SidePanel.h"
 #include "app/ui/WindowWiring.h"
 #include "common/ui/BackgroundJob.h"
 #include "common/ui/FileDialogs.h"
@@ -10,6 +10,7 @@
 #include "reports/ReportNotices.h"
 #include "reports/ui/LedgerClearingFlow.h"
 #include "reports/ui/MainListController.h"
+#include "reports/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 
 #include <QAction>
@@ -91,13 +92,6 @@ void whileHeld(MainWindow* main, Hold& hold, const QString& name, std::function<
     probe->start();
 }
 
-void addMember(TestShop& shop, const QString& id, const QString& type) {
-    QVERIFY(shop.db()
-                .exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx) VALUES (?, ?, ?)"), id,
-                      QStringLiteral("会员") + id, type)
-                .ok());
-}
-
 QList<QStringList> readCsv(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -132,7 +126,9 @@ private slots:
 void BackgroundJobsTest::backupAtExitShowsProgressWhileTheWindowRepaints() {
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    QVERIFY_OUTCOME(ShopBuilder::add(h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"),
+                                                                      .type = QStringLiteral("初级会员"),
+                                                                      .name = QStringLiteral("会员A001")}));
     auto main = h.makeMain();
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -179,7 +175,9 @@ void BackgroundJobsTest::backupShowsProgressThenItsResult() {
     QFETCH(bool, packs);
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    QVERIFY_OUTCOME(ShopBuilder::add(h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"),
+                                                                      .type = QStringLiteral("初级会员"),
+                                                                      .name = QStringLiteral("会员A001")}));
     auto main = h.makeMain();
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -210,7 +208,9 @@ void BackgroundJobsTest::backupShowsProgressThenItsResult() {
 void BackgroundJobsTest::restoreShowsHowFarItIs() {
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"), QStringLiteral("初级会员"));
+    QVERIFY_OUTCOME(ShopBuilder::add(h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"),
+                                                                      .type = QStringLiteral("初级会员"),
+                                                                      .name = QStringLiteral("会员A001")}));
     auto main = h.makeMain();
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -218,7 +218,9 @@ void BackgroundJobsTest::restoreShowsHowFarItIs() {
     FileDialogs::queueNames({archive});
     main->action(MainCommand::Backup)->trigger();
     QCOMPARE(Messages::shownNotices(), QList<Notice>{kBackupDone});
-    addMember(h.shop, QStringLiteral("A002"), QStringLiteral("初级会员"));
+    QVERIFY_OUTCOME(ShopBuilder::add(h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A002"),
+                                                                      .type = QStringLiteral("初级会员"),
+                                                                      .name = QStringLiteral("会员A002")}));
 
     Messages::clear();
     Hold hold;
@@ -273,7 +275,7 @@ void BackgroundJobsTest::ledgerClearingShowsProgressAndHoldsTheLists() {
         QVERIFY(!dialog->findChild<QPushButton*>());
         // What reads the database waits for the job: the panel is read afterwards.
         counter->setText(QStringLiteral("x"));
-        main->findChild<MainListController*>(QStringLiteral("mainLists"))->refreshPanel();
+        main->lists()->refreshPanel();
         QCOMPARE(counter->text(), QStringLiteral("x"));
         // And no second job starts.
         FileDialogs::queueNames({h.backupPath(QStringLiteral("a.bf"))});
@@ -373,8 +375,10 @@ void BackgroundJobsTest::cancellableJobStops() {
 void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {
     ShellHarness h;
     for (int i = 0; i < 12; ++i)
-        addMember(h.shop, QStringLiteral("H%1").arg(i),
-                  i % 3 == 0 ? QStringLiteral("VIP会员") : QStringLiteral("初级会员"));
+        QVERIFY_OUTCOME(ShopBuilder::add(
+            h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("H%1").arg(i),
+                                             .type = i % 3 == 0 ? MemberTypes::Vip : MemberTypes::Junior,
+                                             .name = QStringLiteral("会员H%1").arg(i)}));
     auto main = h.makeMain();
     wireWindows(*main);
     main->show();
@@ -384,7 +388,7 @@ void BackgroundJobsTest::exportFromTheDataMenuWritesTheFilteredList() {
     QVERIFY(!entry->isEnabled()); // no list yet
     main->runCommand(MainCommand::ListMembers);
     QVERIFY(entry->isEnabled());
-    main->findChild<MainListController*>(QStringLiteral("mainLists"))->showCounter(5); // VIP会员
+    main->lists()->showCounter(5); // VIP会员
     const QString path = h.shop.path(QStringLiteral("vip.csv"));
     FileDialogs::queueNames({path});
     entry->trigger();

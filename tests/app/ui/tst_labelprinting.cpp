@@ -8,8 +8,8 @@
 #include "WindowDriving.h"
 #include "WindowTest.h"
 
-#include "app/ui/SidePanel.h"
 #include "app/ui/WindowWiring.h"
+#include "reports/ui/SidePanel.h"
 
 #include "books/ui/BookWindow.h"
 #include "common/ui/FileDialogs.h"

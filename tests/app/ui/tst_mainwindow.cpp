@@ -2,11 +2,11 @@
 #include "WindowTest.h"
 
 #include "app/ui/RollUpMenu.h"
-#include "app/ui/SidePanel.h"
 #include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
 #include "common/ui/VisualStyle.h"
+#include "reports/ui/SidePanel.h"
 
 #include <QAction>
 #include <QComboBox>

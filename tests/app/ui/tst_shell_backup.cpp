@@ -1,11 +1,12 @@
 #include "ShellHarness.h"
+#include "ShopBuilder.h"
 #include "WindowTest.h"
 
 #include "app/ui/BackupFlows.h"
-#include "app/ui/SidePanel.h"
 #include "common/ConfigKeys.h"
 #include "common/ui/FileDialogs.h"
 #include "common/ui/Messages.h"
+#include "reports/ui/SidePanel.h"
 #include "store/BackupArchive.h"
 
 #include <QFile>
@@ -30,11 +31,6 @@ const Notice kRestoreFailed =
     warning(QStringLiteral("提示信息："),
             QStringLiteral("数据恢复失败，现有的数据没有改动！请换一个备份文件或检查磁盘空间后再试。"));
 const Notice kCompactDone = info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
-
-void addMember(TestShop& shop, const QString& id) {
-    QVERIFY(
-        shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm) VALUES (?, ?)"), id, QStringLiteral("会员")).ok());
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -65,7 +61,8 @@ private slots:
 void ShellBackupTest::backup() {
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     const QString archive = h.backupPath(QStringLiteral("周一.bf"));
     FileDialogs::queueNames({archive});
@@ -108,7 +105,8 @@ void ShellBackupTest::backupIntoMissingFolderSaysItFailed() {
 void ShellBackupTest::backupOverTheDatabaseIsRefused() {
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     h.shop.ctx().closeDatabase();
     const QByteArray before = h.shop.fileBytes(QStringLiteral("kbt.db"));
@@ -126,14 +124,16 @@ void ShellBackupTest::restoreBringsBackTheArchivedData() {
     ShellHarness h;
     h.makeBackupFolder();
     h.setPassword(QStringLiteral("书店老板"), QStringLiteral("before"));
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     const QString archive = h.backupPath(QStringLiteral("a.bf"));
     FileDialogs::queueNames({archive});
     main->backup();
 
     // Work after the backup, some of it already on screen.
-    addMember(h.shop, QStringLiteral("A002"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A002"), .name = QStringLiteral("会员")}));
     h.setPassword(QStringLiteral("书店老板"), QStringLiteral("after"));
     main->setCoverVisible(false);
     main->mainList()->setColumnCount(2);
@@ -175,7 +175,8 @@ void ShellBackupTest::restoreWithBadArchive() {
     QFETCH(bool, saysSo);
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     const QString archive = name.isEmpty() ? QString() : h.backupPath(name);
     if (!content.isEmpty())
@@ -192,14 +193,16 @@ void ShellBackupTest::restoreWithBadArchive() {
 void ShellBackupTest::autoBackupRestoresTheStateAtTheLastEnd() {
     ShellHarness h;
     h.makeBackupFolder();
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     {
         auto main = h.makeMain();
         main->close();
         QCOMPARE(h.quits, QList<int>{0});
     }
     QVERIFY(h.shop.ctx().openDatabase().ok());
-    addMember(h.shop, QStringLiteral("A002"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A002"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     FileDialogs::queueNames({h.backupPath(QStringLiteral("自动备份.bf"))});
     main->restore();
@@ -243,7 +246,8 @@ void ShellBackupTest::compaction() {
     QFETCH(QByteArray, staleCopy);
     ShellHarness h;
     for (int i = 0; i < 50; ++i)
-        addMember(h.shop, QStringLiteral("M%1").arg(i));
+        QVERIFY_OUTCOME(ShopBuilder::add(
+            h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("M%1").arg(i), .name = QStringLiteral("会员")}));
     QVERIFY(h.shop.db().exec(QStringLiteral("DELETE FROM hyk WHERE hyid <> 'M7'")).ok());
     if (!staleCopy.isEmpty())
         writeFile(h.shop.path(QStringLiteral("kbt1.db")), staleCopy);
@@ -261,7 +265,8 @@ void ShellBackupTest::compaction() {
 
 void ShellBackupTest::compactionWithoutCopyEndsTheProgram() {
     ShellHarness h;
-    addMember(h.shop, QStringLiteral("A001"));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        h.shop.db(), ShopBuilder::Member{.number = QStringLiteral("A001"), .name = QStringLiteral("会员")}));
     auto main = h.makeMain();
     h.shop.ctx().closeDatabase();
     const QByteArray before = h.shop.fileBytes(QStringLiteral("kbt.db"));

@@ -11,7 +11,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/RollUpMenu.h"
-#include "app/ui/SidePanel.h"
+#include "reports/ui/SidePanel.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,5 @@
 // The member window driven as the operator drives it: add, modify, delete and account mode.
+#include "ShopBuilder.h"
 #include "WindowDriving.h"
 #include "WindowTest.h"
 
@@ -60,10 +61,18 @@ void show(QWidget* w) {
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
-void addMember(TestShop& shop, const QString& number, const QString& type, const QString& sex, double balance) {
-    QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) "
-                                          "VALUES ('2025-06-01',?,'李四','LS',?,'555','证','南街',?,?)"),
-                           number, sex, type, balance));
+// 李四, as the member window finds him in the tests below.
+ShopBuilder::Member liSi(const QString& number, const QString& type, const QString& sex, double balance) {
+    return {.number = number,
+            .type = type,
+            .balance = balance,
+            .name = u"李四"_qs,
+            .pinyin = u"LS"_qs,
+            .sex = sex,
+            .joined = QDate(2025, 6, 1),
+            .phone = u"555"_qs,
+            .document = u"证"_qs,
+            .address = u"南街"_qs};
 }
 
 void saveShot(QWidget* w, const QString& file) {
@@ -304,7 +313,8 @@ void MemberWindowTest::pinyinBoxShowsCapitals() {
 
 void MemberWindowTest::accountModeLoadsAndRefusesUnknownNumber() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("VIP会员"), QStringLiteral("男"), 12.5);
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("VIP会员"), QStringLiteral("男"), 12.5)));
     MemberWindow* w = MemberWindow::openForTopUp(shop.ctx(), nullptr, {});
     show(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("会员充值窗口"));
@@ -398,8 +408,10 @@ void MemberWindowTest::lookupButtonIsAHook() {
 
 void MemberWindowTest::modifyKeepsUnlistedTypeAndSex() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("普通会员"), QStringLiteral("未知"), 5);
-    addMember(shop, QStringLiteral("0013"), QStringLiteral("高级会员"), QStringLiteral("女"), 1);
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("普通会员"), QStringLiteral("未知"), 5)));
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0013"), QStringLiteral("高级会员"), QStringLiteral("女"), 1)));
     QVERIFY(!MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0404")));
 
     QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
@@ -444,7 +456,8 @@ void MemberWindowTest::modifyKeepsUnlistedTypeAndSex() {
 
 void MemberWindowTest::deleteRefusedWhileRentalRemains() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0)));
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs,hf,qf) "
                                           "VALUES ('0012','1-1',0.5,'2026-03-01',0,'旧','已还','已清')")));
     MemberWindow* w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
@@ -465,8 +478,10 @@ void MemberWindowTest::deleteRefusedWhileRentalRemains() {
 
 void MemberWindowTest::deleteConfirmed() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
-    addMember(shop, QStringLiteral("0013"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0)));
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0013"), QStringLiteral("初级会员"), QStringLiteral("男"), 0)));
     QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
     show(w);
     QSignalSpy deleted(w.data(), &MemberWindow::memberDeleted);
@@ -482,7 +497,8 @@ void MemberWindowTest::deleteConfirmed() {
 
 void MemberWindowTest::deleteAnsweredNo() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 0)));
     MemberWindow* w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));
     show(w);
     Messages::queueAnswers({false});
@@ -495,7 +511,8 @@ void MemberWindowTest::deleteAnsweredNo() {
 
 void MemberWindowTest::rentalModeReportsClosing() {
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 3);
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 3)));
     MemberWindow* w = MemberWindow::openForRental(shop.ctx(), nullptr, QStringLiteral("0012"), {});
     QCOMPARE(w->mode(), MemberWindow::Mode::RentalAccount);
     QCOMPARE(MemberWindow::tagOf(w->mode()), QStringLiteral("租借to充值"));
@@ -518,7 +535,7 @@ void MemberWindowTest::newMemberGetsTheFirstType() {
 }
 
 void MemberWindowTest::emptiedTypeIsSavedAsTheFirst() {
-    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), liSi(u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5)));
     MemberWindow* w = opened(MemberWindow::openForModify(shop().ctx(), nullptr, u"0012"_qs));
     QLineEdit* typeText = child<QComboBox>(w, "会员类型组合框")->lineEdit();
     QVERIFY(typeText);
@@ -530,7 +547,7 @@ void MemberWindowTest::emptiedTypeIsSavedAsTheFirst() {
 }
 
 void MemberWindowTest::modifyStartsInTheName() {
-    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), liSi(u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5)));
     MemberWindow* w = opened(MemberWindow::openForModify(shop().ctx(), nullptr, u"0012"_qs));
     QCOMPARE(QApplication::focusWidget(), child(w, "姓名框"));
 }
@@ -546,7 +563,7 @@ void MemberWindowTest::clearBoxOnlyWhenAdding_data() {
 void MemberWindowTest::clearBoxOnlyWhenAdding() {
     QFETCH(int, mode);
     QFETCH(bool, shown);
-    addMember(shop(), u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), liSi(u"0012"_qs, u"高级会员"_qs, u"男"_qs, 5)));
     MemberWindow* w = nullptr;
     switch (MemberWindow::Mode(mode)) {
     case MemberWindow::Mode::Add:
@@ -594,7 +611,8 @@ void MemberWindowTest::balanceMovedElsewhereWhileOpen() {
     QFETCH(bool, saved);
     QFETCH(double, balanceAfter);
     TestShop shop;
-    addMember(shop, QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 10);
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 10)));
     QVERIFY(shop.db().exec(
         QStringLiteral("INSERT INTO tsk (tsid,sm,rkrq,zj,cjh) VALUES ('1-1','书','2025-01-01',3,'在库')")));
     QPointer<MemberWindow> w = MemberWindow::openForModify(shop.ctx(), nullptr, QStringLiteral("0012"));

@@ -2,6 +2,7 @@
 // or Tab into a box selects what it holds, a scan replaces it, Escape leaves,
 // Enter does the main command, a date box is one Tab stop, Space ticks a
 // rental; and the rental window's member type and stock-in date.
+#include "ShopBuilder.h"
 #include "WindowDriving.h"
 #include "WindowTest.h"
 
@@ -29,17 +30,9 @@ using WindowDriving::child;
 
 namespace {
 
-void addMember(TestShop& shop, const QString& number, const QString& name, const QString& type) {
-    QVERIFY(shop.db().exec(
-        u"INSERT INTO hyk (hyid,hyxm,xmpy,hyxb,hylx,zfje,djrq) VALUES (?,?,'X','男',?,0,'2026-01-01')"_qs, number, name,
-        type));
-}
-
-// An invalid date stores no stock-in date (NULL).
-void addBook(TestShop& shop, const QString& number, const QDate& stocked, double rent) {
-    QVERIFY(shop.db().exec(
-        u"INSERT INTO tsk (tsid,sm,smpy,rkrq,lx,zj,dj,cjh) VALUES (?,'书','S',?,'武侠类',?,20,'在库')"_qs, number,
-        stocked, rent));
+// A member at the counter, found by number and name.
+ShopBuilder::Member member(const QString& number, const QString& name, const QString& type = MemberTypes::Junior) {
+    return {.number = number, .type = type, .name = name, .pinyin = u"X"_qs};
 }
 
 // Keys as a scanner or a keyboard sends them, to whatever has the focus.
@@ -88,8 +81,8 @@ private:
 
 // A002 scanned, then a click back into the member box and A004 scanned: A004.
 void CounterKeysTest::clickThenScanReplacesTheMember() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
-    addMember(shop(), u"A004"_qs, u"王五"_qs, u"初级会员"_qs);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A004"_qs, u"王五"_qs)));
     RentalWindow* w = rental(RentalWindow::Mode::Rent);
     child(w, "会员编号")->setFocus(Qt::TabFocusReason);
     scanHere(u"A002"_qs);
@@ -161,8 +154,9 @@ void CounterKeysTest::clickedBoxTakesTypedValue() {
 // An unknown book number: the book box has the focus again, so the next scan
 // goes there and its Enter rents it.
 void CounterKeysTest::unknownBookGivesTheFocusBack() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
-    addBook(shop(), u"1-1"_qs, QDate(2026, 1, 1), 0.5);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop().db(), ShopBuilder::Book{.number = u"1-1"_qs, .dailyRent = 0.5, .stocked = QDate(2026, 1, 1)}));
     RentalWindow* w = rental(RentalWindow::Mode::Rent, u"A002"_qs);
     child(w, "图书编号框")->setFocus(Qt::TabFocusReason);
     scanHere(u"9-9"_qs);
@@ -178,8 +172,9 @@ void CounterKeysTest::unknownBookGivesTheFocusBack() {
 
 // Stray keys on the member type change neither the type nor the proposed rent.
 void CounterKeysTest::memberTypeTakesNoKeys() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"高级会员"_qs);
-    addBook(shop(), u"1-2"_qs, QDate(2026, 1, 1), 1.0);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs, u"高级会员"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop().db(), ShopBuilder::Book{.number = u"1-2"_qs, .dailyRent = 1.0, .stocked = QDate(2026, 1, 1)}));
     RentalWindow* w = rental(RentalWindow::Mode::Rent, u"A002"_qs);
     auto* type = child<QComboBox>(w, "会员类型组合框");
     QCOMPARE(type->currentText(), u"高级会员"_qs);
@@ -195,10 +190,12 @@ void CounterKeysTest::memberTypeTakesNoKeys() {
 
 // A book without a stock-in date after one entered yesterday: rented as old.
 void CounterKeysTest::bookWithoutStockDateIsRentedOld() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     const QDate today = shop().clock().today();
-    addBook(shop(), u"1-1"_qs, today.addDays(-1), 0.5);
-    addBook(shop(), u"1-2"_qs, QDate(), 0.5);
+    QVERIFY_OUTCOME(ShopBuilder::add(
+        shop().db(), ShopBuilder::Book{.number = u"1-1"_qs, .dailyRent = 0.5, .stocked = today.addDays(-1)}));
+    QVERIFY_OUTCOME(
+        ShopBuilder::add(shop().db(), ShopBuilder::Book{.number = u"1-2"_qs, .dailyRent = 0.5, .stocked = QDate()}));
     RentalWindow* w = rental(RentalWindow::Mode::Rent, u"A002"_qs);
     child(w, "图书编号框")->setFocus(Qt::TabFocusReason);
     scanHere(u"1-1"_qs);
@@ -213,10 +210,12 @@ void CounterKeysTest::bookWithoutStockDateIsRentedOld() {
 
 // Space ticks and unticks the current row; the totals follow at once.
 void CounterKeysTest::spaceTicksTheCurrentRow() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     const QDate today = shop().clock().today();
     for (const char* n : {"1-1", "1-2"}) {
-        addBook(shop(), QString::fromLatin1(n), QDate(2026, 1, 1), 0.5);
+        QVERIFY_OUTCOME(ShopBuilder::add(
+            shop().db(),
+            ShopBuilder::Book{.number = QString::fromLatin1(n), .dailyRent = 0.5, .stocked = QDate(2026, 1, 1)}));
         QVERIFY(shop().db().exec(u"INSERT INTO zjk (hyid,tsid,rzj,jsrq,bsyj,xjs) VALUES ('A002',?,0.5,?,0,'旧')"_qs,
                                  QString::fromLatin1(n), today.addDays(-3)));
         QVERIFY(shop().db().exec(u"UPDATE tsk SET cjh='出借' WHERE tsid=?"_qs, QString::fromLatin1(n)));
@@ -298,7 +297,7 @@ void CounterKeysTest::enterDoesTheMainCommand() {
     QFETCH(QString, window);
     QFETCH(QString, box);
     AppContext& ctx = shop().ctx();
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
     QWidget* w = nullptr;
     if (window == u"book add")
         w = opened(BookWindow::openForAdd(ctx, nullptr));
@@ -337,8 +336,8 @@ void CounterKeysTest::enterDoesTheMainCommand() {
 // Account mode at the counter: a scan opens the top-up; back from it, the
 // next scan replaces the number instead of being appended to it.
 void CounterKeysTest::scanAfterTopUpReplaces() {
-    addMember(shop(), u"A002"_qs, u"李四"_qs, u"初级会员"_qs);
-    addMember(shop(), u"A004"_qs, u"王五"_qs, u"初级会员"_qs);
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A002"_qs, u"李四"_qs)));
+    QVERIFY_OUTCOME(ShopBuilder::add(shop().db(), member(u"A004"_qs, u"王五"_qs)));
     MemberWindow* w = opened(MemberWindow::openForTopUp(shop().ctx(), nullptr, {}));
     child(w, "会员编号框")->setFocus(Qt::TabFocusReason);
     scanHere(u"A002"_qs);

@@ -36,26 +36,9 @@ namespace {
 
 const QDateTime kMorning(QDate(2026, 3, 15), QTime(9, 0));
 
-void addBook(TestShop& shop, const QString& number, const QString& title, const QString& pinyin, double rent,
-             const QString& state = BookStates::OnShelf) {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop.db(),
-        ShopBuilder::Book{.number = number, .title = title, .pinyin = pinyin, .dailyRent = rent, .state = state}));
-}
-
-void addMember(TestShop& shop, const QString& number, const QString& type, double balance,
-               const QString& name = QStringLiteral("张三"), const QString& pinyin = QStringLiteral("ZS")) {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop.db(),
-        ShopBuilder::Member{.number = number, .type = type, .balance = balance, .name = name, .pinyin = pinyin}));
-}
-
-void addRental(TestShop& shop, const QString& member, const QString& book, const QDate& rented, double rent,
-               double deposit) {
-    QVERIFY_OUTCOME(ShopBuilder::add(
-        shop.db(),
-        ShopBuilder::Rental{.member = member, .book = book, .rented = rented, .dailyRent = rent, .deposit = deposit}));
-}
+using ShopBuilder::addBook;
+using ShopBuilder::addMember;
+using ShopBuilder::addRental;
 
 void show(QWidget* w) {
     w->activateWindow();
@@ -314,7 +297,7 @@ void RentalWindowTest::unknownMemberKeepsTheList() {
     TestShop shop(kMorning);
     addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"), 0);
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.5, 0);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.5, BookAge::Old, 0);
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Settle, "A001");
     show(w);
     scan(w, "会员编号", QStringLiteral("A0%"));
@@ -348,8 +331,8 @@ void RentalWindowTest::settleInEachMode() {
     addMember(shop, QStringLiteral("A001"), QStringLiteral("初级会员"), 10);
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.5);
     addBook(shop, QStringLiteral("1-2"), QStringLiteral("射雕"), QStringLiteral("SD"), 0.8);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.5, 5);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 3, 13), 0.8, 5);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.5, BookAge::Old, 5);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-2"), QDate(2026, 3, 13), 0.8, BookAge::Old, 5);
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Rent, "A001");
     show(w);
     QCOMPARE(list(w)->topLevelItem(0)->text(6), QStringLiteral("1.5"));
@@ -389,7 +372,7 @@ void RentalWindowTest::creditThenDebtSettledInCash() {
     TestShop shop(kMorning);
     addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"), 0);
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.4);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, 0);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, BookAge::Old, 0);
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Settle, "A001");
     show(w);
     click(w, "全选");
@@ -429,7 +412,7 @@ void RentalWindowTest::accountShortOpensTopUpAndReloads() {
     QVERIFY(shop.ctx().config().write(QStringLiteral("收费方式"), QStringLiteral("中级会员"), QStringLiteral("1")));
     addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"), 1.19);
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.4);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, 0);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, BookAge::Old, 0);
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Settle, "A001");
     show(w);
     click(w, "全选");
@@ -464,7 +447,7 @@ void RentalWindowTest::topUpInAnotherWindowIsKept() {
     TestShop shop(kMorning);
     addMember(shop, QStringLiteral("A001"), QStringLiteral("中级会员"), 2);
     addBook(shop, QStringLiteral("1-1"), QStringLiteral("天龙八部"), QStringLiteral("TLBB"), 0.4);
-    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, 0);
+    addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 12), 0.4, BookAge::Old, 0);
     QPointer<RentalWindow> w = RentalWindow::open(shop.ctx(), nullptr, RentalWindow::Mode::Settle, "A001");
     show(w);
     QCOMPARE(text(w, "帐户金额框"), QStringLiteral("2"));

@@ -6,6 +6,8 @@
 #include "common/ui/Messages.h"
 #include "reports/ui/ListFillers.h"
 #include "reports/ui/MainListController.h"
+#include "reports/ui/MainListView.h"
+#include "reports/ui/SidePanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,36 +27,21 @@ QString s(const char16_t* t) {
     return QString::fromUtf16(t);
 }
 
-// The main window's list area and side panel at their design sizes.
+// The main window's list and side panel at their design sizes.
 class ListHost : public QWidget {
 public:
     explicit ListHost(AppContext& ctx) {
         resize(900, 400);
-        w.list = new QTreeWidget(this);
-        w.list->setObjectName(QStringLiteral("超级列表框1"));
-        ListViews::makeReportList(w.list);
-        w.list->setGeometry(110, 0, 760, 373);
-        w.pager = new QScrollBar(Qt::Vertical, this);
-        w.pager->setObjectName(QStringLiteral("纵向滚动条1"));
-        w.pager->setGeometry(872, 0, 17, 373);
-        w.searchChoice = new QComboBox(this);
-        w.searchChoice->setGeometry(0, 2, 104, 22);
-        w.searchText = new QLineEdit(this);
-        w.searchText->setObjectName(QStringLiteral("查找内容框"));
-        w.searchText->setGeometry(0, 28, 104, 22);
-        w.counterBox = new QGroupBox(this);
-        w.counterBox->setGeometry(0, 54, 104, 104);
-        for (int i = 0; i < 5; ++i) {
-            w.counterCaptions[i] = new QLabel(w.counterBox);
-            w.counterNumbers[i] = new QLabel(w.counterBox);
-        }
-        w.ranking = new QTreeWidget(this);
-        w.ranking->setColumnCount(3);
-        w.ranking->setGeometry(0, 160, 104, 112);
-        controller = new MainListController(ctx, w, this);
-        connect(w.searchText, &QLineEdit::returnPressed, controller, &MainListController::search);
+        list = new MainListView(this);
+        list->setGeometry(110, 0, 760, 373);
+        list->pager()->setGeometry(872, 0, 17, 373);
+        panel = new SidePanel(this);
+        panel->setGeometry(0, 0, 104, 373);
+        controller = new MainListController(ctx, *list, *panel, this);
+        connect(panel, &SidePanel::searchRequested, controller, &MainListController::search);
     }
-    MainListWidgets w;
+    MainListView* list = nullptr;
+    SidePanel* panel = nullptr;
     MainListController* controller = nullptr;
 };
 
@@ -118,7 +105,7 @@ QStringList expectedLabels(Database& db, const MainList& list, qint64 first, int
 // The rows a page shows, below the header and the horizontal scroll bar
 // (checked against the list's own layout in tst_listview_ui).
 int pageRows(const ListHost& host) {
-    return ListFillers::rowsPerPage(host.w.list);
+    return ListFillers::rowsPerPage(host.list);
 }
 
 void replaceText(QLineEdit* box, const QString& text) {
@@ -131,8 +118,8 @@ void replaceText(QLineEdit* box, const QString& text) {
 // Types the text over what the box holds, presses Enter and waits for the
 // search's last step.
 void search(ListHost& host, const QString& text) {
-    replaceText(host.w.searchText, text);
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    replaceText(host.panel->searchText(), text);
+    QTest::keyClick(host.panel->searchText(), Qt::Key_Return);
     QTRY_VERIFY(!host.controller->isSearching());
 }
 
@@ -166,32 +153,32 @@ void MainListsUiTest::scrollingBooks() {
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     host.controller->showList(ListKind::Books);
     const qint64 books = shop.count("tsk");
-    QVERIFY(host.w.pager->isVisible());
-    QCOMPARE(host.w.pager->maximum(), books);
-    QCOMPARE(host.w.list->columnCount(), 14);
-    QCOMPARE(host.w.list->headerItem()->text(1), s(u"图书编号"));
+    QVERIFY(host.list->pager()->isVisible());
+    QCOMPARE(host.list->pager()->maximum(), books);
+    QCOMPARE(host.list->columnCount(), 14);
+    QCOMPARE(host.list->headerItem()->text(1), s(u"图书编号"));
     const MainList whole = MainList::whole(ListKind::Books);
     const int rows = pageRows(host);
     QVERIFY(rows > 10);
-    QCOMPARE(labels(host.w.list), expectedLabels(shop.db(), whole, 1, rows));
+    QCOMPARE(labels(host.list), expectedLabels(shop.db(), whole, 1, rows));
 
     // The clerk pages down twice with the scroll bar's track, then drags to the middle and the end.
-    host.w.pager->setFocus();
-    QTest::keyClick(host.w.pager, Qt::Key_PageDown);
-    QTest::keyClick(host.w.pager, Qt::Key_PageDown);
-    QCOMPARE(host.w.pager->value(), 1 + 2 * rows);
-    QCOMPARE(labels(host.w.list), expectedLabels(shop.db(), whole, 1 + 2 * rows, rows));
-    host.w.pager->setValue(1337);
-    QCOMPARE(labels(host.w.list), expectedLabels(shop.db(), whole, 1337, rows));
-    QTest::keyClick(host.w.pager, Qt::Key_End);
-    QCOMPARE(host.w.list->topLevelItemCount(), 1);
-    QCOMPARE(labels(host.w.list), expectedLabels(shop.db(), whole, books, rows));
+    host.list->pager()->setFocus();
+    QTest::keyClick(host.list->pager(), Qt::Key_PageDown);
+    QTest::keyClick(host.list->pager(), Qt::Key_PageDown);
+    QCOMPARE(host.list->pager()->value(), 1 + 2 * rows);
+    QCOMPARE(labels(host.list), expectedLabels(shop.db(), whole, 1 + 2 * rows, rows));
+    host.list->pager()->setValue(1337);
+    QCOMPARE(labels(host.list), expectedLabels(shop.db(), whole, 1337, rows));
+    QTest::keyClick(host.list->pager(), Qt::Key_End);
+    QCOMPARE(host.list->topLevelItemCount(), 1);
+    QCOMPARE(labels(host.list), expectedLabels(shop.db(), whole, books, rows));
 
     // The status panel belongs to the kind shown.
-    QCOMPARE(host.w.counterBox->title(), s(u"图书信息："));
-    QCOMPARE(host.w.counterNumbers[0]->text(), QString::number(books));
-    QCOMPARE(host.w.ranking->topLevelItemCount(), 10);
-    QCOMPARE(host.w.ranking->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(host.panel->counterBox()->title(), s(u"图书信息："));
+    QCOMPARE(host.panel->counterNumber(1)->text(), QString::number(books));
+    QCOMPARE(host.panel->ranking()->topLevelItemCount(), 10);
+    QCOMPARE(host.panel->ranking()->topLevelItem(0)->text(1), QStringLiteral("1"));
 }
 
 void MainListsUiTest::scrollBarRule() {
@@ -203,13 +190,13 @@ void MainListsUiTest::scrollBarRule() {
     const int rows = pageRows(host);
     generate(shop.db(), 5, rows, 0);
     host.controller->showList(ListKind::Members);
-    QVERIFY(!host.w.pager->isVisible());
-    QCOMPARE(host.w.list->topLevelItemCount(), rows);
+    QVERIFY(!host.list->pager()->isVisible());
+    QCOMPARE(host.list->topLevelItemCount(), rows);
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO hyk (hyid, hyxm, hylx) VALUES ('Z', 'z', ?)"), s(u"初级会员")));
     host.controller->showList(ListKind::Members);
-    QVERIFY(host.w.pager->isVisible());
-    QCOMPARE(host.w.pager->maximum(), rows + 1);
-    QCOMPARE(host.w.list->topLevelItemCount(), rows);
+    QVERIFY(host.list->pager()->isVisible());
+    QCOMPARE(host.list->pager()->maximum(), rows + 1);
+    QCOMPARE(host.list->topLevelItemCount(), rows);
 }
 
 void MainListsUiTest::searching() {
@@ -218,39 +205,39 @@ void MainListsUiTest::searching() {
     ListHost host(shop.ctx());
     host.show();
     // Before any list a search only hides the scroll bar.
-    host.w.pager->show();
-    replaceText(host.w.searchText, "x");
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
-    QVERIFY(!host.w.pager->isVisible());
+    host.list->pager()->show();
+    replaceText(host.panel->searchText(), "x");
+    QTest::keyClick(host.panel->searchText(), Qt::Key_Return);
+    QVERIFY(!host.list->pager()->isVisible());
 
     host.controller->showList(ListKind::Books);
-    QCOMPARE(host.w.searchChoice->count(), 3);
-    host.w.searchChoice->setCurrentIndex(2); // 按图书名称查
+    QCOMPARE(host.panel->searchChoice()->count(), 3);
+    host.panel->searchChoice()->setCurrentIndex(2); // 按图书名称查
     search(host, s(u"书1"));
-    QVERIFY(!host.w.pager->isVisible());
+    QVERIFY(!host.list->pager()->isVisible());
     // Every match of a book search is listed, not just a page.
     const int matches = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tsk WHERE sm LIKE ?"), s(u"%书1%")).toInt();
     QVERIFY(matches > 20);
-    QCOMPARE(host.w.list->topLevelItemCount(), matches);
+    QCOMPARE(host.list->topLevelItemCount(), matches);
     // % is a character like any other.
     search(host, "0%");
-    QCOMPARE(host.w.list->topLevelItemCount(), 1);
-    QCOMPARE(host.w.list->topLevelItem(0)->text(2), s(u"百分之100%"));
+    QCOMPARE(host.list->topLevelItemCount(), 1);
+    QCOMPARE(host.list->topLevelItem(0)->text(2), s(u"百分之100%"));
     // Paging brings back the whole list.
     host.controller->showPage();
-    QCOMPARE(host.w.list->topLevelItemCount(), pageRows(host));
+    QCOMPARE(host.list->topLevelItemCount(), pageRows(host));
 
     host.controller->showList(ListKind::Members);
-    host.w.searchChoice->setCurrentIndex(2); // 按会员姓名查
+    host.panel->searchChoice()->setCurrentIndex(2); // 按会员姓名查
     search(host, s(u"会员"));
-    QCOMPARE(host.w.list->topLevelItemCount(), pageRows(host)); // one page of members
+    QCOMPARE(host.list->topLevelItemCount(), pageRows(host)); // one page of members
     search(host, "O'N");
-    QCOMPARE(labels(host.w.list), QStringList{"  6"});
+    QCOMPARE(labels(host.list), QStringList{"  6"});
     // An empty text does nothing at all.
-    host.w.pager->show();
-    replaceText(host.w.searchText, QString());
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
-    QVERIFY(host.w.pager->isVisible());
+    host.list->pager()->show();
+    replaceText(host.panel->searchText(), QString());
+    QTest::keyClick(host.panel->searchText(), Qt::Key_Return);
+    QVERIFY(host.list->pager()->isVisible());
 }
 
 void MainListsUiTest::newSearchReplacesARunningOne() {
@@ -263,19 +250,19 @@ void MainListsUiTest::newSearchReplacesARunningOne() {
     ListHost host(shop.ctx());
     host.show();
     host.controller->showList(ListKind::Rentals);
-    host.w.searchChoice->setCurrentIndex(0); // 按会员编号查
-    replaceText(host.w.searchText, "H7");
-    QTest::keyClick(host.w.searchText, Qt::Key_Return);
+    host.panel->searchChoice()->setCurrentIndex(0); // 按会员编号查
+    replaceText(host.panel->searchText(), "H7");
+    QTest::keyClick(host.panel->searchText(), Qt::Key_Return);
     QVERIFY(host.controller->isSearching());
     QSignalSpy finished(host.controller, &MainListController::searchFinished);
     search(host, "H39");
     QTRY_COMPARE(finished.size(), 1);
-    QVERIFY(host.w.list->topLevelItemCount() > 0);
-    for (int i = 0; i < host.w.list->topLevelItemCount(); ++i)
-        QCOMPARE(host.w.list->topLevelItem(i)->text(0), QStringLiteral("  H39"));
+    QVERIFY(host.list->topLevelItemCount() > 0);
+    for (int i = 0; i < host.list->topLevelItemCount(); ++i)
+        QCOMPARE(host.list->topLevelItem(i)->text(0), QStringLiteral("  H39"));
     // Left to run, the first search finds the far rental too.
     search(host, "H7");
-    QCOMPARE(host.w.list->topLevelItem(host.w.list->topLevelItemCount() - 1)->text(3), QStringLiteral("00003-1"));
+    QCOMPARE(host.list->topLevelItem(host.list->topLevelItemCount() - 1)->text(3), QStringLiteral("00003-1"));
 }
 
 void MainListsUiTest::countersFilterAndPage() {
@@ -286,22 +273,22 @@ void MainListsUiTest::countersFilterAndPage() {
     host.controller->showList(ListKind::Books);
     host.controller->showCounter(4); // 丢失图书
     const qint64 lost = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tsk WHERE cjh=?"), s(u"丢失")).toLongLong();
-    QCOMPARE(host.w.pager->maximum(), lost);
-    QCOMPARE(host.w.counterNumbers[3]->text(), QString::number(lost));
-    host.w.pager->setValue(500);
-    for (int i = 0; i < host.w.list->topLevelItemCount(); ++i)
-        QCOMPARE(host.w.list->topLevelItem(i)->text(13), s(u"丢失"));
-    QCOMPARE(labels(host.w.list), expectedLabels(shop.db(), host.controller->currentList(), 500, pageRows(host)));
+    QCOMPARE(host.list->pager()->maximum(), lost);
+    QCOMPARE(host.panel->counterNumber(4)->text(), QString::number(lost));
+    host.list->pager()->setValue(500);
+    for (int i = 0; i < host.list->topLevelItemCount(); ++i)
+        QCOMPARE(host.list->topLevelItem(i)->text(13), s(u"丢失"));
+    QCOMPARE(labels(host.list), expectedLabels(shop.db(), host.controller->currentList(), 500, pageRows(host)));
     host.controller->showCounter(1);
-    QCOMPARE(host.w.pager->maximum(), shop.count("tsk"));
-    QCOMPARE(host.w.pager->value(), 1);
+    QCOMPARE(host.list->pager()->maximum(), shop.count("tsk"));
+    QCOMPARE(host.list->pager()->value(), 1);
 
     host.controller->showList(ListKind::Rentals);
-    QCOMPARE(host.w.counterBox->title(), s(u"租借信息"));
+    QCOMPARE(host.panel->counterBox()->title(), s(u"租借信息"));
     host.controller->showCounter(5); // returned but not settled
-    host.w.pager->setValue(host.w.pager->maximum());
-    QCOMPARE(host.w.list->topLevelItemCount(), 1);
-    const QTreeWidgetItem* last = host.w.list->topLevelItem(0);
+    host.list->pager()->setValue(host.list->pager()->maximum());
+    QCOMPARE(host.list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* last = host.list->topLevelItem(0);
     QCOMPARE(last->text(11), s(u"已还"));
     QCOMPARE(last->text(12), s(u"未清"));
 }
@@ -316,10 +303,10 @@ void MainListsUiTest::doubleClicksOpenTheRow() {
     QSignalSpy members(host.controller, &MainListController::openMember);
     QSignalSpy rentals(host.controller, &MainListController::openRentals);
     auto doubleClickRow = [&](int row) {
-        QTreeWidgetItem* item = host.w.list->topLevelItem(row);
-        const QPoint at = host.w.list->visualItemRect(item).center();
-        QTest::mouseClick(host.w.list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(host.w.list->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidgetItem* item = host.list->topLevelItem(row);
+        const QPoint at = host.list->visualItemRect(item).center();
+        QTest::mouseClick(host.list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(host.list->viewport(), Qt::LeftButton, {}, at);
         return item;
     };
     host.controller->showList(ListKind::Books);
@@ -346,7 +333,7 @@ void MainListsUiTest::exportOfTheShownList() {
     host.controller->exportAction()->trigger();
     const QByteArray bytes = shop.fileBytes("unreturned.csv");
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + s(u"会员编号,姓名,会员类型").toUtf8()));
-    const qint64 rows = host.w.pager->maximum();
+    const qint64 rows = host.list->pager()->maximum();
     QCOMPARE(bytes.count("\r\n"), rows + 1);
     QCOMPARE(Messages::shownNotices().size(), 1);
     QCOMPARE(Messages::shownNotices().first().text, s(u"共导出 %1 条记录。").arg(rows));
@@ -366,26 +353,26 @@ void MainListsUiTest::longTitleShowsCut() {
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     host.controller->showList(ListKind::Books);
-    QCOMPARE(host.w.list->topLevelItemCount(), 2);
-    QTreeWidgetItem* row = host.w.list->topLevelItem(0);
+    QCOMPARE(host.list->topLevelItemCount(), 2);
+    QTreeWidgetItem* row = host.list->topLevelItem(0);
     QCOMPARE(row->text(1), QStringLiteral("7-1"));
-    QCOMPARE(host.w.list->headerItem()->text(2), s(u"书名"));
+    QCOMPARE(host.list->headerItem()->text(2), s(u"书名"));
     // The row keeps the whole title; the cell shows its first 999 characters and
     // "…", here 998: the 999th is the first half of 𠀀, which is never split.
     QCOMPARE(row->text(2), title);
-    const QModelIndex cell = host.w.list->model()->index(0, 2);
-    auto* delegate = qobject_cast<QStyledItemDelegate*>(host.w.list->itemDelegateForIndex(cell));
+    const QModelIndex cell = host.list->model()->index(0, 2);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(host.list->itemDelegateForIndex(cell));
     QVERIFY(delegate);
     const QString shown = delegate->displayText(cell.data(), QLocale());
     QVERIFY(title.at(998).isHighSurrogate());
     QCOMPARE(shown, title.first(998) + QChar(0x2026));
-    QCOMPARE(delegate->displayText(host.w.list->model()->index(0, 1).data(), QLocale()), QStringLiteral("7-1"));
-    QCOMPARE(delegate->displayText(host.w.list->model()->index(1, 2).data(), QLocale()),
+    QCOMPARE(delegate->displayText(host.list->model()->index(0, 1).data(), QLocale()), QStringLiteral("7-1"));
+    QCOMPARE(delegate->displayText(host.list->model()->index(1, 2).data(), QLocale()),
              QString(999, QLatin1Char('x')) + QChar(0x2026));
     // It paints, and the column fits to what is shown.
-    QVERIFY(!host.w.list->grab().isNull());
-    host.w.list->resizeColumnToContents(2);
-    QVERIFY(host.w.list->columnWidth(2) < 100000);
+    QVERIFY(!host.list->grab().isNull());
+    host.list->resizeColumnToContents(2);
+    QVERIFY(host.list->columnWidth(2) < 100000);
 }
 
 QTEST_MAIN(MainListsUiTest)

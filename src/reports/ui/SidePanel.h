@@ -1,5 +1,8 @@
 #pragma once
 
+#include "reports/MainLists.h"
+#include "reports/StatusFigures.h"
+
 #include <QFrame>
 #include <QLabel>
 
@@ -61,8 +64,9 @@ private:
     CountLabel* m_number = nullptr;
 };
 
-// 外形框1: the search, the five counters, the ranking and a small picture.
-// Lives in the roll-up menu's third group.
+// 外形框1, the main list's side panel: the search, the five counters, the
+// ranking and a small picture. The main window puts it in the roll-up menu's
+// third group; the main list's controller fills it.
 class SidePanel : public QFrame {
     Q_OBJECT
 public:
@@ -79,6 +83,12 @@ public:
     ClickableLabel* picture() const { return m_picture; } // 图片框2
     // Greys out the search row (what to search, the text and 查找).
     void setSearchEnabled(bool enabled);
+    // What a list kind can be searched by, the first one chosen.
+    void setSearchChoices(const QList<SearchChoice>& choices);
+    // The counters' caption, captions and numbers, and the ranking.
+    void showFigures(const StatusFigures& figures);
+    // Nothing read from a database stays: the numbers and the ranking go.
+    void clearFigures();
 
 signals:
     void searchRequested();

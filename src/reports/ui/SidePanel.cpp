@@ -1,9 +1,10 @@
-#include "app/ui/SidePanel.h"
+#include "reports/ui/SidePanel.h"
 
 #include <QPainter>
 
 #include "common/ui/ListViews.h"
 #include "common/ui/Pictures.h"
+#include "reports/ui/ListFillers.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -198,4 +199,26 @@ void SidePanel::setSearchEnabled(bool enabled) {
     m_choice->setEnabled(enabled);
     m_text->setEnabled(enabled);
     m_search->setEnabled(enabled);
+}
+
+void SidePanel::setSearchChoices(const QList<SearchChoice>& choices) {
+    m_choice->clear();
+    for (const SearchChoice& choice : choices)
+        m_choice->addItem(choice.text, choice.value);
+    m_choice->setCurrentIndex(0);
+}
+
+void SidePanel::showFigures(const StatusFigures& figures) {
+    m_counterBox->setTitle(figures.title);
+    for (int i = 0; i < 5; ++i) {
+        m_captions[i]->setText(figures.captions[i]);
+        m_numbers[i]->setText(QString::number(figures.numbers[i]));
+    }
+    ListFillers::fillRanking(m_ranking, figures.ranking);
+}
+
+void SidePanel::clearFigures() {
+    m_ranking->clear();
+    for (CountLabel* number : m_numbers)
+        number->clear();
 }
