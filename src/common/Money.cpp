@@ -47,7 +47,7 @@ Money Money::fromTenThousandths(qint64 tenThousandths) {
 }
 
 QString Money::exactSumSql(const QString& column) {
-    return QStringLiteral("sum(CAST(round(%1*10000) AS INTEGER))").arg(column);
+    return QStringLiteral("sum(CAST(round(%1*10000) AS BIGINT))").arg(column);
 }
 
 Money::Parsed Money::parse(const QString& text, Sign sign) {

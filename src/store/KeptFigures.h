@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "store/SqlDialect.h"
 
 #include <QHash>
 #include <QString>
@@ -18,7 +19,7 @@ namespace KeptFigures {
 
 // The migration step that makes the table, fills it by a full count and adds
 // its triggers.
-QString migrationScript();
+QString migrationScript(SqlDialect::Engine engine);
 
 // The figures as kept.
 Outcome<QHash<QString, qint64>> read(Database& db);
