@@ -274,7 +274,15 @@ bool PgSession::script(const QByteArray& sql) {
     const bool guarded = inTransaction();
     if (guarded && !simple("SAVEPOINT shop_statement"))
         return false;
-    const bool ok = simple(sql.constData());
+    bool ok = PQsendQuery(m_conn, sql.constData()) == 1;
+    if (!ok)
+        m_lastError = trimmedError(PQerrorMessage(m_conn));
+    // Each statement's result in turn: the rows every one of them changed count.
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (ok)
+            ok = note(result);
+        PQclear(result);
+    }
     if (guarded) {
         const QString error = m_lastError;
         const QByteArray state = m_lastState;

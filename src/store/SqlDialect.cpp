@@ -469,6 +469,12 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     }
 }
 
+QString SqlDialect::numbersFromJson(const Database& db) {
+    return of(db) == Engine::File
+               ? QStringLiteral("SELECT value FROM json_each(?)")
+               : QStringLiteral("SELECT CAST(value AS bigint) FROM json_array_elements_text(CAST(? AS json))");
+}
+
 QString SqlDialect::tableCount(Engine engine) {
     return engine == Engine::File ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?")
                                   : QStringLiteral("SELECT count(*) FROM information_schema.tables "

@@ -24,6 +24,10 @@ QString schemaStep(Engine engine, int version);
 // SQL counting the tables of the name bound at position 1 (0 or 1).
 QString tableCount(Engine engine);
 
+// A query of the whole numbers in a JSON array bound at its one `?`, for
+// `IN (...)`: a list of any length as one value.
+QString numbersFromJson(const Database& db);
+
 // The kept figures' table.
 QString keptFigureTable(Engine engine);
 // The kept figures' triggers: each row's old values leave their figures, its new ones join theirs.

@@ -119,6 +119,19 @@ qint64 TestShop::count(const QString& table) {
     return scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toLongLong();
 }
 
+Outcome<> TestShop::refuseWrites(const QString& event, const QString& when) {
+    if (onServer()) {
+        return db().execScript(
+            QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                           "CREATE TRIGGER refuse BEFORE %1 FOR EACH ROW %2 EXECUTE FUNCTION refuse()")
+                .arg(event, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+    }
+    return db().execScript(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE %1 %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(event, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
+}
+
 QByteArray TestShop::fileBytes(const QString& name) const {
     QFile f(path(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -51,6 +51,10 @@ public:
         return st.next() ? st.value(0) : QVariant();
     }
     qint64 count(const QString& table);
+    // Makes every write of event ("INSERT ON tsk", "UPDATE OF cjh ON tsk")
+    // for which when holds (NEW. and OLD. as in SQL) fail with "refused", as
+    // a full disk would: a trigger in the engine's own words.
+    Outcome<> refuseWrites(const QString& event, const QString& when = QString());
 
     // Bytes of a file in the folder (empty when absent).
     QByteArray fileBytes(const QString& name) const;
