@@ -48,7 +48,7 @@ Outcome<> BookTypes::change(qint64 id, const QString& oldName, const QString& nu
     if (!s)
         return Outcome<>::failure(BookNotices::typeRowUpdateFailed(), s.diagnostic());
     // Type names compare without regard to case, as the shop's lookups do.
-    s = db.exec(QStringLiteral("Update tsk set lx=? where lx=? COLLATE NOCASE"), name, oldName);
+    s = db.exec(QStringLiteral("Update tsk set lx=? where lower(lx)=lower(?)"), name, oldName);
     if (s)
         s = tx.commit();
     if (!s)

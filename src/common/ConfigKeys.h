@@ -57,6 +57,20 @@ inline constexpr ConfigKey LabelRollWidth{u"标签", u"卷筒宽"};    // mm, on
 inline constexpr ConfigKey LabelRollHeight{u"标签", u"卷筒高"};   // mm, one roll label
 inline constexpr ConfigKey LabelCardPaper{u"标签", u"会员卡"};    // "A4" ten cards a sheet, "单张" one card a page
 
+// [数据库] where the shop is kept; absent, in kbt.db in the program folder.
+// The password is never a setting: libpq reads it from the user's ~/.pgpass
+// or pg_service.conf.
+inline constexpr ConfigKey DatabaseEngine{u"数据库", u"引擎"}; // "文件" (kbt.db) or "PostgreSQL"
+inline constexpr ConfigKey DatabaseHost{u"数据库", u"主机"};   // server name, address or Unix socket folder
+inline constexpr ConfigKey DatabasePort{u"数据库", u"端口"};   // whole number, libpq's default when empty
+inline constexpr ConfigKey DatabaseName{u"数据库", u"库名"};   // the shop's database on the server
+inline constexpr ConfigKey DatabaseUser{u"数据库", u"用户"};   // the server's user name
+inline constexpr ConfigKey DatabaseSslMode{u"数据库",
+                                           u"SSL模式"}; // libpq's sslmode: disable, prefer, require, verify-full…
+inline constexpr ConfigKey CounterName{u"数据库", u"柜台名"}; // this counter's name, shown to the server
+inline const QString FileEngine = QStringLiteral("文件");
+inline const QString ServerEngine = QStringLiteral("PostgreSQL");
+
 // The documented database key, used while the setting is absent.
 inline const QString DefaultDatabaseKey = QStringLiteral("5274");
 

@@ -47,7 +47,7 @@ Money Money::fromTenThousandths(qint64 tenThousandths) {
 }
 
 QString Money::exactSumSql(const QString& column) {
-    return QStringLiteral("sum(CAST(round(%1*10000) AS INTEGER))").arg(column);
+    return QStringLiteral("sum(CAST(round(%1*10000) AS BIGINT))").arg(column);
 }
 
 Money::Parsed Money::parse(const QString& text, Sign sign) {
@@ -98,7 +98,8 @@ double Money::toStored() const {
 
 QString Money::twoDecimals() const {
     const qint64 magnitude = m_fen < 0 ? -m_fen : m_fen;
-    QString text = QString::number(magnitude / 100) + u'.' + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+    QString text =
+        QString::number(magnitude / 100) + u'.' + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
     return m_fen < 0 ? u'-' + text : text;
 }
 

@@ -19,7 +19,7 @@ Outcome<> MoneyLog::recordMove(AppContext& ctx, const QString& member, const QSt
 Outcome<> MoneyLog::recordSet(AppContext& ctx, const QString& member, const QString& kind, Money newBalance) {
     // A balance saved unchanged is no booking.
     return ctx.db().exec(QStringLiteral("INSERT INTO money_log (at,operator,member,kind,amount,balance) "
-                                        "SELECT ?,?,hyid,?,round(?-ifnull(zfje,0),2),? FROM hyk "
-                                        "WHERE hyid=? AND round(ifnull(zfje,0),2)<>?"),
+                                        "SELECT ?,?,hyid,?,round(?-coalesce(zfje,0),2),? FROM hyk "
+                                        "WHERE hyid=? AND round(coalesce(zfje,0),2)<>?"),
                          stamp(ctx), ctx.operatorName(), kind, newBalance, newBalance, member, newBalance);
 }

@@ -40,14 +40,14 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     // One query from the member's own index entries: the open rentals, and for
     // each one not yet returned how many rentals of its marker the member made
     // that day (every rental still in the table counted, returned, settled or
-    // not). The + keeps the planner off the flags' index, which would walk
+    // not). The || '' keeps the planner off the flags' index, which would walk
     // every open rental of the shop for the sake of the order.
-    Statement rentals = db.prepare(
-        QStringLiteral("SELECT zjk.id,zjk.tsid,tsk.sm,zjk.jsrq,zjk.rzj,zjk.bsyj,zjk.xjs,zjk.hf,zjk.zjts,zjk.hjzj,"
-                       "CASE WHEN zjk.hf=?1 THEN 0 ELSE (SELECT COUNT(*) FROM zjk AS d "
-                       "WHERE d.hyid=zjk.hyid AND d.jsrq IS zjk.jsrq AND d.xjs IS zjk.xjs) END "
-                       "FROM zjk CROSS JOIN tsk WHERE zjk.hyid=?2 AND zjk.qf=?3 AND zjk.tsid=tsk.tsid "
-                       "ORDER BY +zjk.hf,zjk.jsrq,zjk.xjs DESC,zjk.id"));
+    Statement rentals = db.prepare(QStringLiteral(
+        "SELECT zjk.id,zjk.tsid,tsk.sm,zjk.jsrq,zjk.rzj,zjk.bsyj,zjk.xjs,zjk.hf,zjk.zjts,zjk.hjzj,"
+        "CASE WHEN zjk.hf=?1 THEN 0 ELSE (SELECT COUNT(*) FROM zjk AS d "
+        "WHERE d.hyid=zjk.hyid AND d.jsrq IS NOT DISTINCT FROM zjk.jsrq AND d.xjs IS NOT DISTINCT FROM zjk.xjs) END "
+        "FROM zjk CROSS JOIN tsk WHERE zjk.hyid=?2 AND zjk.qf=?3 AND zjk.tsid=tsk.tsid "
+        "ORDER BY zjk.hf || '',zjk.jsrq,zjk.xjs DESC,zjk.id"));
     rentals.bindAll(RentalFlags::Returned, m.number, RentalFlags::Unpaid);
     while (rentals.next()) {
         RentalRow row;
@@ -139,8 +139,9 @@ Outcome<qint64> RentalDesk::rent(const RentRequest& request) {
 
     // Only a book still on the shelf is lent: another window may have lent it
     // since it was loaded here, or it may be gone.
-    const Outcome<> lent = db.exec(QStringLiteral("UPDATE tsk SET bjcs=bjcs+1, cjh=? WHERE tsid=? AND cjh IS NOT ?"),
-                                   BookStates::Lent, book, BookStates::Lent);
+    const Outcome<> lent =
+        db.exec(QStringLiteral("UPDATE tsk SET bjcs=bjcs+1, cjh=? WHERE tsid=? AND cjh IS DISTINCT FROM ?"),
+                BookStates::Lent, book, BookStates::Lent);
     if (!lent || db.changes() != 1)
         return Outcome<qint64>::failure(RentalNotices::lendMarkFailed(),
                                         lent ? QStringLiteral("book %1 not on the shelf").arg(book)

@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/KeptFigures.h"
 #include "store/ShopWords.h"
+#include "store/SqlDialect.h"
 
 #include <algorithm>
 
@@ -444,9 +445,8 @@ Outcome<ListRows> MainListSource::candidateStep(int limit) {
         ids.append(m_candidates[m_nextCandidate++]);
     const ListQuery& q = m_pages->query();
     Statement st =
-        m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND zjk.id IN (SELECT value FROM json_each(?)) "
-                                    "ORDER BY zjk.id LIMIT ?")
-                         .arg(q.columns, q.from, q.where));
+        m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND zjk.id IN (%4) ORDER BY zjk.id LIMIT ?")
+                         .arg(q.columns, q.from, q.where, SqlDialect::numbersFromJson(m_db)));
     int pos = 1;
     for (const QVariant& v : q.args)
         st.bind(pos++, v.toString());

@@ -21,8 +21,9 @@ const QString kOverdueSql =
                    "ORDER BY zjk.jsrq, zjk.id");
 
 // The row holds nothing but the mark, so replacing it loses nothing.
-const QString kMarkSql =
-    QStringLiteral("INSERT OR REPLACE INTO reminder_mark (rental_id, reminded_on, operator) VALUES (?, ?, ?)");
+const QString kMarkSql = QStringLiteral(
+    "INSERT INTO reminder_mark (rental_id, reminded_on, operator) VALUES (?, ?, ?) "
+    "ON CONFLICT (rental_id) DO UPDATE SET reminded_on = excluded.reminded_on, operator = excluded.operator");
 
 Notice markFailed() {
     return error(QStringLiteral("出错信息"), QStringLiteral("提醒标记保存失败！可能是数据库出问题，请退出重来！"));

@@ -25,8 +25,35 @@ QString AppContext::databaseKey() const {
     return m_config.read(ConfigKeys::DatabaseKey, ConfigKeys::DefaultDatabaseKey);
 }
 
+bool AppContext::databaseOnServer() const {
+    return m_config.read(ConfigKeys::DatabaseEngine, ConfigKeys::FileEngine).trimmed() == ConfigKeys::ServerEngine;
+}
+
+ServerAddress AppContext::serverAddress() const {
+    ServerAddress address;
+    address.host = m_config.read(ConfigKeys::DatabaseHost, QString()).trimmed();
+    address.port = m_config.read(ConfigKeys::DatabasePort, QString()).trimmed();
+    address.dbname = m_config.read(ConfigKeys::DatabaseName, QString()).trimmed();
+    address.user = m_config.read(ConfigKeys::DatabaseUser, QString()).trimmed();
+    address.sslmode = m_config.read(ConfigKeys::DatabaseSslMode, QString()).trimmed();
+    address.applicationName = m_config.read(ConfigKeys::CounterName, QString()).trimmed();
+    return address;
+}
+
 Outcome<> AppContext::openDatabase(OpenCheck check) {
     m_databaseInUse = false;
+    if (databaseOnServer()) {
+        // The server keeps its own files sound: no page checks, no page upgrade.
+        if (Outcome<> s = m_db.openServer(serverAddress()); !s)
+            return s;
+        if (Outcome<> s = Schema::migrate(m_db); !s) {
+            const bool locked = m_db.lastErrorIsLock();
+            m_db.close();
+            m_databaseInUse = locked;
+            return s;
+        }
+        return Outcome<>::success();
+    }
     // Whatever the engine says about a failure may quote it: the key never reaches the log.
     Log::addSecret(databaseKey());
     // A lock that outlasted the busy timeout: the file is sound, only another

@@ -36,6 +36,10 @@ public:
 
     // The database key is a setting; its default is the shop's original key.
     QString databaseKey() const;
+    // Whether the settings keep the shop on a PostgreSQL server ([数据库] 引擎)
+    // instead of kbt.db, and where.
+    bool databaseOnServer() const;
+    ServerAddress serverAddress() const;
     enum class OpenCheck {
         None,
         // Every page read once (a damaged file is refused instead of failing

@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "common/WorkerJob.h"
+#include "store/PgEngine.h"
 
 // The bundled SQLCipher (third_party/sqlcipher, see CMakeLists.txt), never the system's.
 #include <sqlite3.h>
@@ -41,6 +42,8 @@ QByteArray cipherSettings(const QByteArray& schema, int pageSize) {
 Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, QString error)
     : m_db(db), m_stmt(stmt), m_error(std::move(error)) {}
 
+Statement::Statement() = default;
+
 Statement::Statement(Statement&& other) noexcept {
     *this = std::move(other);
 }
@@ -51,6 +54,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
             sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_pg = std::move(other.m_pg);
         m_error = std::move(other.m_error);
         m_hasRow = std::exchange(other.m_hasRow, false);
     }
@@ -67,7 +71,16 @@ void Statement::noteError() {
         m_error = errorText(m_db);
 }
 
+void Statement::bindServer(int pos, std::optional<QByteArray> value) {
+    if (!m_pg->bind(pos, std::move(value)) && m_error.isEmpty())
+        m_error = QStringLiteral("column index out of range");
+}
+
 Statement& Statement::bind(int pos, const QString& text) {
+    if (m_pg) {
+        bindServer(pos, text.toUtf8());
+        return *this;
+    }
     if (!m_stmt)
         return *this;
     const QByteArray utf8 = text.toUtf8();
@@ -77,12 +90,20 @@ Statement& Statement::bind(int pos, const QString& text) {
 }
 
 Statement& Statement::bind(int pos, double number) {
+    if (m_pg) {
+        bindServer(pos, QByteArray::number(number, 'g', 17));
+        return *this;
+    }
     if (m_stmt && sqlite3_bind_double(m_stmt, pos, number) != SQLITE_OK)
         noteError();
     return *this;
 }
 
 Statement& Statement::bind(int pos, qint64 number) {
+    if (m_pg) {
+        bindServer(pos, QByteArray::number(number));
+        return *this;
+    }
     if (m_stmt && sqlite3_bind_int64(m_stmt, pos, number) != SQLITE_OK)
         noteError();
     return *this;
@@ -94,7 +115,20 @@ Statement& Statement::bind(int pos, const QDate& date) {
     return bind(pos, date.toString(Qt::ISODate));
 }
 
+Statement& Statement::bind(int pos, const Money& money) {
+    // The server keeps exact numbers: the amount goes as its decimal text.
+    if (m_pg) {
+        bindServer(pos, money.twoDecimals().toUtf8());
+        return *this;
+    }
+    return bind(pos, money.toStored());
+}
+
 Statement& Statement::bindNull(int pos) {
+    if (m_pg) {
+        bindServer(pos, std::nullopt);
+        return *this;
+    }
     if (m_stmt && sqlite3_bind_null(m_stmt, pos) != SQLITE_OK)
         noteError();
     return *this;
@@ -102,6 +136,10 @@ Statement& Statement::bindNull(int pos) {
 
 bool Statement::next() {
     m_hasRow = false;
+    if (m_pg && m_error.isEmpty()) {
+        m_hasRow = m_pg->next(&m_error);
+        return m_hasRow;
+    }
     if (!m_stmt || !m_error.isEmpty())
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -115,7 +153,12 @@ bool Statement::next() {
 }
 
 Outcome<> Statement::exec() {
-    if (!m_stmt)
+    if (m_pg && m_error.isEmpty()) {
+        if (!m_pg->exec(&m_error))
+            return Outcome<>::failure(m_error);
+        return Outcome<>::success();
+    }
+    if (!m_stmt && !m_pg)
         return Outcome<>::failure(m_error.isEmpty() ? QStringLiteral("statement not prepared") : m_error);
     if (!m_error.isEmpty())
         return Outcome<>::failure(m_error);
@@ -133,6 +176,8 @@ Outcome<> Statement::exec() {
 
 void Statement::reset() {
     m_hasRow = false;
+    if (m_pg)
+        m_pg->reset();
     if (m_stmt) {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
@@ -140,10 +185,14 @@ void Statement::reset() {
 }
 
 int Statement::columnCount() const {
+    if (m_pg)
+        return m_pg->columnCount();
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 QString Statement::columnName(int col) const {
+    if (m_pg)
+        return m_pg->columnName(col);
     return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
 }
 
@@ -157,6 +206,8 @@ int Statement::columnIndex(const QString& name) const {
 }
 
 bool Statement::isNull(int col) const {
+    if (m_pg)
+        return !m_hasRow || m_pg->isNull(col);
     if (!m_hasRow || col < 0 || col >= columnCount())
         return true;
     return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
@@ -165,15 +216,21 @@ bool Statement::isNull(int col) const {
 QString Statement::text(int col) const {
     if (isNull(col))
         return {};
+    if (m_pg)
+        return m_pg->text(col);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, col));
 }
 
 double Statement::number(int col) const {
+    if (m_pg)
+        return isNull(col) ? 0.0 : m_pg->number(col);
     return isNull(col) ? 0.0 : sqlite3_column_double(m_stmt, col);
 }
 
 qint64 Statement::integer(int col) const {
+    if (m_pg)
+        return isNull(col) ? 0 : m_pg->integer(col);
     return isNull(col) ? 0 : sqlite3_column_int64(m_stmt, col);
 }
 
@@ -183,9 +240,17 @@ QDate Statement::date(int col) const {
     return QDate::fromString(text(col), Qt::ISODate);
 }
 
+Money Statement::money(int col) const {
+    if (m_pg)
+        return isNull(col) ? Money() : m_pg->money(col);
+    return Money::fromStored(number(col));
+}
+
 QVariant Statement::value(int col) const {
     if (isNull(col))
         return {};
+    if (m_pg)
+        return m_pg->value(col);
     switch (sqlite3_column_type(m_stmt, col)) {
     case SQLITE_INTEGER:
         return QVariant::fromValue(integer(col));
@@ -198,8 +263,37 @@ QVariant Statement::value(int col) const {
 
 // ---------------------------------------------------------------- Database
 
+Database::Database() = default;
+
 Database::~Database() {
     close();
+}
+
+Outcome<> Database::openServer(const ServerAddress& address) {
+    close();
+    m_openFailure = OpenFailure::None;
+    std::vector<std::pair<QByteArray, QByteArray>> params;
+    const auto add = [&params](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            params.emplace_back(QByteArray(key), value.toUtf8());
+    };
+    add("host", address.host);
+    add("port", address.port);
+    add("dbname", address.dbname);
+    add("user", address.user);
+    add("sslmode", address.sslmode);
+    add("application_name", address.applicationName);
+    // A server that does not answer is given up on, not waited for.
+    params.emplace_back(QByteArray("connect_timeout"), QByteArray("10"));
+    auto session = std::make_shared<PgSession>();
+    QString why;
+    if (!session->connect(params, &why)) {
+        m_openFailure = OpenFailure::Unreadable;
+        return Outcome<>::failure(why);
+    }
+    m_pg = std::move(session);
+    m_path.clear();
+    return Outcome<>::success();
 }
 
 Outcome<> Database::openFile(const QString& path, const QString& key, int flags, int pageSize) {
@@ -271,6 +365,8 @@ Outcome<> Database::create(const QString& path, const QString& key) {
 }
 
 Outcome<> Database::attachNew(const QString& file, const QString& schemaName, const QString& key) {
+    if (m_pg)
+        return Outcome<>::failure(QStringLiteral("a database on a server attaches no files"));
     Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schemaName));
     st.bindAll(file, key);
     if (Outcome<> s = st.exec(); !s)
@@ -285,6 +381,8 @@ Outcome<> Database::attachNew(const QString& file, const QString& schemaName, co
 }
 
 Outcome<> Database::snapshotTo(const QString& target, const QString& key) {
+    if (m_pg)
+        return Outcome<>::failure(QStringLiteral("a database on a server is copied by its server's own tools"));
     if (!m_db)
         return Outcome<>::failure(QStringLiteral("database not open"));
     sqlite3* dest = nullptr;
@@ -325,11 +423,18 @@ Outcome<> Database::snapshotTo(const QString& target, const QString& key) {
 }
 
 void Database::detach(const QString& schemaName) {
+    if (m_pg)
+        return;
     // A schema left attached goes with the connection; nothing to tell anyone.
     static_cast<void>(execScript(QStringLiteral("DETACH DATABASE %1").arg(schemaName)));
 }
 
 void Database::close() {
+    if (m_pg) {
+        m_changesBefore += m_pg->totalChanges() + 1;
+        m_pg->finish();
+        m_pg.reset();
+    }
     if (m_db) {
         m_changesBefore += sqlite3_total_changes(m_db) + 1;
         sqlite3_close_v2(m_db);
@@ -347,11 +452,21 @@ void Database::assertThread() const {
 
 Statement Database::prepare(const QString& sql) {
     assertThread();
-    if (!m_db)
+    if (!m_db && !m_pg)
         return Statement(nullptr, nullptr, QStringLiteral("database not open"));
     // Work meant for a transaction that did not start would land piecemeal.
     if (m_failedTransactions > 0)
         return Statement(m_db, nullptr, QStringLiteral("the transaction did not begin"));
+    if (m_pg) {
+        int parameters = 0;
+        QByteArray text = PgText::forServer(sql, &parameters);
+        // A statement the server refuses fails here, as on the file.
+        if (!m_pg->check(text, parameters))
+            return Statement(nullptr, nullptr, m_pg->lastError());
+        Statement st;
+        st.m_pg = std::make_unique<PgQuery>(m_pg, std::move(text), parameters);
+        return st;
+    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -364,10 +479,12 @@ Statement Database::prepare(const QString& sql) {
 
 Outcome<> Database::execScript(const QString& sql) {
     assertThread();
-    if (!m_db)
+    if (!m_db && !m_pg)
         return Outcome<>::failure(QStringLiteral("database not open"));
     if (m_failedTransactions > 0)
         return Outcome<>::failure(QStringLiteral("the transaction did not begin"));
+    if (m_pg)
+        return m_pg->script(sql.toUtf8()) ? Outcome<>::success() : Outcome<>::failure(m_pg->lastError());
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString why = QString::fromUtf8(err ? err : "error");
@@ -377,44 +494,89 @@ Outcome<> Database::execScript(const QString& sql) {
     return Outcome<>::success();
 }
 
+Outcome<> Database::control(const char* sql) {
+    if (m_pg) {
+        assertThread();
+        if (m_failedTransactions > 0)
+            return Outcome<>::failure(QStringLiteral("the transaction did not begin"));
+        return m_pg->control(sql) ? Outcome<>::success() : Outcome<>::failure(m_pg->lastError());
+    }
+    return execScript(QString::fromLatin1(sql));
+}
+
 qint64 Database::lastInsertId() const {
+    if (m_pg)
+        return m_pg->lastInsertId();
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int Database::changes() const {
+    if (m_pg)
+        return m_pg->changes();
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 qint64 Database::changeCount() const {
+    if (m_pg)
+        return m_changesBefore + m_pg->totalChanges();
     return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0);
 }
 
 QString Database::lastError() const {
+    if (m_pg)
+        return m_pg->lastError();
     return errorText(m_db);
 }
 
 bool Database::lastErrorIsLock() const {
+    if (m_pg)
+        return m_pg->lastErrorIsLock();
     return m_db && isLockCode(sqlite3_extended_errcode(m_db));
 }
 
 QString Database::engineVersion() {
+    if (m_pg) {
+        Statement st = prepare(QStringLiteral("SHOW server_version"));
+        return st.next() ? QStringLiteral("PostgreSQL ") + st.text(0) : QString();
+    }
     Statement st = prepare(QStringLiteral("PRAGMA cipher_version"));
     return st.next() ? st.text(0) : QString();
 }
 
 int Database::userVersion() {
+    if (m_pg) {
+        // The server keeps the version in a table of one row (SqlDialect), absent in a new database.
+        Statement exists = prepare(QStringLiteral("SELECT to_regclass('shop_version') IS NOT NULL"));
+        if (!exists.next() || exists.integer(0) == 0)
+            return 0;
+        Statement st = prepare(QStringLiteral("SELECT max(version) FROM shop_version"));
+        return st.next() ? static_cast<int>(st.integer(0)) : 0;
+    }
     Statement st = prepare(QStringLiteral("PRAGMA user_version"));
     return st.next() ? static_cast<int>(st.integer(0)) : 0;
 }
 
 Outcome<> Database::setUserVersion(int version) {
+    if (m_pg) {
+        Transaction tx(*this);
+        if (Outcome<> s =
+                execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS shop_version (version integer NOT NULL);"
+                                          "DELETE FROM shop_version"));
+            !s)
+            return s;
+        if (Outcome<> s = exec(QStringLiteral("INSERT INTO shop_version (version) VALUES (?)"), version); !s)
+            return s;
+        return tx.commit();
+    }
     // PRAGMA takes no parameters; the value is our own integer.
     return execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 // ---------------------------------------------------------------- BulkWork
 
-BulkWork::BulkWork(Database& db) : m_db(db) {
+BulkWork::BulkWork(Database& db) : m_db(db), m_fileSettings(!db.isServer()) {
+    if (!m_fileSettings)
+        return;
     Statement cache = db.prepare(QStringLiteral("PRAGMA main.cache_size"));
     if (cache.next())
         m_cacheSize = cache.integer(0);
@@ -428,6 +590,8 @@ BulkWork::BulkWork(Database& db) : m_db(db) {
 }
 
 BulkWork::~BulkWork() {
+    if (!m_fileSettings)
+        return;
     static_cast<void>(m_db.execScript(QStringLiteral("PRAGMA main.cache_size = %1; PRAGMA main.secure_delete = %2")
                                           .arg(m_cacheSize)
                                           .arg(m_secureDelete)));
@@ -443,7 +607,7 @@ Transaction::Transaction(Database& db) : m_db(db) {
         ++m_db.m_transactionDepth;
         return;
     }
-    m_active = m_db.execScript(QStringLiteral("BEGIN")).ok();
+    m_active = m_db.control("BEGIN").ok();
     if (m_active) {
         m_db.m_transactionDepth = 1;
         m_db.m_transactionDoomed = false;
@@ -475,7 +639,7 @@ Outcome<> Transaction::commit() {
         rollback();
         return Outcome<>::failure(QStringLiteral("a nested transaction was rolled back"));
     }
-    Outcome<> st = m_db.execScript(QStringLiteral("COMMIT"));
+    Outcome<> st = m_db.control("COMMIT");
     if (!st) {
         rollback();
         return st;
@@ -496,7 +660,7 @@ void Transaction::rollback() {
         return;
     }
     // A failed ROLLBACK leaves nothing committed either: the engine ends the transaction.
-    static_cast<void>(m_db.execScript(QStringLiteral("ROLLBACK")));
+    static_cast<void>(m_db.control("ROLLBACK"));
     m_db.m_transactionDepth = 0;
     m_db.m_transactionDoomed = false;
 }

@@ -9,25 +9,41 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 class Database;
+class PgQuery;
+class PgSession;
+
+// Where a shop kept on a PostgreSQL server is, in libpq's own words (host: a
+// name or a Unix socket folder). Never a password: libpq takes it from the
+// user's own ~/.pgpass or pg_service.conf.
+struct ServerAddress {
+    QString host;
+    QString port;
+    QString dbname;
+    QString user;
+    QString sslmode;
+    // Shown to the server's administrator as the connection's program (the counter's name).
+    QString applicationName;
+};
 
 // One prepared statement. Values are always bound, never joined into the SQL text.
 // A failed prepare gives a statement that steps to no rows and reads empty values,
 // so a failed query behaves as an empty result.
 class Statement {
 public:
-    Statement() = default;
+    Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const { return m_stmt != nullptr || m_pg != nullptr; }
     QString error() const { return m_error; }
 
     // Positions count from 1, as in SQL.
@@ -38,7 +54,7 @@ public:
     Statement& bind(int pos, qint64 number);
     Statement& bind(int pos, const QDate& date); // ISO text, NULL for an invalid date
     // Money goes in as yuan: the one place an amount is written.
-    Statement& bind(int pos, const Money& money) { return bind(pos, money.toStored()); }
+    Statement& bind(int pos, const Money& money);
     Statement& bindNull(int pos);
 
     // Binds every argument in order from position 1.
@@ -64,7 +80,7 @@ public:
     qint64 integer(int col) const;
     QDate date(int col) const;
     // A stored yuan amount to the fen (halves away from zero); NULL reads 0.
-    Money money(int col) const { return Money::fromStored(number(col)); }
+    Money money(int col) const;
     QVariant value(int col) const;
     QString text(const QString& name) const { return text(columnIndex(name)); }
     double number(const QString& name) const { return number(columnIndex(name)); }
@@ -76,17 +92,22 @@ private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* stmt, QString error);
     void noteError();
+    void bindServer(int pos, std::optional<QByteArray> value);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgQuery> m_pg; // on a server instead of the file
     QString m_error;
     bool m_hasRow = false;
 };
 
-// The one connection to the shop's encrypted database file.
+// The one connection to the shop's encrypted database file, or to the shop's
+// database on a PostgreSQL server (openServer). The program's SQL is written
+// once for both: `?` placeholders, standard SQL; the server's words for the
+// rest are the store's business (PgText, SqlDialect).
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -111,8 +132,13 @@ public:
     Outcome<> open(const QString& path, const QString& key);
     // Creates a new, empty encrypted file with 4 KiB pages (fails when the file exists).
     Outcome<> create(const QString& path, const QString& key);
+    // Connects to the shop's database on a server. Fails as Unreadable when
+    // the server cannot be reached or refuses the user.
+    Outcome<> openServer(const ServerAddress& address);
+    // Whether the open database is on a server (no file, no pages, no key).
+    bool isServer() const { return m_pg != nullptr; }
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     QString path() const { return m_path; }
     // The page size the open file was read with.
     int pageSize() const { return m_pageSize; }
@@ -156,6 +182,9 @@ public:
 
 private:
     friend class Transaction;
+    friend class BulkWork;
+    // BEGIN, COMMIT or ROLLBACK.
+    Outcome<> control(const char* sql);
     Outcome<> openFile(const QString& path, const QString& key, int flags, int pageSize);
 
     // The one connection is used by the thread that made this object, or by
@@ -163,6 +192,7 @@ private:
     void assertThread() const;
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<PgSession> m_pg;
     const QThread* m_owner = QThread::currentThread();
     QString m_path;
     int m_pageSize = 0;
@@ -192,6 +222,7 @@ private:
     Database& m_db;
     qint64 m_cacheSize = -2000; // the engine's default
     qint64 m_secureDelete = 1;
+    bool m_fileSettings = false; // a server has no such settings
 };
 
 // Rolls back in its destructor unless committed. A transaction opened inside

@@ -21,8 +21,8 @@ const Figure kFigures[] = {
     {"zjk.qf=已清", "SELECT count(*) FROM zjk WHERE qf='已清'"},
     {"zjk.qf=未清", "SELECT count(*) FROM zjk WHERE qf='未清'"},
     {"zjk.qf.hf=未清已还", "SELECT count(*) FROM zjk WHERE qf='未清' AND hf='已还'"},
-    {"zjk.hjzj.qf=已清", "SELECT coalesce(sum(CAST(round(hjzj*10000) AS INTEGER)),0) FROM zjk WHERE qf='已清'"},
-    {"zjk.bsyj", "SELECT coalesce(sum(CAST(round(bsyj*10000) AS INTEGER)),0) FROM zjk"},
+    {"zjk.hjzj.qf=已清", "SELECT coalesce(sum(CAST(round(hjzj*10000) AS BIGINT)),0) FROM zjk WHERE qf='已清'"},
+    {"zjk.bsyj", "SELECT coalesce(sum(CAST(round(bsyj*10000) AS BIGINT)),0) FROM zjk"},
     {"tsk.cjh=出借", "SELECT count(*) FROM tsk WHERE cjh='出借'"},
     {"tsk.cjh=在库", "SELECT count(*) FROM tsk WHERE cjh='在库'"},
     {"tsk.cjh=丢失", "SELECT count(*) FROM tsk WHERE cjh='丢失'"},
@@ -31,58 +31,11 @@ const Figure kFigures[] = {
     {"hyk.hylx=中级会员", "SELECT count(*) FROM hyk WHERE hylx='中级会员'"},
     {"hyk.hylx=高级会员", "SELECT count(*) FROM hyk WHERE hylx='高级会员'"},
     {"hyk.hylx=VIP会员", "SELECT count(*) FROM hyk WHERE hylx='VIP会员'"},
-    {"hyk.zfje", "SELECT coalesce(sum(CAST(round(zfje*10000) AS INTEGER)),0) FROM hyk"},
+    {"hyk.zfje", "SELECT coalesce(sum(CAST(round(zfje*10000) AS BIGINT)),0) FROM hyk"},
     {"zjk.without_book_or_member",
      "SELECT count(*) FROM zjk WHERE NOT EXISTS (SELECT 1 FROM tsk WHERE tsk.tsid=zjk.tsid) "
      "OR NOT EXISTS (SELECT 1 FROM hyk WHERE hyk.hyid=zjk.hyid)"},
 };
-
-// The triggers: a row's old values leave their figures, its new ones join
-// theirs. A value that is no figure's (an odd flag, NULL) names no row.
-// Written for the engine of the sqlcipher command line too (no UPSERT).
-const char* const kTriggers = R"SQL(
-CREATE TRIGGER IF NOT EXISTS kept_zjk_insert AFTER INSERT ON zjk BEGIN
-UPDATE kept_figure SET n = n + 1 WHERE name IN ('zjk.hf=' || NEW.hf, 'zjk.qf=' || NEW.qf, 'zjk.qf.hf=' || NEW.qf || NEW.hf);
-UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || NEW.qf;
-UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
-END;
-CREATE TRIGGER IF NOT EXISTS kept_zjk_delete AFTER DELETE ON zjk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
-END;
-CREATE TRIGGER IF NOT EXISTS kept_zjk_update AFTER UPDATE OF hf, qf, hjzj, bsyj ON zjk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
-UPDATE kept_figure SET n = n + 1 WHERE name IN ('zjk.hf=' || NEW.hf, 'zjk.qf=' || NEW.qf, 'zjk.qf.hf=' || NEW.qf || NEW.hf);
-UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || NEW.qf;
-UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
-END;
-CREATE TRIGGER IF NOT EXISTS kept_tsk_insert AFTER INSERT ON tsk BEGIN
-UPDATE kept_figure SET n = n + 1 WHERE name = 'tsk.cjh=' || NEW.cjh;
-END;
-CREATE TRIGGER IF NOT EXISTS kept_tsk_delete AFTER DELETE ON tsk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name = 'tsk.cjh=' || OLD.cjh;
-END;
-CREATE TRIGGER IF NOT EXISTS kept_tsk_update AFTER UPDATE OF cjh ON tsk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name = 'tsk.cjh=' || OLD.cjh;
-UPDATE kept_figure SET n = n + 1 WHERE name = 'tsk.cjh=' || NEW.cjh;
-END;
-CREATE TRIGGER IF NOT EXISTS kept_hyk_insert AFTER INSERT ON hyk BEGIN
-UPDATE kept_figure SET n = n + 1 WHERE name IN ('hyk', 'hyk.hylx=' || NEW.hylx);
-UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
-END;
-CREATE TRIGGER IF NOT EXISTS kept_hyk_delete AFTER DELETE ON hyk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name IN ('hyk', 'hyk.hylx=' || OLD.hylx);
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
-END;
-CREATE TRIGGER IF NOT EXISTS kept_hyk_update AFTER UPDATE OF hylx, zfje ON hyk BEGIN
-UPDATE kept_figure SET n = n - 1 WHERE name = 'hyk.hylx=' || OLD.hylx;
-UPDATE kept_figure SET n = n + 1 WHERE name = 'hyk.hylx=' || NEW.hylx;
-UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS INTEGER),0) + coalesce(CAST(round(NEW.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
-END;
-)SQL";
 
 // Rentals whose book or member row is missing (old data only: the program
 // never deletes a book or a member that has rentals). The lists join them
@@ -141,7 +94,8 @@ QString keySideTriggers() {
     return out;
 }
 
-// The figures of the first step are all but the last, which came later.
+// The figures of the first step are all but the last, which came later (and
+// which the server does not keep: its lists look for such rentals each time).
 QString fillSql(bool firstStepOnly = false) {
     QStringList rows;
     for (const Figure& f : kFigures) {
@@ -154,11 +108,10 @@ QString fillSql(bool firstStepOnly = false) {
 
 } // namespace
 
-QString KeptFigures::migrationScript() {
+QString KeptFigures::migrationScript(SqlDialect::Engine engine) {
     // Run again over a file that has the table, it counts afresh.
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS kept_figure (name TEXT PRIMARY KEY, n INTEGER NOT NULL);\n"
-                          "DELETE FROM kept_figure;\n") +
-           fillSql(true) + QString::fromUtf8(kTriggers);
+    return SqlDialect::keptFigureTable(engine) + QStringLiteral("DELETE FROM kept_figure;\n") + fillSql(true) +
+           SqlDialect::keptFigureTriggers(engine);
 }
 
 QString KeptFigures::withoutBookOrMemberScript() {
@@ -183,6 +136,8 @@ Outcome<QHash<QString, qint64>> KeptFigures::read(Database& db) {
 Outcome<QHash<QString, qint64>> KeptFigures::count(Database& db) {
     QHash<QString, qint64> figures;
     for (const Figure& f : kFigures) {
+        if (db.isServer() && &f == &kFigures[std::size(kFigures) - 1])
+            continue; // not kept there
         Statement st = db.prepare(QString::fromUtf8(f.count));
         if (!st.next())
             return Outcome<QHash<QString, qint64>>::failure(std::nullopt, st.error());
@@ -216,7 +171,7 @@ Outcome<> KeptFigures::recount(Database& db) {
     Transaction tx(db);
     if (Outcome<> s = db.exec(QStringLiteral("DELETE FROM kept_figure")); !s)
         return s;
-    if (Outcome<> s = db.execScript(fillSql()); !s)
+    if (Outcome<> s = db.execScript(fillSql(db.isServer())); !s)
         return s;
     return tx.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Outcome.h"
+#include "store/SqlDialect.h"
 
 #include <QHash>
 #include <QString>
@@ -18,9 +19,9 @@ namespace KeptFigures {
 
 // The migration step that makes the table, fills it by a full count and adds
 // its triggers.
-QString migrationScript();
+QString migrationScript(SqlDialect::Engine engine);
 // The later step that adds the count of rentals whose book or member row is
-// missing to a file kept by the first one.
+// missing to a file kept by the first one (the file engine only).
 QString withoutBookOrMemberScript();
 // The name of that count.
 inline constexpr char kWithoutBookOrMember[] = "zjk.without_book_or_member";

@@ -1,6 +1,7 @@
 #include "store/KeysetPages.h"
 
 #include "store/Database.h"
+#include "store/SqlDialect.h"
 
 #include <algorithm>
 
@@ -105,9 +106,8 @@ Outcome<> KeysetPages::readExcluded() {
             const QString& key = m_query.keys.constFirst();
             const QString condition =
                 m_query.mapWhere.isEmpty() ? QString() : m_query.mapWhere + QStringLiteral(" AND ");
-            Statement st = m_db.prepare(
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 IN (SELECT value FROM json_each(?)) ORDER BY %1")
-                    .arg(key, m_query.mapFrom, condition));
+            Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 IN (%4) ORDER BY %1")
+                                            .arg(key, m_query.mapFrom, condition, SqlDialect::numbersFromJson(m_db)));
             const int pos = bindAll(st, m_query.mapArgs);
             st.bind(pos, jsonNumbers(*gone));
             while (st.next())

@@ -3,8 +3,8 @@
 #include "store/Database.h"
 
 Outcome<QList<ListColumn>> ListLayouts::load(Database& db, int kind) {
-    Statement st = db.prepare(QStringLiteral("SELECT [标题],[列宽],[对齐],[图片索引] FROM [窗口设置] "
-                                             "WHERE [显示否]<>0 AND [类型]=? ORDER BY [位置], id"));
+    Statement st = db.prepare(QStringLiteral(R"(SELECT "标题","列宽","对齐","图片索引" FROM "窗口设置" )"
+                                             R"(WHERE "显示否"<>0 AND "类型"=? ORDER BY "位置", id)"));
     st.bind(1, kind);
     QList<ListColumn> columns;
     while (st.next()) {

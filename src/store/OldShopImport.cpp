@@ -37,7 +37,7 @@ QString insertSql(const TableShape& shape) {
         names.append(QLatin1Char('[') + q(c.name) + QLatin1Char(']'));
         marks.append(QStringLiteral("?"));
     }
-    return QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
         .arg(q(shape.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
@@ -71,7 +71,7 @@ Figures countWritten(Database& db) {
     f.types = integer(QStringLiteral("SELECT count(*) FROM tslx"));
     f.operators = integer(QStringLiteral("SELECT count(*) FROM yfk"));
     f.earnings = integer(QStringLiteral("SELECT count(*) FROM kbt"));
-    f.layouts = integer(QStringLiteral("SELECT count(*) FROM [窗口设置]"));
+    f.layouts = integer(QStringLiteral("SELECT count(*) FROM \"窗口设置\""));
     f.balances = exact(QStringLiteral("SELECT %1 FROM hyk").arg(Money::exactSumSql(QStringLiteral("zfje"))));
     f.deposits = exact(QStringLiteral("SELECT %1 FROM zjk").arg(Money::exactSumSql(QStringLiteral("bsyj"))));
     f.booksOut = integer(QStringLiteral("SELECT count(*) FROM zjk WHERE hf = '未还'"));

@@ -33,4 +33,8 @@ Outcome<> verifyShop(Database& db);
 // encrypted with the key. Refuses to touch an existing file.
 Outcome<> createDelivered(const QString& path, const QString& key);
 
+// Makes the shop in an empty database on a server, opened in db: every
+// table, index and seed row, in one transaction.
+Outcome<> createOnServer(Database& db);
+
 } // namespace Schema

@@ -220,8 +220,7 @@ void BookCatalogTest::takenNumberRollsBackTheWholeBatch() {
 
 void BookCatalogTest::failingRowRollsBackTheWholeBatch() {
     TestShop shop;
-    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON tsk WHEN NEW.tsid='7-3' "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    QVERIFY_OUTCOME(shop.refuseWrites(u"INSERT ON tsk"_qs, u"NEW.tsid='7-3'"_qs));
     const auto out = BookCatalog(shop.ctx()).addCopies(u"7"_qs, u"1"_qs, u"4"_qs, sampleBook());
     QVERIFY(!out.ok());
     QCOMPARE(out.notice(), BookNotices::addFailed());
@@ -300,8 +299,7 @@ void BookCatalogTest::modifyFailureLeavesNoLostMark() {
     TestShop shop;
     BookCatalog catalog(shop.ctx());
     QCOMPARE(catalog.addCopies(u"5"_qs, u"1"_qs, u"1"_qs, sampleBook()).ok(), true);
-    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF cjh ON tsk "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    QVERIFY_OUTCOME(shop.refuseWrites(u"UPDATE OF cjh ON tsk"_qs));
     BookFields f = sampleBook();
     f.title = u"改了"_qs;
     const auto out = catalog.modify(u"5-1"_qs, f, true);

@@ -92,8 +92,7 @@ void BookTypeListTest::numberOnlyChangeNamesTheTypeTwice() {
 void BookTypeListTest::failingBookUpdateLeavesTheTypeRowToo() {
     TestShop shop;
     QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','魔幻类')"_qs));
-    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE UPDATE OF lx ON tsk "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+    QVERIFY_OUTCOME(shop.refuseWrites(u"UPDATE OF lx ON tsk"_qs));
     const qint64 id = typeId(shop, u"魔幻类"_qs);
     const auto out = BookTypes(shop.ctx()).change(id, u"魔幻类"_qs, u"01"_qs, u"奇幻类"_qs);
     QVERIFY(!out.ok());
@@ -118,7 +117,8 @@ void BookTypeListTest::valuesStoredAsTyped() {
     BookTypes types(shop.ctx());
     QVERIFY_OUTCOME(types.add(u"00"_qs, u"it's_%"_qs));
     QCOMPARE(types.names().first(), u"it's_%"_qs);
-    QVERIFY_OUTCOME(shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','it''s_%'),('1-2','b','itXs_a')"_qs));
+    QVERIFY_OUTCOME(
+        shop.db().exec(u"insert into tsk (tsid, sm, lx) values ('1-1','a','it''s_%'),('1-2','b','itXs_a')"_qs));
     const auto out = types.change(typeId(shop, u"it's_%"_qs), u"it's_%"_qs, u"00"_qs, u"100%'"_qs);
     QVERIFY_OUTCOME(out);
     QCOMPARE(shop.scalar(u"select lx from tsk where tsid='1-1'"_qs).toString(), u"100%'"_qs);

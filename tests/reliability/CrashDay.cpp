@@ -71,7 +71,7 @@ bool rent(AppContext& ctx, Rng& rng) {
     RentalDesk desk(ctx);
     const QString member = pick(rng, column(ctx, QStringLiteral("SELECT hyid FROM hyk ORDER BY id")));
     const QString book =
-        pick(rng, column(ctx, QStringLiteral("SELECT tsid FROM tsk WHERE cjh IS NOT '出借' ORDER BY id")));
+        pick(rng, column(ctx, QStringLiteral("SELECT tsid FROM tsk WHERE cjh IS DISTINCT FROM '出借' ORDER BY id")));
     const Outcome<LoadedMember> loaded = desk.loadMember(member);
     if (!loaded)
         return false;

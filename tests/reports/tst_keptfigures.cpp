@@ -63,49 +63,63 @@ void KeptFiguresTest::counterDayKeepsEveryFigure() {
 
 void KeptFiguresTest::oddWritesKeepEveryFigure_data() {
     QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("fileOnly"); // the file takes any value in any column; the server's columns are typed
     QTest::newRow("flags and amounts NULL")
-        << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) VALUES ('A', '1-1', NULL, NULL, NULL, NULL);"_qs;
+        << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) VALUES ('A', '1-1', NULL, NULL, NULL, NULL);"_qs << false;
     QTest::newRow("odd flags")
-        << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj) VALUES ('A', '1-1', '半还', '已清 ', 3);"_qs;
+        << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj) VALUES ('A', '1-1', '半还', '已清 ', 3);"_qs << false;
     QTest::newRow("amounts at the rounding edge")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) VALUES ('A', '1-1', '已还', '已清', 0.00005, -0.00005);"
-           "INSERT INTO hyk (hyid, hylx, zfje) VALUES ('Z', 'VIP会员', 12345.67895);"_qs;
+           "INSERT INTO hyk (hyid, hylx, zfje) VALUES ('Z', 'VIP会员', 12345.67895);"_qs
+        << false;
     QTest::newRow("amounts as text")
-        << u"INSERT INTO zjk (hjzj, qf) VALUES ('abc', '已清'); UPDATE hyk SET zfje='1.5元';"_qs;
+        << u"INSERT INTO zjk (hjzj, qf) VALUES ('abc', '已清'); UPDATE hyk SET zfje='1.5元';"_qs << true;
     QTest::newRow("flags flipped both ways")
-        << u"UPDATE zjk SET hf=CASE hf WHEN '已还' THEN '未还' ELSE '已还' END, qf=CASE qf WHEN '已清' THEN '未清' ELSE '已清' END;"_qs;
+        << u"UPDATE zjk SET hf=CASE hf WHEN '已还' THEN '未还' ELSE '已还' END, qf=CASE qf WHEN '已清' THEN '未清' ELSE '已清' END;"_qs
+        << false;
     QTest::newRow("amounts changed")
-        << u"UPDATE zjk SET hjzj=hjzj*3+0.01, bsyj=bsyj/7; UPDATE hyk SET zfje=zfje-0.015;"_qs;
-    QTest::newRow("other columns only") << u"UPDATE zjk SET jsrq='2026-1-1', tsid=tsid||'x'; UPDATE tsk SET sm='x';"_qs;
-    QTest::newRow("books change state") << u"UPDATE tsk SET cjh=CASE cjh WHEN '在库' THEN '丢失' ELSE '在库' END;"_qs;
+        << u"UPDATE zjk SET hjzj=hjzj*3+0.01, bsyj=bsyj/7; UPDATE hyk SET zfje=zfje-0.015;"_qs << false;
+    QTest::newRow("other columns only") << u"UPDATE zjk SET jsrq='2026-1-1', tsid=tsid||'x'; UPDATE tsk SET sm='x';"_qs
+                                        << false;
+    QTest::newRow("books change state") << u"UPDATE tsk SET cjh=CASE cjh WHEN '在库' THEN '丢失' ELSE '在库' END;"_qs
+                                        << false;
     QTest::newRow("members change type")
-        << u"UPDATE hyk SET hylx='高级会员' WHERE id % 2 = 0; UPDATE hyk SET hylx=NULL WHERE id % 3 = 0;"_qs;
+        << u"UPDATE hyk SET hylx='高级会员' WHERE id % 2 = 0; UPDATE hyk SET hylx=NULL WHERE id % 3 = 0;"_qs << false;
     QTest::newRow("rows copied in bulk")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf, hjzj, bsyj) SELECT hyid, tsid, hf, qf, hjzj, bsyj FROM zjk;"
-           "INSERT INTO tsk (tsid, cjh) SELECT tsid || 'c', cjh FROM tsk; INSERT INTO hyk (hyid, hylx, zfje) SELECT hyid || 'c', hylx, zfje FROM hyk;"_qs;
-    QTest::newRow("everything deleted") << u"DELETE FROM zjk; DELETE FROM tsk; DELETE FROM hyk;"_qs;
+           "INSERT INTO tsk (tsid, cjh) SELECT tsid || 'c', cjh FROM tsk; INSERT INTO hyk (hyid, hylx, zfje) SELECT hyid || 'c', hylx, zfje FROM hyk;"_qs
+        << false;
+    QTest::newRow("everything deleted") << u"DELETE FROM zjk; DELETE FROM tsk; DELETE FROM hyk;"_qs << false;
+    // Rentals without their book or member: a count the file keeps.
     QTest::newRow("books and members deleted under their rentals")
-        << u"DELETE FROM tsk WHERE id % 3 = 0; DELETE FROM hyk WHERE id % 2 = 0;"_qs;
+        << u"DELETE FROM tsk WHERE id % 3 = 0; DELETE FROM hyk WHERE id % 2 = 0;"_qs << true;
     QTest::newRow("a deleted book put back under another case")
         << u"CREATE TEMP TABLE gone AS SELECT tsid, cjh FROM tsk WHERE id % 3 = 0; DELETE FROM tsk WHERE id % 3 = 0;"
-           "INSERT INTO tsk (tsid, cjh) SELECT upper(tsid), cjh FROM gone; DROP TABLE gone;"_qs;
+           "INSERT INTO tsk (tsid, cjh) SELECT upper(tsid), cjh FROM gone; DROP TABLE gone;"_qs
+        << true;
     QTest::newRow("numbers changed, in case only and for good")
         << u"UPDATE tsk SET tsid=upper(tsid) WHERE id % 2 = 0; UPDATE tsk SET tsid=tsid || 'z' WHERE id % 5 = 0;"
-           "UPDATE hyk SET hyid=lower(hyid) WHERE id % 2 = 1; UPDATE hyk SET hyid=hyid || 'm' WHERE id % 4 = 0;"_qs;
+           "UPDATE hyk SET hyid=lower(hyid) WHERE id % 2 = 1; UPDATE hyk SET hyid=hyid || 'm' WHERE id % 4 = 0;"_qs
+        << true;
     QTest::newRow("a book number twice, then once again")
         << u"INSERT INTO tsk (tsid, cjh) SELECT tsid, cjh FROM tsk WHERE id % 4 = 0;"
-           "DELETE FROM tsk WHERE id IN (SELECT min(id) FROM tsk GROUP BY lower(tsid) HAVING count(*) > 1);"_qs;
+           "DELETE FROM tsk WHERE id IN (SELECT min(id) FROM tsk GROUP BY lower(tsid) HAVING count(*) > 1);"_qs
+        << true;
     QTest::newRow("rentals of no book and no member")
         << u"INSERT INTO zjk (hyid, tsid, hf, qf) VALUES (NULL, NULL, '已还', '已清'), ('nobody', 'nothing', '未还', "
            u"'未清');"
-           "UPDATE zjk SET hyid='nobody' WHERE id % 7 = 0; UPDATE zjk SET tsid=NULL WHERE id % 11 = 0;"_qs;
+           "UPDATE zjk SET hyid='nobody' WHERE id % 7 = 0; UPDATE zjk SET tsid=NULL WHERE id % 11 = 0;"_qs
+        << true;
     QTest::newRow("a transaction rolled back")
-        << u"SAVEPOINT s; DELETE FROM zjk; UPDATE hyk SET zfje=0; ROLLBACK TO s; RELEASE s;"_qs;
+        << u"BEGIN; SAVEPOINT s; DELETE FROM zjk; UPDATE hyk SET zfje=0; ROLLBACK TO s; RELEASE s; COMMIT;"_qs << false;
 }
 
 void KeptFiguresTest::oddWritesKeepEveryFigure() {
     QFETCH(QString, script);
+    QFETCH(bool, fileOnly);
     TestShop shop;
+    if (fileOnly && shop.onServer())
+        QSKIP("a case of the file only: values the server's typed columns refuse, or a count it does not keep");
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
     CrashDay::run(shop.ctx(), 5, 60);
     QVERIFY_KEPT(shop.db());
@@ -128,6 +142,8 @@ void KeptFiguresTest::ledgerClearingKeepsEveryFigure() {
 
 void KeptFiguresTest::restoreCountsAfresh() {
     TestShop shop;
+    if (shop.onServer())
+        QSKIP("archives of kbt.db: the server's database is backed up by its server's own tools");
     QVERIFY(QDir().mkpath(shop.ctx().backupFolder()));
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
     CrashDay::run(shop.ctx(), 3, 60);
@@ -162,7 +178,10 @@ void KeptFiguresTest::olderFileIsCountedWhenMigrated() {
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
     CrashDay::run(shop.ctx(), 9, 80);
     // The file as the version before the kept figures left it.
-    QVERIFY_OUTCOME(shop.db().execScript(keptFiguresDropped()));
+    QVERIFY_OUTCOME(shop.db().execScript(
+        shop.onServer() ? u"DROP TRIGGER kept_zjk ON zjk; DROP TRIGGER kept_tsk ON tsk; DROP TRIGGER kept_hyk ON hyk; "
+                          "DROP TABLE kept_figure;"_qs
+                        : keptFiguresDropped()));
     QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kKeptFiguresVersion - 1));
     shop.ctx().closeDatabase();
     QVERIFY_OUTCOME(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
@@ -188,6 +207,8 @@ void KeptFiguresTest::recountRepairs() {
 // the count is made when it opens, and kept from then on.
 void KeptFiguresTest::rentalsWithoutBookOrMemberCountedWhenMigrated() {
     TestShop shop;
+    if (shop.onServer())
+        QSKIP("the server does not keep this count: its lists look for such rentals each time");
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 12));
     CrashDay::run(shop.ctx(), 3, 60);
     QString dropped;

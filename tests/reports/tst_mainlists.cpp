@@ -173,8 +173,8 @@ void MainListsTest::layoutsFollowTheirRows() {
     QCOMPARE(books->size(), 14);
     QCOMPARE(books->at(1).caption, s(u"图书编号"));
     // A hidden row drops out; the order is 位置's, not the insertion's.
-    QVERIFY(shop.db().exec(QStringLiteral("UPDATE [窗口设置] SET [显示否]=0 WHERE [类型]=2 AND [位置]=3")));
-    QVERIFY(shop.db().exec(QStringLiteral("UPDATE [窗口设置] SET [位置]=-1 WHERE [类型]=2 AND [位置]=11")));
+    QVERIFY(shop.db().exec(QStringLiteral(R"(UPDATE "窗口设置" SET "显示否"=0 WHERE "类型"=2 AND "位置"=3)")));
+    QVERIFY(shop.db().exec(QStringLiteral(R"(UPDATE "窗口设置" SET "位置"=-1 WHERE "类型"=2 AND "位置"=11)")));
     Outcome<QList<ListColumn>> members = ListLayouts::load(shop.db(), 2);
     QVERIFY(members);
     QCOMPARE(members->size(), 11);

@@ -176,8 +176,7 @@ void OverdueTest::markIsAllOrNothing() {
     lend(shop, u"0002"_qs, u"1-2"_qs, 30);
     const QList<OverdueRental> rows = OverdueRentals(shop.ctx()).list();
     // The second write fails, as on a full disk.
-    QVERIFY(shop.db().execScript(u"CREATE TRIGGER refuse BEFORE INSERT ON reminder_mark WHEN NEW.rental_id=%1 "
-                                 u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_qs.arg(rows[1].id)));
+    QVERIFY_OUTCOME(shop.refuseWrites(u"INSERT ON reminder_mark"_qs, u"NEW.rental_id=%1"_qs.arg(rows[1].id)));
     const Outcome<> marked = OverdueRentals(shop.ctx()).markReminded({rows[0].id, rows[1].id});
     QVERIFY(!marked);
     QVERIFY(marked.notice());

@@ -246,13 +246,13 @@ void DatabaseTest::deliveredSeedRows() {
     QCOMPARE(names, (QStringList{"魔幻类", "修真类", "网游类", "军事类", "都市类", "言情类", "漫画类", "武侠类"}));
     // Each layout has exactly one column per field of its list's query, all shown.
     for (const auto& [kind, fields] : {std::pair{1, 14}, std::pair{2, 12}, std::pair{3, 13}}) {
-        QCOMPARE(
-            shop.scalar(QStringLiteral("SELECT count(*) FROM [窗口设置] WHERE [显示否]=1 AND [类型]=?"), kind).toInt(),
-            fields);
+        QCOMPARE(shop.scalar(QStringLiteral(R"(SELECT count(*) FROM "窗口设置" WHERE "显示否"=1 AND "类型"=?)"), kind)
+                     .toInt(),
+                 fields);
     }
-    QCOMPARE(
-        shop.scalar(QStringLiteral("SELECT [标题] FROM [窗口设置] WHERE [类型]=3 ORDER BY [位置] LIMIT 1")).toString(),
-        QStringLiteral("会员编号"));
+    QCOMPARE(shop.scalar(QStringLiteral(R"(SELECT "标题" FROM "窗口设置" WHERE "类型"=3 ORDER BY "位置" LIMIT 1)"))
+                 .toString(),
+             QStringLiteral("会员编号"));
 }
 
 void DatabaseTest::migrateIsIdempotentAndRefusesNewerFiles() {
@@ -298,6 +298,8 @@ void DatabaseTest::openRefusesMissingAndEmptyFiles() {
 
 void DatabaseTest::createNeverOverwrites() {
     TestShop shop;
+    if (shop.onServer())
+        QSKIP("kbt.db only: on the server the shop is made in an empty database");
     QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES (?)"), QStringLiteral("1-1")));
     shop.ctx().closeDatabase();
     const QByteArray before = shop.fileBytes(QStringLiteral("kbt.db"));
@@ -371,6 +373,8 @@ void DatabaseTest::startReadsWholeOnlyAFileNotReadWholeAtExit() {
     QFETCH(bool, touchedSince);
     QFETCH(bool, opens);
     TestShop shop;
+    if (shop.onServer())
+        QSKIP("pages of kbt.db: the server keeps its own files");
     QVERIFY(QDir().mkpath(shop.ctx().backupFolder()));
     {
         Transaction tx(shop.db());

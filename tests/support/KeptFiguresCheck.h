@@ -58,8 +58,11 @@ inline QStringList keptFigureBreaches(Database& db) {
                                u"hyk.hylx=VIP会员"_qs,
                                u"hyk.zfje"_qs,
                                u"zjk.without_book_or_member"_qs};
-    for (const QString& name : names)
-        expected.insert(name, 0);
+    for (const QString& name : names) {
+        // The server does not keep the count of rentals without their book or member.
+        if (!(db.isServer() && name == u"zjk.without_book_or_member"_qs))
+            expected.insert(name, 0);
+    }
     const auto tenThousandths = [](const Statement& st, int column) {
         return st.isNull(column) ? 0 : static_cast<qint64>(std::llround(st.number(column) * 10000.0));
     };
@@ -108,7 +111,7 @@ inline QStringList keptFigureBreaches(Database& db) {
     Statement st = db.prepare(u"SELECT name, n FROM kept_figure"_qs);
     while (st.next())
         kept.insert(st.text(0), st.integer(1));
-    for (const QString& name : names) {
+    for (const QString& name : expected.keys()) {
         if (!kept.contains(name))
             out << QStringLiteral("kept figure %1 is missing").arg(name);
         else if (kept.value(name) != expected.value(name))
@@ -117,7 +120,7 @@ inline QStringList keptFigureBreaches(Database& db) {
                        .arg(kept.value(name))
                        .arg(expected.value(name));
     }
-    if (kept.size() != names.size())
-        out << QStringLiteral("kept_figure holds %1 rows, not %2").arg(kept.size()).arg(names.size());
+    if (kept.size() != expected.size())
+        out << QStringLiteral("kept_figure holds %1 rows, not %2").arg(kept.size()).arg(expected.size());
     return out;
 }

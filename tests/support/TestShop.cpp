@@ -2,6 +2,7 @@
 
 #include "store/Schema.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
@@ -21,11 +22,82 @@ QString templateDatabase() {
     return path;
 }
 
+// The same on the server: one shop database per test process, each test's
+// database made from it as a template.
+QString templateServerDatabase() {
+    static const QString name = [] {
+        const QString n = TestShop::newServerDatabase();
+        Database db;
+        const Outcome<> opened = db.openServer(TestShop::serverAddress(n));
+        if (!opened)
+            qFatal("cannot reach the test server: %s", qPrintable(opened.diagnostic()));
+        const Outcome<> s = Schema::createOnServer(db);
+        if (!s)
+            qFatal("cannot build the test database on the server: %s", qPrintable(s.diagnostic()));
+        return n;
+    }();
+    return name;
+}
+
+Database& serverAdmin() {
+    static Database admin;
+    if (!admin.isOpen()) {
+        const Outcome<> s = admin.openServer(TestShop::serverAddress());
+        if (!s)
+            qFatal("cannot reach the test server: %s", qPrintable(s.diagnostic()));
+    }
+    return admin;
+}
+
 } // namespace
 
+QString TestShop::testServer() {
+    return qEnvironmentVariable("SHOP_TEST_PG");
+}
+
+ServerAddress TestShop::serverAddress(const QString& dbname) {
+    ServerAddress address;
+    address.host = testServer();
+    address.user = QStringLiteral("shop_test");
+    address.dbname = dbname;
+    return address;
+}
+
+QString TestShop::newServerDatabase(const QString& templateName) {
+    static int made = 0;
+    // Unique over the processes that share the server: tests run in parallel.
+    const QString name = QStringLiteral("shop_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    // Names are the tests' own; CREATE DATABASE takes no parameters.
+    const QString sql = templateName.isEmpty()
+                            ? QStringLiteral("CREATE DATABASE %1").arg(name)
+                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName);
+    if (const Outcome<> s = serverAdmin().execScript(sql); !s)
+        qFatal("cannot make a database on the test server: %s", qPrintable(s.diagnostic()));
+    return name;
+}
+
+void TestShop::dropServerDatabase(const QString& name) {
+    // What is left behind goes with the server's folder at the end of the run.
+    static_cast<void>(serverAdmin().execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)));
+}
+
 TestShop::TestShop(const QDateTime& now) {
-    QFile::copy(templateDatabase(), m_dir.filePath(QStringLiteral("kbt.db")));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("kbt.db")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!testServer().isEmpty()) {
+        m_serverDatabase = newServerDatabase(templateServerDatabase());
+        Config config(m_dir.filePath(QStringLiteral("配置.ini")));
+        const ServerAddress address = serverAddress(m_serverDatabase);
+        const Outcome<> written = config.write(
+            {{ConfigKeys::DatabaseEngine.sectionName(), ConfigKeys::DatabaseEngine.keyName(), ConfigKeys::ServerEngine},
+             {ConfigKeys::DatabaseHost.sectionName(), ConfigKeys::DatabaseHost.keyName(), address.host},
+             {ConfigKeys::DatabaseName.sectionName(), ConfigKeys::DatabaseName.keyName(), address.dbname},
+             {ConfigKeys::DatabaseUser.sectionName(), ConfigKeys::DatabaseUser.keyName(), address.user}});
+        if (!written)
+            qFatal("cannot write the test settings: %s", qPrintable(written.diagnostic()));
+    } else {
+        QFile::copy(templateDatabase(), m_dir.filePath(QStringLiteral("kbt.db")));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("kbt.db")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     auto clock = std::make_unique<FixedClock>(now);
     auto systemClock = std::make_unique<RecordingSystemClock>();
     m_clock = clock.get();
@@ -36,9 +108,28 @@ TestShop::TestShop(const QDateTime& now) {
         qFatal("cannot open the test database: %s", qPrintable(s.diagnostic()));
 }
 
+TestShop::~TestShop() {
+    m_ctx.reset();
+    if (onServer())
+        dropServerDatabase(m_serverDatabase);
+}
+
 qint64 TestShop::count(const QString& table) {
     // Table names come from the tests themselves.
-    return scalar(QStringLiteral("SELECT count(*) FROM [%1]").arg(table)).toLongLong();
+    return scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toLongLong();
+}
+
+Outcome<> TestShop::refuseWrites(const QString& event, const QString& when) {
+    if (onServer()) {
+        return db().execScript(
+            QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                           "CREATE TRIGGER refuse BEFORE %1 FOR EACH ROW %2 EXECUTE FUNCTION refuse()")
+                .arg(event, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+    }
+    return db().execScript(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE %1 %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(event, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
 }
 
 QByteArray TestShop::fileBytes(const QString& name) const {

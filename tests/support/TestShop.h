@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TestClocks.h"
 #include "common/Money.h"
 #include "store/AppContext.h"
-#include "TestClocks.h"
 
 #include <QTemporaryDir>
 
@@ -19,10 +19,23 @@ inline Money yuan(double value) {
 }
 
 // A program folder of its own for one test: a fresh delivered database, a
-// fixed clock and a system clock that never touches the machine.
+// fixed clock and a system clock that never touches the machine. When the
+// environment names the tests' PostgreSQL server (SHOP_TEST_PG, its socket
+// folder; see pg_server.sh), the shop is a fresh database of its own on that
+// server instead of kbt.db, named in the folder's 配置.ini.
 class TestShop {
 public:
     explicit TestShop(const QDateTime& now = QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
+    ~TestShop();
+
+    // The tests' server's socket folder, empty when the tests run on the file.
+    static QString testServer();
+    // Where a database of the tests' server is (dbname "postgres" by default).
+    static ServerAddress serverAddress(const QString& dbname = QStringLiteral("postgres"));
+    // A fresh, empty database on the tests' server; its name.
+    static QString newServerDatabase(const QString& templateName = QString());
+    static void dropServerDatabase(const QString& name);
+    bool onServer() const { return !m_serverDatabase.isEmpty(); }
 
     QString folder() const { return m_dir.path(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -32,19 +45,23 @@ public:
     RecordingSystemClock& systemClock() { return *m_systemClock; }
 
     // One value of the first row of a query with bound arguments.
-    template <typename... Args>
-    QVariant scalar(const QString& sql, const Args&... args) {
+    template <typename... Args> QVariant scalar(const QString& sql, const Args&... args) {
         Statement st = db().prepare(sql);
         st.bindAll(args...);
         return st.next() ? st.value(0) : QVariant();
     }
     qint64 count(const QString& table);
+    // Makes every write of event ("INSERT ON tsk", "UPDATE OF cjh ON tsk")
+    // for which when holds (NEW. and OLD. as in SQL) fail with "refused", as
+    // a full disk would: a trigger in the engine's own words.
+    Outcome<> refuseWrites(const QString& event, const QString& when = QString());
 
     // Bytes of a file in the folder (empty when absent).
     QByteArray fileBytes(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
+    QString m_serverDatabase;
     FixedClock* m_clock = nullptr;
     RecordingSystemClock* m_systemClock = nullptr;
     std::unique_ptr<AppContext> m_ctx;

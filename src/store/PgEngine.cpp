@@ -1,0 +1,448 @@
+#include "store/PgEngine.h"
+
+#include <libpq-fe.h>
+
+#include <QDateTime>
+
+namespace {
+
+// The server's type numbers (pg_type.oid) of the columns the program reads.
+constexpr Oid kBool = 16;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+bool isIntegerType(Oid type) {
+    return type == kInt8 || type == kInt2 || type == kInt4;
+}
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+QString trimmedError(const char* text) {
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
+
+// A real number as the file shows one in text: fifteen digits, a whole number with ".0".
+QString realText(double value) {
+    QString text = QString::number(value, 'g', 15);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PgText
+
+QByteArray PgText::forServer(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int next = 0;
+    int highest = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            // A quoted literal or name runs to its closing quote; a doubled quote stays inside.
+            const qsizetype start = i++;
+            while (i < n) {
+                if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += sql.mid(start, i - start + 1);
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == u'?') {
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j).isDigit())
+                ++j;
+            int number = 0;
+            if (j > i + 1)
+                number = sql.mid(i + 1, j - i - 1).toInt();
+            else
+                number = ++next;
+            next = std::max(next, number);
+            highest = std::max(highest, number);
+            out += u'$' + QString::number(number);
+            i = j - 1;
+            continue;
+        }
+        if ((c == u'L' || c == u'l') && (i == 0 || !isWordChar(sql.at(i - 1))) && i + 4 <= n &&
+            sql.mid(i, 4).compare(QStringLiteral("LIKE"), Qt::CaseInsensitive) == 0 &&
+            (i + 4 == n || !isWordChar(sql.at(i + 4)))) {
+            out += QStringLiteral("ILIKE");
+            i += 3;
+            continue;
+        }
+        out += c;
+    }
+    if (count)
+        *count = highest;
+    return out.toUtf8();
+}
+
+std::optional<Money> PgText::moneyFromNumeric(const QByteArray& text) {
+    QByteArray t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (t.startsWith('-') || t.startsWith('+')) {
+        negative = t.startsWith('-');
+        t = t.mid(1);
+    }
+    const qsizetype point = t.indexOf('.');
+    const QByteArray whole = point < 0 ? t : t.left(point);
+    const QByteArray fraction = point < 0 ? QByteArray() : t.mid(point + 1);
+    for (char c : whole + fraction) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    bool ok = true;
+    qint64 fen = whole.isEmpty() ? 0 : whole.toLongLong(&ok) * 100;
+    if (!ok)
+        return std::nullopt;
+    fen += fraction.size() > 0 ? (fraction.at(0) - '0') * 10 : 0;
+    fen += fraction.size() > 1 ? fraction.at(1) - '0' : 0;
+    // Halves away from zero: the third decimal decides.
+    if (fraction.size() > 2 && fraction.at(2) >= '5')
+        ++fen;
+    return Money::fromFen(negative ? -fen : fen);
+}
+
+// ---------------------------------------------------------------- PgSession
+
+PgSession::~PgSession() {
+    finish();
+}
+
+bool PgSession::connect(const std::vector<std::pair<QByteArray, QByteArray>>& params, QString* error) {
+    finish();
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    for (const auto& [key, value] : params) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        if (error)
+            *error = conn ? trimmedError(PQerrorMessage(conn)) : QStringLiteral("out of memory");
+        PQfinish(conn);
+        return false;
+    }
+    m_conn = conn;
+    // The server's notices (NOTICE: relation exists, skipping) are no news to anyone.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    // Dates as ISO text; text in UTF-8; lock waits end like the file's busy timeout.
+    if (!simple("SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; SET lock_timeout = '2s'")) {
+        if (error)
+            *error = m_lastError;
+        finish();
+        return false;
+    }
+    return true;
+}
+
+void PgSession::finish() {
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+bool PgSession::inTransaction() const {
+    return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+}
+
+bool PgSession::note(PGresult* result) {
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        m_lastError = result ? trimmedError(PQresultErrorMessage(result)) : trimmedError(PQerrorMessage(m_conn));
+        m_lastState = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+        if (m_lastError.isEmpty())
+            m_lastError = QStringLiteral("the server failed the statement");
+        return false;
+    }
+    m_lastState.clear();
+    const QByteArray command(PQcmdStatus(result));
+    if (command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")) {
+        m_changes = QByteArray(PQcmdTuples(result)).toInt();
+        m_totalChanges += m_changes;
+    }
+    return true;
+}
+
+bool PgSession::simple(const char* sql) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return false;
+    }
+    PGresult* result = PQexec(m_conn, sql);
+    const bool ok = note(result);
+    PQclear(result);
+    return ok;
+}
+
+bool PgSession::control(const char* sql) {
+    return simple(sql);
+}
+
+PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return nullptr;
+    }
+    const bool guarded = inTransaction();
+    if (guarded && !simple("SAVEPOINT shop_statement"))
+        return nullptr;
+    std::vector<const char*> raw;
+    raw.reserve(values.size());
+    for (const auto& v : values)
+        raw.push_back(v ? v->constData() : nullptr);
+    PGresult* result =
+        PQexecParams(m_conn, sql.constData(), static_cast<int>(raw.size()), nullptr, raw.data(), nullptr, nullptr, 0);
+    const bool ok = note(result);
+    if (guarded) {
+        const QString error = m_lastError;
+        const QByteArray state = m_lastState;
+        if (!ok)
+            simple("ROLLBACK TO SAVEPOINT shop_statement");
+        simple("RELEASE SAVEPOINT shop_statement");
+        if (!ok) {
+            m_lastError = error;
+            m_lastState = state;
+        }
+    }
+    if (!ok) {
+        PQclear(result);
+        return nullptr;
+    }
+    return result;
+}
+
+bool PgSession::check(const QByteArray& sql, int parameters) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return false;
+    }
+    const bool guarded = inTransaction();
+    if (guarded && !simple("SAVEPOINT shop_statement"))
+        return false;
+    PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
+    const bool ok = note(result);
+    PQclear(result);
+    if (guarded) {
+        const QString error = m_lastError;
+        const QByteArray state = m_lastState;
+        if (!ok)
+            simple("ROLLBACK TO SAVEPOINT shop_statement");
+        simple("RELEASE SAVEPOINT shop_statement");
+        if (!ok) {
+            m_lastError = error;
+            m_lastState = state;
+        }
+    }
+    return ok;
+}
+
+bool PgSession::script(const QByteArray& sql) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return false;
+    }
+    const bool guarded = inTransaction();
+    if (guarded && !simple("SAVEPOINT shop_statement"))
+        return false;
+    bool ok = PQsendQuery(m_conn, sql.constData()) == 1;
+    if (!ok)
+        m_lastError = trimmedError(PQerrorMessage(m_conn));
+    // Each statement's result in turn: the rows every one of them changed count.
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (ok)
+            ok = note(result);
+        PQclear(result);
+    }
+    if (guarded) {
+        const QString error = m_lastError;
+        const QByteArray state = m_lastState;
+        if (!ok)
+            simple("ROLLBACK TO SAVEPOINT shop_statement");
+        simple("RELEASE SAVEPOINT shop_statement");
+        if (!ok) {
+            m_lastError = error;
+            m_lastState = state;
+        }
+    }
+    return ok;
+}
+
+qint64 PgSession::lastInsertId() {
+    // lastval() fails when this connection never took a number: no row was added.
+    const int changes = m_changes;
+    PGresult* result = run("SELECT lastval()", {});
+    m_changes = changes;
+    const qint64 id = result && PQntuples(result) == 1 ? QByteArray(PQgetvalue(result, 0, 0)).toLongLong() : 0;
+    PQclear(result);
+    return id;
+}
+
+bool PgSession::lastErrorIsLock() const {
+    // lock_not_available (the lock timeout), serialization_failure, deadlock_detected.
+    return m_lastState == "55P03" || m_lastState == "40001" || m_lastState == "40P01";
+}
+
+// ---------------------------------------------------------------- PgQuery
+
+PgQuery::PgQuery(std::shared_ptr<PgSession> session, QByteArray sql, int parameters)
+    : m_session(std::move(session)), m_sql(std::move(sql)), m_values(static_cast<size_t>(parameters)) {}
+
+PgQuery::~PgQuery() {
+    clear();
+}
+
+void PgQuery::clear() {
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    m_done = false;
+}
+
+bool PgQuery::bind(int pos, std::optional<QByteArray> value) {
+    if (pos < 1 || pos > static_cast<int>(m_values.size()))
+        return false;
+    m_values[static_cast<size_t>(pos - 1)] = std::move(value);
+    return true;
+}
+
+bool PgQuery::run(QString* error) {
+    clear();
+    m_result = m_session->run(m_sql, m_values);
+    if (!m_result) {
+        *error = m_session->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool PgQuery::next(QString* error) {
+    if (m_done)
+        return false;
+    if (!m_result && !run(error)) {
+        m_done = true;
+        return false;
+    }
+    ++m_row;
+    if (m_row < PQntuples(m_result))
+        return true;
+    m_done = true;
+    return false;
+}
+
+bool PgQuery::exec(QString* error) {
+    const bool ok = run(error);
+    clear();
+    return ok;
+}
+
+void PgQuery::reset() {
+    clear();
+    for (auto& v : m_values)
+        v.reset();
+}
+
+int PgQuery::columnCount() const {
+    return m_result ? PQnfields(m_result) : 0;
+}
+
+QString PgQuery::columnName(int col) const {
+    return m_result && col >= 0 && col < columnCount() ? QString::fromUtf8(PQfname(m_result, col)) : QString();
+}
+
+bool PgQuery::isNull(int col) const {
+    if (!m_result || m_done || m_row < 0 || col < 0 || col >= columnCount())
+        return true;
+    return PQgetisnull(m_result, m_row, col) != 0;
+}
+
+QByteArray PgQuery::raw(int col) const {
+    return QByteArray(PQgetvalue(m_result, m_row, col), PQgetlength(m_result, m_row, col));
+}
+
+unsigned PgQuery::type(int col) const {
+    return PQftype(m_result, col);
+}
+
+QString PgQuery::text(int col) const {
+    if (isNull(col))
+        return {};
+    const Oid t = type(col);
+    if (t == kBool)
+        return raw(col) == "t" ? QStringLiteral("1") : QStringLiteral("0");
+    if (t == kNumeric || t == kFloat4 || t == kFloat8)
+        return realText(raw(col).toDouble());
+    return QString::fromUtf8(raw(col));
+}
+
+double PgQuery::number(int col) const {
+    if (isNull(col))
+        return 0.0;
+    if (type(col) == kBool)
+        return raw(col) == "t" ? 1.0 : 0.0;
+    return raw(col).toDouble();
+}
+
+qint64 PgQuery::integer(int col) const {
+    if (isNull(col))
+        return 0;
+    const Oid t = type(col);
+    if (t == kBool)
+        return raw(col) == "t" ? 1 : 0;
+    bool ok = false;
+    const qint64 whole = raw(col).toLongLong(&ok);
+    if (ok)
+        return whole;
+    // A real number or a text that starts like one, cut towards zero as the file does.
+    return static_cast<qint64>(raw(col).toDouble());
+}
+
+Money PgQuery::money(int col) const {
+    if (isNull(col))
+        return Money();
+    if (type(col) == kNumeric || isIntegerType(type(col))) {
+        if (const std::optional<Money> exact = PgText::moneyFromNumeric(raw(col)))
+            return *exact;
+    }
+    return Money::fromStored(number(col));
+}
+
+QVariant PgQuery::value(int col) const {
+    if (isNull(col))
+        return {};
+    const Oid t = type(col);
+    if (isIntegerType(t) || t == kBool)
+        return QVariant::fromValue(integer(col));
+    if (t == kNumeric || t == kFloat4 || t == kFloat8)
+        return number(col);
+    return text(col);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "common/Money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The store's second engine: one connection to a PostgreSQL server through
+// libpq. Only Database and Statement use it; nothing above the store knows
+// which engine it talks to.
+
+struct pg_conn;
+struct pg_result;
+
+namespace PgText {
+
+// The program's SQL in the server's words, in this one place: every `?` (or
+// `?N`) outside quoted literals, quoted names and comments becomes `$n`, and
+// LIKE becomes ILIKE (the file's LIKE ignores case). count is the highest
+// parameter number.
+QByteArray forServer(const QString& sql, int* count = nullptr);
+
+// A numeric text ("12.50", "-0.125", "3") to the fen, halves away from zero.
+std::optional<Money> moneyFromNumeric(const QByteArray& text);
+
+} // namespace PgText
+
+// The connection, shared by the statements made on it: a statement that
+// outlives the connection's close finds it gone and fails.
+class PgSession {
+public:
+    PgSession() = default;
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // keywords/values as libpq's PQconnectdbParams takes them.
+    bool connect(const std::vector<std::pair<QByteArray, QByteArray>>& params, QString* error);
+    void finish();
+    bool isOpen() const { return m_conn != nullptr; }
+
+    // Runs one statement with bound text values (NULL for none). Inside a
+    // transaction the statement runs under a savepoint, so a failure undoes
+    // only itself and the transaction goes on, as on the file.
+    pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values);
+    // Whether the server takes the statement (its names, its syntax), guarded like run().
+    bool check(const QByteArray& sql, int parameters);
+    // Runs statements without values (schema work), guarded like run().
+    bool script(const QByteArray& sql);
+    // BEGIN, COMMIT, ROLLBACK: never under a savepoint.
+    bool control(const char* sql);
+
+    qint64 lastInsertId();
+    int changes() const { return m_changes; }
+    qint64 totalChanges() const { return m_totalChanges; }
+    QString lastError() const { return m_lastError; }
+    bool lastErrorIsLock() const;
+
+    // Notes a result's outcome: the error, the rows it changed.
+    bool note(pg_result* result);
+
+private:
+    bool simple(const char* sql);
+    bool inTransaction() const;
+
+    pg_conn* m_conn = nullptr;
+    QString m_lastError;
+    QByteArray m_lastState; // SQLSTATE of the last failure
+    int m_changes = 0;
+    qint64 m_totalChanges = 0;
+};
+
+// One statement on the server: its values, then its rows once run.
+class PgQuery {
+public:
+    PgQuery(std::shared_ptr<PgSession> session, QByteArray sql, int parameters);
+    ~PgQuery();
+    PgQuery(const PgQuery&) = delete;
+    PgQuery& operator=(const PgQuery&) = delete;
+
+    bool bind(int pos, std::optional<QByteArray> value);
+    // Steps to the next row, running the statement first when it has not run.
+    bool next(QString* error);
+    bool exec(QString* error);
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    bool isNull(int col) const;
+    QString text(int col) const;
+    double number(int col) const;
+    qint64 integer(int col) const;
+    Money money(int col) const;
+    QVariant value(int col) const;
+
+private:
+    bool run(QString* error);
+    void clear();
+    QByteArray raw(int col) const;
+    unsigned type(int col) const;
+
+    std::shared_ptr<PgSession> m_session;
+    QByteArray m_sql;
+    std::vector<std::optional<QByteArray>> m_values;
+    pg_result* m_result = nullptr;
+    int m_row = -1;
+    bool m_done = false;
+};

@@ -1,0 +1,489 @@
+#include "store/SqlDialect.h"
+
+#include "store/Database.h"
+#include "store/KeptFigures.h"
+#include "store/Schema.h"
+
+namespace {
+
+// ---------------------------------------------------------------- the file's
+
+// Member and book numbers compare without regard to case, as the shop expects
+// ("a001" finds "A001"); NOCASE also lets LIKE lookups use the indexes.
+const char* const kVersion1 = R"SQL(
+CREATE TABLE IF NOT EXISTS tsk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    tsid TEXT COLLATE NOCASE,
+    sm TEXT,
+    smpy TEXT COLLATE NOCASE,
+    rkrq TEXT,
+    bb TEXT,
+    lx TEXT,
+    zj REAL,
+    dj REAL,
+    bjcs INTEGER DEFAULT 0,
+    zz TEXT,
+    wz TEXT,
+    bz TEXT,
+    cjh TEXT DEFAULT '在库'
+);
+CREATE TABLE IF NOT EXISTS hyk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hyid TEXT COLLATE NOCASE,
+    hyxm TEXT,
+    xmpy TEXT COLLATE NOCASE,
+    hyxb TEXT,
+    hylx TEXT,
+    zfje REAL DEFAULT 0,
+    jsbs INTEGER DEFAULT 0,
+    djrq TEXT,
+    lxhm TEXT,
+    yxzj TEXT,
+    lxdz TEXT
+);
+CREATE TABLE IF NOT EXISTS zjk (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hyid TEXT COLLATE NOCASE,
+    tsid TEXT COLLATE NOCASE,
+    rzj REAL,
+    jsrq TEXT,
+    bsyj REAL,
+    xjs TEXT,
+    hf TEXT DEFAULT '未还',
+    hsrq TEXT,
+    zjts INTEGER,
+    hjzj REAL,
+    qf TEXT DEFAULT '未清'
+);
+CREATE TABLE IF NOT EXISTS tslx (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    bh TEXT,
+    mc TEXT
+);
+CREATE TABLE IF NOT EXISTS yfk (
+    id INTEGER PRIMARY KEY,
+    yfm TEXT,
+    yfmm TEXT
+);
+CREATE TABLE IF NOT EXISTS kbt (
+    id INTEGER PRIMARY KEY,
+    ye REAL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS [窗口设置] (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    [标题] TEXT,
+    [列宽] INTEGER,
+    [对齐] INTEGER,
+    [图片索引] INTEGER DEFAULT -1,
+    [位置] INTEGER,
+    [显示否] INTEGER DEFAULT 1,
+    [类型] INTEGER
+);
+CREATE INDEX IF NOT EXISTS tsk_tsid ON tsk(tsid);
+CREATE INDEX IF NOT EXISTS tsk_cjh ON tsk(cjh);
+CREATE INDEX IF NOT EXISTS tsk_rkrq ON tsk(rkrq);
+CREATE INDEX IF NOT EXISTS tsk_bjcs ON tsk(bjcs);
+CREATE INDEX IF NOT EXISTS tsk_lx ON tsk(lx);
+CREATE INDEX IF NOT EXISTS tsk_smpy ON tsk(smpy);
+CREATE INDEX IF NOT EXISTS hyk_hyid ON hyk(hyid);
+CREATE INDEX IF NOT EXISTS hyk_hylx ON hyk(hylx);
+CREATE INDEX IF NOT EXISTS hyk_jsbs ON hyk(jsbs);
+CREATE INDEX IF NOT EXISTS hyk_xmpy ON hyk(xmpy);
+CREATE INDEX IF NOT EXISTS zjk_hyid ON zjk(hyid, qf);
+CREATE INDEX IF NOT EXISTS zjk_tsid ON zjk(tsid);
+CREATE INDEX IF NOT EXISTS zjk_hf_jsrq ON zjk(hf, jsrq);
+CREATE INDEX IF NOT EXISTS zjk_qf ON zjk(qf);
+CREATE INDEX IF NOT EXISTS tslx_bh ON tslx(bh);
+CREATE INDEX IF NOT EXISTS layout_kind ON [窗口设置]([类型], [位置]);
+)SQL";
+
+// Rental lists and counters filter on the flags and page by id: with an index
+// per flag (or pair) the rows of one flag come in id order. zjk_id is the
+// narrow walk over all rental numbers that the list's key map takes.
+const char* const kVersion2 = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_id ON zjk(id);
+CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
+CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
+)SQL";
+
+// Ledger clearing keeps the shop's history: each clearing is logged, and the
+// rentals it removes from zjk move, unchanged, into zjk_archive with the
+// clearing's id. The seven tables above stay as they are. The statistics'
+// sums read covering indexes instead of the whole tables.
+const char* const kVersion3 = R"SQL(
+CREATE TABLE IF NOT EXISTS ledger_clearing (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    cleared_at TEXT,
+    operator TEXT,
+    amount REAL,
+    rentals INTEGER
+);
+CREATE TABLE IF NOT EXISTS zjk_archive (
+    id INTEGER,
+    hyid TEXT COLLATE NOCASE,
+    tsid TEXT COLLATE NOCASE,
+    rzj REAL,
+    jsrq TEXT,
+    bsyj REAL,
+    xjs TEXT,
+    hf TEXT,
+    hsrq TEXT,
+    zjts INTEGER,
+    hjzj REAL,
+    qf TEXT,
+    clearing_id INTEGER
+);
+CREATE INDEX IF NOT EXISTS zjk_archive_clearing ON zjk_archive(clearing_id);
+CREATE INDEX IF NOT EXISTS zjk_qf_hjzj ON zjk(qf, hjzj);
+CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
+CREATE INDEX IF NOT EXISTS hyk_zfje ON hyk(zfje);
+)SQL";
+
+// The money log: every change of a member's balance, appended in the transaction
+// that makes it; the shop's audit trail. Rows are never changed or removed.
+const char* const kMoneyLog = R"SQL(
+CREATE TABLE IF NOT EXISTS money_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at TEXT NOT NULL,
+    operator TEXT,
+    member TEXT COLLATE NOCASE,
+    kind TEXT NOT NULL,
+    amount REAL NOT NULL,
+    balance REAL
+);
+CREATE INDEX IF NOT EXISTS money_log_member ON money_log(member, id);
+CREATE INDEX IF NOT EXISTS money_log_at ON money_log(at);
+CREATE TRIGGER IF NOT EXISTS money_log_no_update BEFORE UPDATE ON money_log
+BEGIN SELECT RAISE(ABORT, 'the money log is append-only'); END;
+CREATE TRIGGER IF NOT EXISTS money_log_no_delete BEFORE DELETE ON money_log
+BEGIN SELECT RAISE(ABORT, 'the money log is append-only'); END;
+)SQL";
+
+// Reminder marks: the last time the clerk called about an overdue rental and
+// who did. Keyed by the rental's id, which is never reused (AUTOINCREMENT), so
+// a mark outlives the rental's return without ever landing on another rental.
+const char* const kReminderMarks = R"SQL(
+CREATE TABLE IF NOT EXISTS reminder_mark (
+    rental_id INTEGER PRIMARY KEY,
+    reminded_on TEXT NOT NULL,
+    operator TEXT
+);
+)SQL";
+
+// The rental desk counts a member's rentals of one day and marker for every
+// open rental: this index answers each count from the member's own entries.
+const char* const kMemberDays = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
+)SQL";
+
+// The triggers: a row's old values leave their figures, its new ones join
+// theirs. A value that is no figure's (an odd flag, NULL) names no row.
+// Written for the engine of the sqlcipher command line too (no UPSERT).
+const char* const kTriggers = R"SQL(
+CREATE TRIGGER IF NOT EXISTS kept_zjk_insert AFTER INSERT ON zjk BEGIN
+UPDATE kept_figure SET n = n + 1 WHERE name IN ('zjk.hf=' || NEW.hf, 'zjk.qf=' || NEW.qf, 'zjk.qf.hf=' || NEW.qf || NEW.hf);
+UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || NEW.qf;
+UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_zjk_delete AFTER DELETE ON zjk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_zjk_update AFTER UPDATE OF hf, qf, hjzj, bsyj ON zjk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
+UPDATE kept_figure SET n = n + 1 WHERE name IN ('zjk.hf=' || NEW.hf, 'zjk.qf=' || NEW.qf, 'zjk.qf.hf=' || NEW.qf || NEW.hf);
+UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.hjzj*10000) AS INTEGER),0) WHERE name = 'zjk.hjzj.qf=' || NEW.qf;
+UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.bsyj*10000) AS INTEGER),0) WHERE name = 'zjk.bsyj';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_tsk_insert AFTER INSERT ON tsk BEGIN
+UPDATE kept_figure SET n = n + 1 WHERE name = 'tsk.cjh=' || NEW.cjh;
+END;
+CREATE TRIGGER IF NOT EXISTS kept_tsk_delete AFTER DELETE ON tsk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name = 'tsk.cjh=' || OLD.cjh;
+END;
+CREATE TRIGGER IF NOT EXISTS kept_tsk_update AFTER UPDATE OF cjh ON tsk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name = 'tsk.cjh=' || OLD.cjh;
+UPDATE kept_figure SET n = n + 1 WHERE name = 'tsk.cjh=' || NEW.cjh;
+END;
+CREATE TRIGGER IF NOT EXISTS kept_hyk_insert AFTER INSERT ON hyk BEGIN
+UPDATE kept_figure SET n = n + 1 WHERE name IN ('hyk', 'hyk.hylx=' || NEW.hylx);
+UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_hyk_delete AFTER DELETE ON hyk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name IN ('hyk', 'hyk.hylx=' || OLD.hylx);
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
+END;
+CREATE TRIGGER IF NOT EXISTS kept_hyk_update AFTER UPDATE OF hylx, zfje ON hyk BEGIN
+UPDATE kept_figure SET n = n - 1 WHERE name = 'hyk.hylx=' || OLD.hylx;
+UPDATE kept_figure SET n = n + 1 WHERE name = 'hyk.hylx=' || NEW.hylx;
+UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS INTEGER),0) + coalesce(CAST(round(NEW.zfje*10000) AS INTEGER),0) WHERE name = 'hyk.zfje';
+END;
+)SQL";
+
+// ---------------------------------------------------------------- the server's
+
+// The numbers compare without regard to case (citext, the file's NOCASE) and
+// are unique; amounts are exact to the fen; days are dates.
+const char* const kServerVersion1 = R"SQL(
+CREATE EXTENSION IF NOT EXISTS citext;
+CREATE TABLE IF NOT EXISTS tsk (
+    id bigserial PRIMARY KEY,
+    tsid citext,
+    sm text,
+    smpy citext,
+    rkrq date,
+    bb text,
+    lx text,
+    zj numeric(12,2),
+    dj numeric(12,2),
+    bjcs integer DEFAULT 0,
+    zz text,
+    wz text,
+    bz text,
+    cjh text DEFAULT '在库'
+);
+CREATE TABLE IF NOT EXISTS hyk (
+    id bigserial PRIMARY KEY,
+    hyid citext,
+    hyxm text,
+    xmpy citext,
+    hyxb text,
+    hylx text,
+    zfje numeric(12,2) DEFAULT 0,
+    jsbs integer DEFAULT 0,
+    djrq date,
+    lxhm text,
+    yxzj text,
+    lxdz text
+);
+CREATE TABLE IF NOT EXISTS zjk (
+    id bigserial PRIMARY KEY,
+    hyid citext,
+    tsid citext,
+    rzj numeric(12,2),
+    jsrq date,
+    bsyj numeric(12,2),
+    xjs text,
+    hf text DEFAULT '未还',
+    hsrq date,
+    zjts integer,
+    hjzj numeric(12,2),
+    qf text DEFAULT '未清'
+);
+CREATE TABLE IF NOT EXISTS tslx (
+    id bigserial PRIMARY KEY,
+    bh text,
+    mc text
+);
+CREATE TABLE IF NOT EXISTS yfk (
+    id bigint PRIMARY KEY,
+    yfm text,
+    yfmm text
+);
+CREATE TABLE IF NOT EXISTS kbt (
+    id bigint PRIMARY KEY,
+    ye numeric(12,2) DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS "窗口设置" (
+    id bigserial PRIMARY KEY,
+    "标题" text,
+    "列宽" integer,
+    "对齐" integer,
+    "图片索引" integer DEFAULT -1,
+    "位置" integer,
+    "显示否" integer DEFAULT 1,
+    "类型" integer
+);
+CREATE UNIQUE INDEX IF NOT EXISTS tsk_tsid ON tsk(tsid);
+CREATE INDEX IF NOT EXISTS tsk_cjh ON tsk(cjh);
+CREATE INDEX IF NOT EXISTS tsk_rkrq ON tsk(rkrq);
+CREATE INDEX IF NOT EXISTS tsk_bjcs ON tsk(bjcs);
+CREATE INDEX IF NOT EXISTS tsk_lx ON tsk(lx);
+CREATE INDEX IF NOT EXISTS tsk_smpy ON tsk(smpy);
+CREATE UNIQUE INDEX IF NOT EXISTS hyk_hyid ON hyk(hyid);
+CREATE INDEX IF NOT EXISTS hyk_hylx ON hyk(hylx);
+CREATE INDEX IF NOT EXISTS hyk_jsbs ON hyk(jsbs);
+CREATE INDEX IF NOT EXISTS hyk_xmpy ON hyk(xmpy);
+CREATE INDEX IF NOT EXISTS zjk_hyid ON zjk(hyid, qf);
+CREATE INDEX IF NOT EXISTS zjk_tsid ON zjk(tsid);
+CREATE INDEX IF NOT EXISTS zjk_hf_jsrq ON zjk(hf, jsrq);
+CREATE INDEX IF NOT EXISTS zjk_qf ON zjk(qf);
+CREATE INDEX IF NOT EXISTS tslx_bh ON tslx(bh);
+CREATE INDEX IF NOT EXISTS layout_kind ON "窗口设置"("类型", "位置");
+)SQL";
+
+const char* const kServerVersion2 = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_id ON zjk(id);
+CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
+CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
+)SQL";
+
+const char* const kServerVersion3 = R"SQL(
+CREATE TABLE IF NOT EXISTS ledger_clearing (
+    id bigserial PRIMARY KEY,
+    cleared_at text,
+    operator text,
+    amount numeric(12,2),
+    rentals integer
+);
+CREATE TABLE IF NOT EXISTS zjk_archive (
+    id bigint,
+    hyid citext,
+    tsid citext,
+    rzj numeric(12,2),
+    jsrq date,
+    bsyj numeric(12,2),
+    xjs text,
+    hf text,
+    hsrq date,
+    zjts integer,
+    hjzj numeric(12,2),
+    qf text,
+    clearing_id bigint
+);
+CREATE INDEX IF NOT EXISTS zjk_archive_clearing ON zjk_archive(clearing_id);
+CREATE INDEX IF NOT EXISTS zjk_qf_hjzj ON zjk(qf, hjzj);
+CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
+CREATE INDEX IF NOT EXISTS hyk_zfje ON hyk(zfje);
+)SQL";
+
+const char* const kServerMoneyLog = R"SQL(
+CREATE TABLE IF NOT EXISTS money_log (
+    id bigserial PRIMARY KEY,
+    at text NOT NULL,
+    operator text,
+    member citext,
+    kind text NOT NULL,
+    amount numeric(12,2) NOT NULL,
+    balance numeric(12,2)
+);
+CREATE INDEX IF NOT EXISTS money_log_member ON money_log(member, id);
+CREATE INDEX IF NOT EXISTS money_log_at ON money_log(at);
+CREATE OR REPLACE FUNCTION money_log_append_only() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'the money log is append-only';
+END $$;
+CREATE OR REPLACE TRIGGER money_log_no_update BEFORE UPDATE ON money_log
+    FOR EACH ROW EXECUTE FUNCTION money_log_append_only();
+CREATE OR REPLACE TRIGGER money_log_no_delete BEFORE DELETE ON money_log
+    FOR EACH ROW EXECUTE FUNCTION money_log_append_only();
+)SQL";
+
+const char* const kServerReminderMarks = R"SQL(
+CREATE TABLE IF NOT EXISTS reminder_mark (
+    rental_id bigint PRIMARY KEY,
+    reminded_on date NOT NULL,
+    operator text
+);
+)SQL";
+
+const char* const kServerMemberDays = R"SQL(
+CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
+)SQL";
+
+// The file's triggers in PL/pgSQL: one function per table, the same figures.
+const char* const kServerTriggers = R"SQL(
+CREATE OR REPLACE FUNCTION kept_zjk() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
+        UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS BIGINT),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
+        UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.bsyj*10000) AS BIGINT),0) WHERE name = 'zjk.bsyj';
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        UPDATE kept_figure SET n = n + 1 WHERE name IN ('zjk.hf=' || NEW.hf, 'zjk.qf=' || NEW.qf, 'zjk.qf.hf=' || NEW.qf || NEW.hf);
+        UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.hjzj*10000) AS BIGINT),0) WHERE name = 'zjk.hjzj.qf=' || NEW.qf;
+        UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.bsyj*10000) AS BIGINT),0) WHERE name = 'zjk.bsyj';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER kept_zjk AFTER INSERT OR DELETE OR UPDATE OF hf, qf, hjzj, bsyj ON zjk
+    FOR EACH ROW EXECUTE FUNCTION kept_zjk();
+CREATE OR REPLACE FUNCTION kept_tsk() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        UPDATE kept_figure SET n = n - 1 WHERE name = 'tsk.cjh=' || OLD.cjh;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        UPDATE kept_figure SET n = n + 1 WHERE name = 'tsk.cjh=' || NEW.cjh;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER kept_tsk AFTER INSERT OR DELETE OR UPDATE OF cjh ON tsk
+    FOR EACH ROW EXECUTE FUNCTION kept_tsk();
+CREATE OR REPLACE FUNCTION kept_hyk() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        UPDATE kept_figure SET n = n + 1 WHERE name = 'hyk';
+    ELSIF TG_OP = 'DELETE' THEN
+        UPDATE kept_figure SET n = n - 1 WHERE name = 'hyk';
+    END IF;
+    IF TG_OP <> 'INSERT' THEN
+        UPDATE kept_figure SET n = n - 1 WHERE name = 'hyk.hylx=' || OLD.hylx;
+        UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.zfje*10000) AS BIGINT),0) WHERE name = 'hyk.zfje';
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        UPDATE kept_figure SET n = n + 1 WHERE name = 'hyk.hylx=' || NEW.hylx;
+        UPDATE kept_figure SET n = n + coalesce(CAST(round(NEW.zfje*10000) AS BIGINT),0) WHERE name = 'hyk.zfje';
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER kept_hyk AFTER INSERT OR DELETE OR UPDATE OF hylx, zfje ON hyk
+    FOR EACH ROW EXECUTE FUNCTION kept_hyk();
+)SQL";
+
+} // namespace
+
+QString SqlDialect::keptFigureTable(Engine engine) {
+    return engine == Engine::File
+               ? QStringLiteral("CREATE TABLE IF NOT EXISTS kept_figure (name TEXT PRIMARY KEY, n INTEGER NOT NULL);\n")
+               : QStringLiteral("CREATE TABLE IF NOT EXISTS kept_figure (name text PRIMARY KEY, n bigint NOT NULL);\n");
+}
+
+SqlDialect::Engine SqlDialect::of(const Database& db) {
+    return db.isServer() ? Engine::Server : Engine::File;
+}
+
+QString SqlDialect::schemaStep(Engine engine, int version) {
+    const bool file = engine == Engine::File;
+    switch (version) {
+    case 1:
+        return QString::fromUtf8(file ? kVersion1 : kServerVersion1);
+    case 2:
+        return QString::fromUtf8(file ? kVersion2 : kServerVersion2);
+    case 3:
+        return QString::fromUtf8(file ? kVersion3 : kServerVersion3);
+    case Schema::kMoneyLogVersion:
+        return QString::fromUtf8(file ? kMoneyLog : kServerMoneyLog);
+    case Schema::kReminderMarksVersion:
+        return QString::fromUtf8(file ? kReminderMarks : kServerReminderMarks);
+    case Schema::kMemberDaysVersion:
+        return QString::fromUtf8(file ? kMemberDays : kServerMemberDays);
+    case Schema::kKeptFiguresVersion:
+        return KeptFigures::migrationScript(engine);
+    case Schema::kWithoutBookOrMemberVersion:
+        // The server's lists look for rentals without their book or member each time.
+        return file ? KeptFigures::withoutBookOrMemberScript() : QStringLiteral("SELECT 1;");
+    default:
+        return {};
+    }
+}
+
+QString SqlDialect::numbersFromJson(const Database& db) {
+    return of(db) == Engine::File
+               ? QStringLiteral("SELECT value FROM json_each(?)")
+               : QStringLiteral("SELECT CAST(value AS bigint) FROM json_array_elements_text(CAST(? AS json))");
+}
+
+QString SqlDialect::tableCount(Engine engine) {
+    return engine == Engine::File ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?")
+                                  : QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                   "WHERE table_schema = current_schema() AND table_name = ?");
+}
+
+QString SqlDialect::keptFigureTriggers(Engine engine) {
+    return QString::fromUtf8(engine == Engine::File ? kTriggers : kServerTriggers);
+}

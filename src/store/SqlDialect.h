@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// What the two engines say differently, written once for each: the schema's
+// steps, the question whether a table exists, the kept figures' triggers.
+// The program's other SQL is the same text on both (Database hands the
+// server its `$n` placeholders and ILIKE, see PgText).
+//
+// On the server the shop's numbers (book, member) are citext, which compares
+// and matches without regard to case as the file's NOCASE does, and are
+// unique; amounts are numeric(12,2), exact to the fen; days are dates.
+namespace SqlDialect {
+
+enum class Engine { File, Server };
+
+Engine of(const Database& db);
+
+// The schema step that brings a database to version (1 to the current one).
+QString schemaStep(Engine engine, int version);
+
+// SQL counting the tables of the name bound at position 1 (0 or 1).
+QString tableCount(Engine engine);
+
+// A query of the whole numbers in a JSON array bound at its one `?`, for
+// `IN (...)`: a list of any length as one value.
+QString numbersFromJson(const Database& db);
+
+// The kept figures' table.
+QString keptFigureTable(Engine engine);
+// The kept figures' triggers: each row's old values leave their figures, its new ones join theirs.
+QString keptFigureTriggers(Engine engine);
+
+} // namespace SqlDialect
