@@ -86,10 +86,20 @@ namespace {
 
 // The steps after version from up to version to, each guarded by its number.
 Outcome<> runSteps(Database& db, int from, int to) {
-    // Each step in the engine's own words (SqlDialect); later versions add theirs there.
+    // Each step in the engine's own words (SqlDialect; the kept figures' own
+    // steps from KeptFigures); later versions add theirs there.
     const SqlDialect::Engine engine = SqlDialect::of(db);
     for (int version = from + 1; version <= to; ++version) {
-        if (Outcome<> s = db.execScript(SqlDialect::schemaStep(engine, version)); !s)
+        QString script;
+        if (version == Schema::kKeptFiguresVersion)
+            script = KeptFigures::migrationScript(engine);
+        else if (version == Schema::kWithoutBookOrMemberVersion)
+            // The server's lists look for rentals without their book or member each time.
+            script = engine == SqlDialect::Engine::File ? KeptFigures::withoutBookOrMemberScript()
+                                                        : QStringLiteral("SELECT 1;");
+        else
+            script = SqlDialect::schemaStep(engine, version);
+        if (Outcome<> s = db.execScript(script); !s)
             return s;
     }
     return Outcome<>::success();

@@ -1,7 +1,6 @@
 #include "store/SqlDialect.h"
 
 #include "store/Database.h"
-#include "store/KeptFigures.h"
 #include "store/Schema.h"
 
 namespace {
@@ -462,11 +461,6 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
         return QString::fromUtf8(file ? kReminderMarks : kServerReminderMarks);
     case Schema::kMemberDaysVersion:
         return QString::fromUtf8(file ? kMemberDays : kServerMemberDays);
-    case Schema::kKeptFiguresVersion:
-        return KeptFigures::migrationScript(engine);
-    case Schema::kWithoutBookOrMemberVersion:
-        // The server's lists look for rentals without their book or member each time.
-        return file ? KeptFigures::withoutBookOrMemberScript() : QStringLiteral("SELECT 1;");
     default:
         return {};
     }
