@@ -42,27 +42,21 @@ bool fullWidth(char32_t c) {
 
 QList<Labels::Preset> Labels::presets() {
     // Cell sizes: 70 × 36, 70 × 28 and 52.5 × 28 mm.
-    return {{QStringLiteral("3×8"), 8, 3, 4.5, 0, 0, 0},
-            {QStringLiteral("3×10"), 10, 3, 8.5, 0, 0, 0},
-            {QStringLiteral("4×10"), 10, 4, 8.5, 0, 0, 0}};
+    return {{{8, 3, 4.5, 0, 0, 0}, QStringLiteral("3×8")},
+            {{10, 3, 8.5, 0, 0, 0}, QStringLiteral("3×10")},
+            {{10, 4, 8.5, 0, 0, 0}, QStringLiteral("4×10")}};
 }
 
 std::optional<Labels::Preset> Labels::presetOf(const SheetSettings& s) {
     for (const Preset& p : presets()) {
-        if (p.rows == s.rows && p.columns == s.columns && p.marginTopMm == s.marginTopMm &&
-            p.marginLeftMm == s.marginLeftMm && p.rowGapMm == s.rowGapMm && p.columnGapMm == s.columnGapMm)
+        if (static_cast<const SheetLayout&>(p) == static_cast<const SheetLayout&>(s))
             return p;
     }
     return std::nullopt;
 }
 
 Labels::SheetSettings Labels::withPreset(SheetSettings s, const Preset& p) {
-    s.rows = p.rows;
-    s.columns = p.columns;
-    s.marginTopMm = p.marginTopMm;
-    s.marginLeftMm = p.marginLeftMm;
-    s.rowGapMm = p.rowGapMm;
-    s.columnGapMm = p.columnGapMm;
+    static_cast<SheetLayout&>(s) = p;
     return s;
 }
 
@@ -111,7 +105,8 @@ Labels::Placement Labels::Grid::place(int position) const {
     const int onPage = position % per;
     const int row = onPage / columns;
     const int column = onPage % columns;
-    const QPointF topLeft(leftMm + column * (cellMm.width() + columnGapMm), topMm + row * (cellMm.height() + rowGapMm));
+    const QPointF topLeft(marginLeftMm + column * (cellMm.width() + columnGapMm),
+                          marginTopMm + row * (cellMm.height() + rowGapMm));
     return {position / per, QRectF(topLeft, cellMm)};
 }
 
@@ -124,12 +119,7 @@ Labels::GridOrNotice Labels::labelGrid(const SheetSettings& s) {
         g.cellMm = g.pageMm;
     } else {
         g.pageMm = QSizeF(kA4WidthMm, kA4HeightMm);
-        g.rows = s.rows;
-        g.columns = s.columns;
-        g.topMm = s.marginTopMm;
-        g.leftMm = s.marginLeftMm;
-        g.rowGapMm = s.rowGapMm;
-        g.columnGapMm = s.columnGapMm;
+        static_cast<SheetLayout&>(g) = s;
         g.cellMm = QSizeF((kA4WidthMm - 2 * s.marginLeftMm - (s.columns - 1) * s.columnGapMm) / s.columns,
                           (kA4HeightMm - 2 * s.marginTopMm - (s.rows - 1) * s.rowGapMm) / s.rows);
     }
@@ -151,8 +141,8 @@ Labels::Grid Labels::cardGrid(CardPaper paper) {
     g.columns = 2;
     g.columnGapMm = 4;
     g.rowGapMm = 3;
-    g.leftMm = (kA4WidthMm - 2 * kCardWidthMm - g.columnGapMm) / 2;
-    g.topMm = (kA4HeightMm - 5 * kCardHeightMm - 4 * g.rowGapMm) / 2;
+    g.marginLeftMm = (kA4WidthMm - 2 * kCardWidthMm - g.columnGapMm) / 2;
+    g.marginTopMm = (kA4HeightMm - 5 * kCardHeightMm - 4 * g.rowGapMm) / 2;
     return g;
 }
 

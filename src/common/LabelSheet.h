@@ -27,14 +27,20 @@ inline constexpr double kCardHeightMm = 54;
 inline constexpr double kMinLabelWidthMm = 25;
 inline constexpr double kMinLabelHeightMm = 15;
 
-struct SheetSettings {
-    Medium medium = Medium::Sheet;
+// Rows × columns of equal cells on a page, its margins and the gaps between cells.
+struct SheetLayout {
     int rows = 8;
     int columns = 3;
     double marginTopMm = 4.5; // also the bottom
     double marginLeftMm = 0;  // also the right
     double rowGapMm = 0;
     double columnGapMm = 0;
+
+    friend bool operator==(const SheetLayout&, const SheetLayout&) = default;
+};
+
+struct SheetSettings : SheetLayout {
+    Medium medium = Medium::Sheet;
     double rollWidthMm = 50;
     double rollHeightMm = 30;
     CardPaper cards = CardPaper::Sheet;
@@ -43,14 +49,8 @@ struct SheetSettings {
 };
 
 // The common A4 label sheets the settings offer by name.
-struct Preset {
+struct Preset : SheetLayout {
     QString name; // "3×8" ...
-    int rows = 0;
-    int columns = 0;
-    double marginTopMm = 0;
-    double marginLeftMm = 0;
-    double rowGapMm = 0;
-    double columnGapMm = 0;
 };
 QList<Preset> presets();
 // The preset these grid values are, if any.
@@ -70,15 +70,10 @@ struct Placement {
 };
 
 // Equal cells in rows × columns on a page, filled row by row.
-struct Grid {
+struct Grid : SheetLayout {
+    Grid() : SheetLayout{1, 1, 0, 0, 0, 0} {}
     QSizeF pageMm;
     QSizeF cellMm;
-    int rows = 1;
-    int columns = 1;
-    double topMm = 0;
-    double leftMm = 0;
-    double rowGapMm = 0;
-    double columnGapMm = 0;
 
     int perPage() const { return rows * columns; }
     // Position 0 is the top-left cell of the first page.

@@ -159,16 +159,7 @@ Outcome<MemberFields> MemberRegistry::read(const QString& number) const {
     if (!st.next())
         return Outcome<MemberFields>::failure(st.error());
     MemberFields m;
-    m.number = st.text(0);
-    m.joined = st.date(1);
-    m.name = st.text(2);
-    m.pinyin = st.text(3);
-    m.sex = st.text(4);
-    m.phone = st.text(5);
-    m.document = st.text(6);
-    m.address = st.text(7);
-    m.type = st.text(8);
-    m.balance = st.money(9);
+    st.readAll(m.number, m.joined, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, m.type, m.balance);
     m.balanceText = m.balance.plain();
     return Outcome<MemberFields>::success(m);
 }

@@ -51,13 +51,7 @@ Outcome<LoadedMember> RentalDesk::loadMember(const QString& number) {
     rentals.bindAll(RentalFlags::Returned, m.number, RentalFlags::Unpaid);
     while (rentals.next()) {
         RentalRow row;
-        row.id = rentals.integer(0);
-        row.book = rentals.text(1);
-        row.title = rentals.text(2);
-        row.rented = rentals.date(3);
-        row.dailyRent = rentals.money(4);
-        row.deposit = rentals.money(5);
-        row.marker = rentals.text(6);
+        rentals.readAll(row.id, row.book, row.title, row.rented, row.dailyRent, row.deposit, row.marker);
         row.returned = rentals.text(7) == RentalFlags::Returned;
         if (row.returned) {
             row.days = static_cast<int>(rentals.integer(8));

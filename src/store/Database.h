@@ -88,6 +88,17 @@ public:
     QDate date(const QString& name) const { return date(columnIndex(name)); }
     bool isNull(const QString& name) const { return isNull(columnIndex(name)); }
 
+    // Reads the row's columns in order from column 0, each by its field's type.
+    template <typename... Fields> void readAll(Fields&... fields) const {
+        int col = 0;
+        (read(col++, fields), ...);
+    }
+    void read(int col, QString& field) const { field = text(col); }
+    void read(int col, QDate& field) const { field = date(col); }
+    void read(int col, Money& field) const { field = money(col); }
+    void read(int col, qint64& field) const { field = integer(col); }
+    void read(int col, int& field) const { field = static_cast<int>(integer(col)); }
+
 private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* stmt, QString error);

@@ -37,6 +37,15 @@ int bindAll(Statement& st, const QVariantList& values, int from = 1) {
     return from;
 }
 
+// An anchor key after the list's values, as keyCondition() takes it: two keys bind the first twice.
+int bindKey(Statement& st, const QVariantList& key, int pos) {
+    if (key.size() == 1)
+        return bindAll(st, key, pos);
+    if (key.size() == 2)
+        return bindAll(st, {key[0], key[0], key[1]}, pos);
+    return pos;
+}
+
 QVariantList readRow(const Statement& st, int columns) {
     QVariantList row;
     row.reserve(columns);
@@ -145,15 +154,8 @@ Outcome<QVariantList> KeysetPages::keyAtWalkOffset(qint64 offset) {
     Statement st =
         m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1 OFFSET ?").arg(order, from, whereText));
     int pos = bindAll(st, narrow ? m_query.mapArgs : m_query.args);
-    if (fromKnown) {
-        if (start.size() == 1) {
-            bindValue(st, pos++, start[0]);
-        } else {
-            bindValue(st, pos++, start[0]);
-            bindValue(st, pos++, start[0]);
-            bindValue(st, pos++, start[1]);
-        }
-    }
+    if (fromKnown)
+        pos = bindKey(st, start, pos);
     st.bind(pos, skip);
     if (!st.next()) {
         if (!st.error().isEmpty())
@@ -230,15 +232,7 @@ Outcome<ListRows> KeysetPages::page(qint64 first, int count) {
     Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
                                     .arg(m_query.columns, m_query.from, where, m_query.keys.join(QLatin1Char(','))));
     int pos = bindAll(st, m_query.args);
-    if (!key.isEmpty()) {
-        if (key.size() == 1) {
-            bindValue(st, pos++, key[0]);
-        } else {
-            bindValue(st, pos++, key[0]);
-            bindValue(st, pos++, key[0]);
-            bindValue(st, pos++, key[1]);
-        }
-    }
+    pos = bindKey(st, key, pos);
     st.bind(pos, static_cast<qint64>(count));
     return readRows(st);
 }

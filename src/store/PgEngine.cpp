@@ -208,22 +208,17 @@ bool PgSession::control(const char* sql) {
     return simple(sql);
 }
 
-PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values) {
+bool PgSession::guarded(const std::function<bool()>& statement) {
     if (!m_conn) {
         m_lastError = QStringLiteral("database not open");
-        return nullptr;
+        return false;
     }
-    const bool guarded = inTransaction();
-    if (guarded && !simple("SAVEPOINT shop_statement"))
-        return nullptr;
-    std::vector<const char*> raw;
-    raw.reserve(values.size());
-    for (const auto& v : values)
-        raw.push_back(v ? v->constData() : nullptr);
-    PGresult* result =
-        PQexecParams(m_conn, sql.constData(), static_cast<int>(raw.size()), nullptr, raw.data(), nullptr, nullptr, 0);
-    const bool ok = note(result);
-    if (guarded) {
+    const bool inside = inTransaction();
+    if (inside && !simple("SAVEPOINT shop_statement"))
+        return false;
+    const bool ok = statement();
+    if (inside) {
+        // Undoing the savepoint must not hide why the statement failed.
         const QString error = m_lastError;
         const QByteArray state = m_lastState;
         if (!ok)
@@ -234,6 +229,20 @@ PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<
             m_lastState = state;
         }
     }
+    return ok;
+}
+
+PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values) {
+    PGresult* result = nullptr;
+    const bool ok = guarded([&] {
+        std::vector<const char*> raw;
+        raw.reserve(values.size());
+        for (const auto& v : values)
+            raw.push_back(v ? v->constData() : nullptr);
+        result = PQexecParams(m_conn, sql.constData(), static_cast<int>(raw.size()), nullptr, raw.data(), nullptr,
+                              nullptr, 0);
+        return note(result);
+    });
     if (!ok) {
         PQclear(result);
         return nullptr;
@@ -242,59 +251,27 @@ PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<
 }
 
 bool PgSession::check(const QByteArray& sql, int parameters) {
-    if (!m_conn) {
-        m_lastError = QStringLiteral("database not open");
-        return false;
-    }
-    const bool guarded = inTransaction();
-    if (guarded && !simple("SAVEPOINT shop_statement"))
-        return false;
-    PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
-    const bool ok = note(result);
-    PQclear(result);
-    if (guarded) {
-        const QString error = m_lastError;
-        const QByteArray state = m_lastState;
-        if (!ok)
-            simple("ROLLBACK TO SAVEPOINT shop_statement");
-        simple("RELEASE SAVEPOINT shop_statement");
-        if (!ok) {
-            m_lastError = error;
-            m_lastState = state;
-        }
-    }
-    return ok;
+    return guarded([&] {
+        PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
+        const bool ok = note(result);
+        PQclear(result);
+        return ok;
+    });
 }
 
 bool PgSession::script(const QByteArray& sql) {
-    if (!m_conn) {
-        m_lastError = QStringLiteral("database not open");
-        return false;
-    }
-    const bool guarded = inTransaction();
-    if (guarded && !simple("SAVEPOINT shop_statement"))
-        return false;
-    bool ok = PQsendQuery(m_conn, sql.constData()) == 1;
-    if (!ok)
-        m_lastError = trimmedError(PQerrorMessage(m_conn));
-    // Each statement's result in turn: the rows every one of them changed count.
-    while (PGresult* result = PQgetResult(m_conn)) {
-        if (ok)
-            ok = note(result);
-        PQclear(result);
-    }
-    if (guarded) {
-        const QString error = m_lastError;
-        const QByteArray state = m_lastState;
+    return guarded([&] {
+        bool ok = PQsendQuery(m_conn, sql.constData()) == 1;
         if (!ok)
-            simple("ROLLBACK TO SAVEPOINT shop_statement");
-        simple("RELEASE SAVEPOINT shop_statement");
-        if (!ok) {
-            m_lastError = error;
-            m_lastState = state;
+            m_lastError = trimmedError(PQerrorMessage(m_conn));
+        // Each statement's result in turn: the rows every one of them changed count.
+        while (PGresult* result = PQgetResult(m_conn)) {
+            if (ok)
+                ok = note(result);
+            PQclear(result);
         }
-    }
-    return ok;
+        return ok;
+    });
 }
 
 qint64 PgSession::lastInsertId() {

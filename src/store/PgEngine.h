@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,8 @@ public:
 private:
     bool simple(const char* sql);
     bool inTransaction() const;
+    // Runs one statement; inside a transaction under a savepoint of its own.
+    bool guarded(const std::function<bool()>& statement);
 
     pg_conn* m_conn = nullptr;
     QString m_lastError;

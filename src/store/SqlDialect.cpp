@@ -78,6 +78,11 @@ CREATE TABLE IF NOT EXISTS [窗口设置] (
     [显示否] INTEGER DEFAULT 1,
     [类型] INTEGER
 );
+)SQL";
+
+// The first version's indexes, the same on both engines but for two: on the
+// server the book and member numbers are unique (the file checks them itself).
+const char* const kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS tsk_tsid ON tsk(tsid);
 CREATE INDEX IF NOT EXISTS tsk_cjh ON tsk(cjh);
 CREATE INDEX IF NOT EXISTS tsk_rkrq ON tsk(rkrq);
@@ -171,6 +176,7 @@ CREATE TABLE IF NOT EXISTS reminder_mark (
 
 // The rental desk counts a member's rentals of one day and marker for every
 // open rental: this index answers each count from the member's own entries.
+// The same on both engines.
 const char* const kMemberDays = R"SQL(
 CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
 )SQL";
@@ -296,28 +302,6 @@ CREATE TABLE IF NOT EXISTS "窗口设置" (
     "显示否" integer DEFAULT 1,
     "类型" integer
 );
-CREATE UNIQUE INDEX IF NOT EXISTS tsk_tsid ON tsk(tsid);
-CREATE INDEX IF NOT EXISTS tsk_cjh ON tsk(cjh);
-CREATE INDEX IF NOT EXISTS tsk_rkrq ON tsk(rkrq);
-CREATE INDEX IF NOT EXISTS tsk_bjcs ON tsk(bjcs);
-CREATE INDEX IF NOT EXISTS tsk_lx ON tsk(lx);
-CREATE INDEX IF NOT EXISTS tsk_smpy ON tsk(smpy);
-CREATE UNIQUE INDEX IF NOT EXISTS hyk_hyid ON hyk(hyid);
-CREATE INDEX IF NOT EXISTS hyk_hylx ON hyk(hylx);
-CREATE INDEX IF NOT EXISTS hyk_jsbs ON hyk(jsbs);
-CREATE INDEX IF NOT EXISTS hyk_xmpy ON hyk(xmpy);
-CREATE INDEX IF NOT EXISTS zjk_hyid ON zjk(hyid, qf);
-CREATE INDEX IF NOT EXISTS zjk_tsid ON zjk(tsid);
-CREATE INDEX IF NOT EXISTS zjk_hf_jsrq ON zjk(hf, jsrq);
-CREATE INDEX IF NOT EXISTS zjk_qf ON zjk(qf);
-CREATE INDEX IF NOT EXISTS tslx_bh ON tslx(bh);
-CREATE INDEX IF NOT EXISTS layout_kind ON "窗口设置"("类型", "位置");
-)SQL";
-
-const char* const kServerVersion2 = R"SQL(
-CREATE INDEX IF NOT EXISTS zjk_id ON zjk(id);
-CREATE INDEX IF NOT EXISTS zjk_hf ON zjk(hf);
-CREATE INDEX IF NOT EXISTS zjk_qf_hf ON zjk(qf, hf);
 )SQL";
 
 const char* const kServerVersion3 = R"SQL(
@@ -379,10 +363,6 @@ CREATE TABLE IF NOT EXISTS reminder_mark (
 );
 )SQL";
 
-const char* const kServerMemberDays = R"SQL(
-CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
-)SQL";
-
 // The file's triggers in PL/pgSQL: one function per table, the same figures.
 const char* const kServerTriggers = R"SQL(
 CREATE OR REPLACE FUNCTION kept_zjk() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -434,6 +414,16 @@ CREATE OR REPLACE TRIGGER kept_hyk AFTER INSERT OR DELETE OR UPDATE OF hylx, zfj
     FOR EACH ROW EXECUTE FUNCTION kept_hyk();
 )SQL";
 
+QString serverIndexes() {
+    QString text = QString::fromUtf8(kIndexes);
+    for (const char* name : {"tsk_tsid", "hyk_hyid"}) {
+        const QString index = QStringLiteral(" INDEX IF NOT EXISTS %1 ").arg(QLatin1String(name));
+        text.replace(index, QStringLiteral(" UNIQUE") + index);
+    }
+    text.replace(u'[', u'"').replace(u']', u'"');
+    return text;
+}
+
 } // namespace
 
 QString SqlDialect::keptFigureTable(Engine engine) {
@@ -450,9 +440,10 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     const bool file = engine == Engine::File;
     switch (version) {
     case 1:
-        return QString::fromUtf8(file ? kVersion1 : kServerVersion1);
+        return file ? QString::fromUtf8(kVersion1) + QString::fromUtf8(kIndexes)
+                    : QString::fromUtf8(kServerVersion1) + serverIndexes();
     case 2:
-        return QString::fromUtf8(file ? kVersion2 : kServerVersion2);
+        return QString::fromUtf8(kVersion2);
     case 3:
         return QString::fromUtf8(file ? kVersion3 : kServerVersion3);
     case Schema::kMoneyLogVersion:
@@ -460,7 +451,7 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     case Schema::kReminderMarksVersion:
         return QString::fromUtf8(file ? kReminderMarks : kServerReminderMarks);
     case Schema::kMemberDaysVersion:
-        return QString::fromUtf8(file ? kMemberDays : kServerMemberDays);
+        return QString::fromUtf8(kMemberDays);
     default:
         return {};
     }

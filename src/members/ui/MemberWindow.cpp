@@ -17,8 +17,6 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 
-namespace {} // namespace
-
 MemberWindow* MemberWindow::openForAdd(AppContext& ctx, QWidget* parent) {
     auto* w = new MemberWindow(ctx, Mode::Add, parent);
     w->setWindowModality(Qt::ApplicationModal);
