@@ -84,6 +84,21 @@ inline Notice databaseInUseQuestion() {
     return warning(QStringLiteral("提示信息！"),
                    QStringLiteral("数据库正在被其它程序占用！请关闭占用它的程序后选择“是”重试，选择“否”退出。"));
 }
+// At start, when the shop's server cannot be reached or refuses the
+// connection: where, and libpq's reason. Never the file instead, never an
+// empty shop: 重试 tries again, 退出 ends the program.
+inline Notice serverUnreachableQuestion(const QString& server, const QString& reason) {
+    return warning(QStringLiteral("提示信息！"),
+                   QStringLiteral("无法连接数据库：%1。\n原因：%2\n\n请检查服务器是否开着、网络是否通畅，然后选择“重试”；"
+                                  "选择“退出”结束本程序。")
+                       .arg(server, reason));
+}
+inline QString retryButton() {
+    return QStringLiteral("重试");
+}
+inline QString quitButton() {
+    return QStringLiteral("退出");
+}
 inline Notice badArchiveQuestion() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 }
