@@ -31,6 +31,7 @@ enum class MainCommand {
     ImportOldData,    // 导入旧数据 (moving in from the old program)
     ImportBooksCsv,   // 导入图书表格 (books from a spreadsheet)
     ImportMembersCsv, // 导入会员表格 (members from a spreadsheet)
+    MoveDatabase,     // 搬移数据库 (the shop onto a server and back)
     ShowAgain,        // tray menu 显 示
 };
 

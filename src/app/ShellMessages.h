@@ -58,6 +58,11 @@ inline Notice folderInUse(qint64 pid, const QString& host) {
                        .arg(who));
 }
 
+// A choice the program writes into 配置.ini could not be written.
+inline Notice settingsNotWritten() {
+    return warning(QStringLiteral("出错信息："), QStringLiteral("配置文件“配置.ini”无法写入，设置没有改！"));
+}
+
 // Backup, restore and compaction.
 inline Notice backupDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));

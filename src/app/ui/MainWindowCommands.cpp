@@ -7,6 +7,7 @@
 #include "app/ui/BackupFlows.h"
 #include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
+#include "app/ui/MoveFlows.h"
 #include "app/ui/RollUpMenu.h"
 #include "common/JobGate.h"
 #include "common/Log.h"
@@ -40,6 +41,7 @@ void MainWindow::installShellCommands() {
     m_handlers.insert(MainCommand::ImportOldData, [this] { importOldData(); });
     m_handlers.insert(MainCommand::ImportBooksCsv, [this] { importSpreadsheet(true); });
     m_handlers.insert(MainCommand::ImportMembersCsv, [this] { importSpreadsheet(false); });
+    m_handlers.insert(MainCommand::MoveDatabase, [this] { MoveFlows(m_ctx, this).move(); });
     m_handlers.insert(MainCommand::Help, [this] { openHelp(); });
     m_handlers.insert(MainCommand::About, [this] { openAbout(); });
     // The rest stay greyed out until the window that serves them is wired in.
