@@ -118,6 +118,11 @@ inline Notice autoBackupCheckFailed() {
     return warning(QStringLiteral("提示信息："),
                    QStringLiteral("本次自动备份未通过校验，没有替换以前的备份，原有的备份都已保留。"));
 }
+// A shop on a server: the server keeps its own files in order.
+inline Notice compactionIsTheServers() {
+    return info(QStringLiteral("提示信息："),
+                QStringLiteral("数据库在服务器上：整理和压缩由服务器自己做（管理员用 VACUUM），本程序不用压缩。"));
+}
 inline Notice compactionDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));
 }
