@@ -13,7 +13,11 @@
 #include "store/ShopMoveNotices.h"
 #include "store/SqlDialect.h"
 
+#include "common/ConfigKeys.h"
+
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ShopBuilder;
@@ -37,7 +41,8 @@ struct ServerDatabase {
 void fillAwkwardShop(Database& db) {
     QVERIFY_OUTCOME(add(db, Member{.number = QStringLiteral("A001"), .balance = 2.13}));
     QVERIFY_OUTCOME(add(db, Member{.number = QStringLiteral("A002"), .type = MemberTypes::Vip, .balance = 10.10}));
-    QVERIFY_OUTCOME(add(db, Member{.number = QStringLiteral("A003"), .balance = -3.07, .name = QStringLiteral("李四")}));
+    QVERIFY_OUTCOME(
+        add(db, Member{.number = QStringLiteral("A003"), .balance = -3.07, .name = QStringLiteral("李四")}));
     QVERIFY_OUTCOME(add(db, Book{.number = QStringLiteral("B001"), .dailyRent = 0.35, .price = 10.10}));
     QVERIFY_OUTCOME(add(db, Book{.number = QStringLiteral("B002"), .dailyRent = 2.13, .price = 29.99}));
     QVERIFY_OUTCOME(add(db, Book{.number = QStringLiteral("B003"), .title = QStringLiteral("已删")}));
@@ -148,6 +153,7 @@ private slots:
     void refusesAnExistingFile();
     void failedCopyLeavesNoHalfShop_data();
     void failedCopyLeavesNoHalfShop();
+    void commandLineTool();
 };
 
 void ShopMoveTest::init() {
@@ -289,6 +295,64 @@ void ShopMoveTest::failedCopyLeavesNoHalfShop() {
     QCOMPARE(down.notice(), ShopMoveNotices::failed());
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + QStringLiteral(".moving")));
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral(MOVE_TOOL), arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(120000))
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+void ShopMoveTest::commandLineTool() {
+    TestShop shop(TestShop::Keep::InFile);
+    fillAwkwardShop(shop.db());
+    shop.ctx().closeDatabase();
+    ServerDatabase server;
+    Config& cfg = shop.ctx().config();
+    QVERIFY_OUTCOME(cfg.write(ConfigKeys::DatabaseHost, server.address.host));
+    QVERIFY_OUTCOME(cfg.write(ConfigKeys::DatabaseName, server.name));
+    QVERIFY_OUTCOME(cfg.write(ConfigKeys::DatabaseUser, server.address.user));
+
+    const ToolRun up =
+        runTool({QStringLiteral("--folder"), shop.folder(), QStringLiteral("--to-server"), QStringLiteral("--switch")});
+    QVERIFY2(up.exitCode == 0, qPrintable(up.err));
+    // hyk: three rows on either side, the balances 9.16 on either side.
+    QVERIFY2(up.out.contains(QRegularExpression(QStringLiteral("hyk\\s+3\\s+3\\n\\s+zfje\\s+9\\.16\\s+9\\.16\\n"))),
+             qPrintable(up.out));
+    QVERIFY(!up.out.contains(QStringLiteral("≠")));
+    QCOMPARE(cfg.read(ConfigKeys::DatabaseEngine), ConfigKeys::ServerEngine);
+
+    const ToolRun again = runTool({QStringLiteral("--folder"), shop.folder(), QStringLiteral("--to-server")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(server.name), qPrintable(again.err));
+
+    const QString back = shop.path(QStringLiteral("back.db"));
+    const ToolRun down = runTool(
+        {QStringLiteral("--folder"), shop.folder(), QStringLiteral("--to-file"), QStringLiteral("--file"), back});
+    QVERIFY2(down.exitCode == 0, qPrintable(down.err));
+    Database file;
+    QVERIFY_OUTCOME(file.open(back, shop.ctx().databaseKey()));
+    Database onServer;
+    server.open(onServer);
+    compareShops(onServer, file);
+
+    QCOMPARE(runTool({QStringLiteral("--folder"), shop.folder()}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(ShopMoveTest)
