@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
                                           QStringLiteral("folder"));
     const QCommandLineOption toServer(QStringLiteral("to-server"),
                                       QStringLiteral("copy kbt.db into the empty database 配置.ini names"));
-    const QCommandLineOption toFile(QStringLiteral("to-file"), QStringLiteral("copy the server's shop into a new file"));
+    const QCommandLineOption toFile(QStringLiteral("to-file"),
+                                    QStringLiteral("copy the server's shop into a new file"));
     const QCommandLineOption fileOption(QStringLiteral("file"), QStringLiteral("the new file (default: kbt.db)"),
                                         QStringLiteral("file"));
     const QCommandLineOption switchOption(QStringLiteral("switch"),

@@ -93,10 +93,11 @@ inline Notice databaseInUseQuestion() {
 // connection: where, and libpq's reason. Never the file instead, never an
 // empty shop: 重试 tries again, 退出 ends the program.
 inline Notice serverUnreachableQuestion(const QString& server, const QString& reason) {
-    return warning(QStringLiteral("提示信息！"),
-                   QStringLiteral("无法连接数据库：%1。\n原因：%2\n\n请检查服务器是否开着、网络是否通畅，然后选择“重试”；"
-                                  "选择“退出”结束本程序。")
-                       .arg(server, reason));
+    return warning(
+        QStringLiteral("提示信息！"),
+        QStringLiteral("无法连接数据库：%1。\n原因：%2\n\n请检查服务器是否开着、网络是否通畅，然后选择“重试”；"
+                       "选择“退出”结束本程序。")
+            .arg(server, reason));
 }
 inline QString retryButton() {
     return QStringLiteral("重试");

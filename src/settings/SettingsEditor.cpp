@@ -35,8 +35,8 @@ ConfigEntry entry(const ConfigKey& key, const QString& value) {
 } // namespace
 
 const QStringList& DatabaseSettings::sslModes() {
-    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
-                                      QStringLiteral("prefer"),  QStringLiteral("require"),
+    static const QStringList modes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
                                       QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     return modes;
 }

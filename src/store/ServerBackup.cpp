@@ -124,8 +124,9 @@ QString ServerBackup::connectionString(const ServerAddress& address) {
 Outcome<> ServerBackup::dump(const ServerAddress& address, const QString& archive) {
     const QString aside = archive + QStringLiteral(".part");
     QFile::remove(aside);
-    const Outcome<> s = runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"),
-                                                            aside, QStringLiteral("--dbname"), connectionString(address)});
+    const Outcome<> s =
+        runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), aside,
+                                            QStringLiteral("--dbname"), connectionString(address)});
     if (!s) {
         QFile::remove(aside);
         return s;

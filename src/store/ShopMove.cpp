@@ -89,8 +89,8 @@ Outcome<> copyTable(Database& source, Database& target, const QString& table, qi
                 marks << QStringLiteral("?");
                 isMoney << money.contains(rows.columnName(col));
             }
-            insert = target.prepare(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(table), names.join(u','), marks.join(u',')));
+            insert = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoted(table), names.join(u','), marks.join(u',')));
             if (!insert.isValid())
                 return Outcome<>::failure(QStringLiteral("%1: %2").arg(table, insert.error()));
         }
@@ -189,8 +189,8 @@ class Snapshot {
 public:
     explicit Snapshot(Database& db) : m_db(db) {
         if (db.isServer())
-            static_cast<void>(db.execScript(QStringLiteral(
-                "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ")));
+            static_cast<void>(db.execScript(
+                QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ")));
         m_tx.emplace(db);
     }
     ~Snapshot() {
@@ -211,10 +211,12 @@ private:
 
 const QStringList& ShopMove::tables() {
     static const QStringList list = {
-        QStringLiteral("tslx"),    QStringLiteral("yfk"),  QStringLiteral("kbt"),
-        QStringLiteral("窗口设置"), QStringLiteral("tsk"),  QStringLiteral("hyk"),
-        QStringLiteral("zjk"),     QStringLiteral("ledger_clearing"), QStringLiteral("zjk_archive"),
-        QStringLiteral("money_log"), QStringLiteral("reminder_mark"),
+        QStringLiteral("tslx"),          QStringLiteral("yfk"),
+        QStringLiteral("kbt"),           QStringLiteral("窗口设置"),
+        QStringLiteral("tsk"),           QStringLiteral("hyk"),
+        QStringLiteral("zjk"),           QStringLiteral("ledger_clearing"),
+        QStringLiteral("zjk_archive"),   QStringLiteral("money_log"),
+        QStringLiteral("reminder_mark"),
     };
     return list;
 }
@@ -298,8 +300,7 @@ Outcome<ShopMove::Report> ShopMove::figuresOf(Database& db) {
     return Outcome<Report>::success(report);
 }
 
-Outcome<ShopMove::Report> ShopMove::toServer(Database& source, const ServerAddress& address,
-                                             const Progress& progress) {
+Outcome<ShopMove::Report> ShopMove::toServer(Database& source, const ServerAddress& address, const Progress& progress) {
     using R = Outcome<Report>;
     Database target;
     if (Outcome<> s = target.openServer(address); !s)

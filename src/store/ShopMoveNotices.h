@@ -6,11 +6,13 @@
 namespace ShopMoveNotices {
 
 inline Notice serverNotEmpty(const QString& server) {
-    return warning(QStringLiteral("提示信息："),
-                   QStringLiteral("%1里已经有店里的数据了，没有搬过去。\n请在服务器上新建一个空的数据库再搬。").arg(server));
+    return warning(
+        QStringLiteral("提示信息："),
+        QStringLiteral("%1里已经有店里的数据了，没有搬过去。\n请在服务器上新建一个空的数据库再搬。").arg(server));
 }
 inline Notice serverUnreachable(const QString& server, const QString& reason) {
-    return warning(QStringLiteral("提示信息："), QStringLiteral("无法连接%1，没有搬过去。\n原因：%2").arg(server, reason));
+    return warning(QStringLiteral("提示信息："),
+                   QStringLiteral("无法连接%1，没有搬过去。\n原因：%2").arg(server, reason));
 }
 inline Notice fileExists(const QString& file) {
     return warning(QStringLiteral("提示信息："),

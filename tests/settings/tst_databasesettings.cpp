@@ -52,9 +52,18 @@ void DatabaseSettingsTest::roundTrip_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("sslMode");
     QTest::addColumn<QString>("counter");
-    QTest::newRow("a server by name") << true << "shop.lan" << "5433" << "verify-full" << "前台";
-    QTest::newRow("a local socket folder") << true << "/var/run/postgresql" << "" << "disable" << "柜台2";
-    QTest::newRow("back to the file") << false << "shop.lan" << "5432" << "require" << "一号";
+    QTest::newRow("a server by name") << true << "shop.lan"
+                                      << "5433"
+                                      << "verify-full"
+                                      << "前台";
+    QTest::newRow("a local socket folder") << true << "/var/run/postgresql"
+                                           << ""
+                                           << "disable"
+                                           << "柜台2";
+    QTest::newRow("back to the file") << false << "shop.lan"
+                                      << "5432"
+                                      << "require"
+                                      << "一号";
 }
 
 void DatabaseSettingsTest::roundTrip() {
@@ -149,7 +158,8 @@ void DatabaseSettingsTest::trialConnection() {
         QCOMPARE(tried.notice()->kind, NoticeKind::Warning);
         QVERIFY(text.startsWith(QStringLiteral("连接失败")));
         // libpq's own reason, word for word.
-        QVERIFY2(text.contains(QStringLiteral("原因：")) && text.contains(QStringLiteral(".s.PGSQL")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("原因：")) && text.contains(QStringLiteral(".s.PGSQL")),
+                 qPrintable(text));
     }
     // Nothing was saved by trying.
     QCOMPARE(stored(shop.ctx().config(), ConfigKeys::DatabaseHost), QStringLiteral("<absent>"));

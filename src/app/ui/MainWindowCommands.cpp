@@ -141,7 +141,7 @@ bool MainWindow::openDatabase() {
             Log::write(objectName(), QStringLiteral("the server does not open: ") + opened.diagnostic());
             if (!Messages::ask(this,
                                ShellMessages::serverUnreachableQuestion(ServerText::database(m_ctx.serverAddress()),
-                                                                         opened.diagnostic()),
+                                                                        opened.diagnostic()),
                                ShellMessages::retryButton(), ShellMessages::quitButton())) {
                 m_services.quit(0);
                 return false;

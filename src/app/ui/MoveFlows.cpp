@@ -69,10 +69,11 @@ bool MoveFlows::move() {
         Messages::show(m_parent, MoveMessages::keptAside(file));
         return true;
     }
-    if (!Messages::ask(m_parent, toServer ? MoveMessages::switchToServerQuestion() : MoveMessages::switchToFileQuestion()))
+    if (!Messages::ask(m_parent,
+                       toServer ? MoveMessages::switchToServerQuestion() : MoveMessages::switchToFileQuestion()))
         return true;
-    const Outcome<> written = m_ctx.config().write(ConfigKeys::DatabaseEngine,
-                                                   toServer ? ConfigKeys::ServerEngine : ConfigKeys::FileEngine);
+    const Outcome<> written =
+        m_ctx.config().write(ConfigKeys::DatabaseEngine, toServer ? ConfigKeys::ServerEngine : ConfigKeys::FileEngine);
     if (!written) {
         Messages::report(m_parent, ShellMessages::settingsNotWritten(), written.diagnostic());
         return true;

@@ -55,13 +55,15 @@ SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsV
 
     for (QLineEdit* box : {m_ui->标签行数框, m_ui->标签列数框})
         box->setValidator(Validators::digits(box));
-    for (QLineEdit* box : {m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框, m_ui->卷筒宽框, m_ui->卷筒高框})
+    for (QLineEdit* box :
+         {m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框, m_ui->卷筒宽框, m_ui->卷筒高框})
         box->setValidator(Validators::amount(box));
     buildDatabasePage();
     fill(values);
     watchTips();
     connect(m_ui->标签规格组合框, &QComboBox::activated, this, &SettingsWindow::choosePreset);
-    for (QLineEdit* box : {m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
+    for (QLineEdit* box :
+         {m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框, m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
         connect(box, &QLineEdit::textEdited, this, &SettingsWindow::showPreset);
     connect(m_ui->标签纸张组合框, &QComboBox::currentIndexChanged, this, &SettingsWindow::showPaper);
     connect(m_ui->确定, &QPushButton::clicked, this, &SettingsWindow::save);
@@ -168,8 +170,9 @@ void SettingsWindow::showPreset() {
 
 void SettingsWindow::showPaper() {
     const bool roll = m_ui->标签纸张组合框->currentIndex() == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->标签规格组合框, m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框,
-                                                      m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->标签规格组合框, m_ui->标签行数框, m_ui->标签列数框, m_ui->上下边距框,
+                                         m_ui->左右边距框, m_ui->行间距框, m_ui->列间距框})
         w->setEnabled(!roll);
     m_ui->卷筒宽框->setEnabled(roll);
     m_ui->卷筒高框->setEnabled(roll);
@@ -232,12 +235,14 @@ void SettingsWindow::buildDatabasePage() {
     d.engine = new QComboBox(d.page);
     d.engine->setObjectName(QStringLiteral("引擎组合框"));
     d.engine->addItems({ConfigKeys::FileEngine, ConfigKeys::ServerEngine});
-    d.engine->setStatusTip(QStringLiteral("“文件”：数据在本机的数据库文件里；PostgreSQL：数据在服务器上，几个柜台可以同时用。"));
+    d.engine->setStatusTip(
+        QStringLiteral("“文件”：数据在本机的数据库文件里；PostgreSQL：数据在服务器上，几个柜台可以同时用。"));
     d.sslMode = new QComboBox(d.page);
     d.sslMode->setObjectName(QStringLiteral("SSL模式组合框"));
     d.sslMode->addItems(DatabaseSettings::sslModes());
     d.sslMode->setStatusTip(QStringLiteral("连接服务器时是否加密（libpq 的 sslmode）。"));
-    d.host = box("主机框", QStringLiteral("服务器的名字或地址；本机的服务器也可以填它的套接字目录，如 /var/run/postgresql。"));
+    d.host = box("主机框",
+                 QStringLiteral("服务器的名字或地址；本机的服务器也可以填它的套接字目录，如 /var/run/postgresql。"));
     d.port = box("端口框", QStringLiteral("服务器的端口，空着就是 5432。"));
     d.port->setValidator(Validators::digits(d.port));
     d.port->setMaxLength(5);
@@ -304,7 +309,8 @@ DatabaseSettings SettingsWindow::databaseValues() const {
 void SettingsWindow::showEngine() {
     const DatabasePage& d = *m_database;
     const bool server = d.engine->currentIndex() == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{d.host, d.port, d.dbname, d.user, d.sslMode, d.counterName, d.test})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d.host, d.port, d.dbname, d.user, d.sslMode, d.counterName, d.test})
         w->setEnabled(server);
 }
 

@@ -290,10 +290,11 @@ void MainWindowTest::commandsWithoutHandlerAreGreyedOut() {
     auto main = h.makeMain();
     main->show();
     const QList<MainCommand> shells{
-        MainCommand::Away,     MainCommand::Exit,          MainCommand::Relogin,        MainCommand::ChangePassword,
-        MainCommand::Backup,   MainCommand::Restore,       MainCommand::Compact,        MainCommand::Help,
-        MainCommand::About,    MainCommand::ImportOldData, MainCommand::ImportBooksCsv, MainCommand::ImportMembersCsv,
-        MainCommand::MoveDatabase, MainCommand::ShowAgain};
+        MainCommand::Away,           MainCommand::Exit,           MainCommand::Relogin,
+        MainCommand::ChangePassword, MainCommand::Backup,         MainCommand::Restore,
+        MainCommand::Compact,        MainCommand::Help,           MainCommand::About,
+        MainCommand::ImportOldData,  MainCommand::ImportBooksCsv, MainCommand::ImportMembersCsv,
+        MainCommand::MoveDatabase,   MainCommand::ShowAgain};
     for (MainCommand c : kAllCommands) {
         QCOMPARE(main->isCommandEnabled(c), shells.contains(c));
         // The hidden compaction entry is never enabled by Qt (hidden actions are not).

@@ -56,7 +56,7 @@ void MoveUiTest::serverShopComesBackIntoKbtDb() {
     const QList<Notice> shown = Messages::shownNotices();
     QCOMPARE(shown.size(), 4);
     QCOMPARE(shown.at(0), MoveMessages::toFileQuestion(ServerText::database(h.shop.ctx().serverAddress()),
-                                                        h.shop.ctx().databasePath()));
+                                                       h.shop.ctx().databasePath()));
     QCOMPARE(shown.at(1).title, QStringLiteral("搬移数据库"));
     QVERIFY2(shown.at(1).text.contains(QStringLiteral("-2.13")), qPrintable(shown.at(1).text));
     QCOMPARE(shown.at(2), MoveMessages::switchToFileQuestion());

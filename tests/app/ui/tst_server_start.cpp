@@ -82,9 +82,7 @@ void ServerStartTest::retryFindsTheServerBack() {
     QTemporaryDir nowhere;
     pointAtNoServer(h, nowhere.path());
     // While the question is up the server is found again.
-    Messages::queueAnswer([&h, server] {
-        return h.shop.ctx().config().write(ConfigKeys::DatabaseHost, server).ok();
-    });
+    Messages::queueAnswer([&h, server] { return h.shop.ctx().config().write(ConfigKeys::DatabaseHost, server).ok(); });
     StartSequence start(h.shop.ctx(), h.services());
     const auto login = logInAsOwner();
     QVERIFY(start.run());
