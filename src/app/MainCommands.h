@@ -31,6 +31,7 @@ enum class MainCommand {
     ImportOldData,    // 导入旧数据 (moving in from the old program)
     ImportBooksCsv,   // 导入图书表格 (books from a spreadsheet)
     ImportMembersCsv, // 导入会员表格 (members from a spreadsheet)
+    MoveDatabase,     // 搬移数据库 (the shop onto a server and back)
     ShowAgain,        // tray menu 显 示
 };
 
@@ -60,11 +61,11 @@ int rollupItemImage(int group, int item);
 // (below the menu bar) and the window width. Negative sizes are held at 0.
 struct MainGeometry {
     int rollupHeight = 0;
-    int frameWidth = 0;  // 分组框1
+    int frameWidth = 0; // 分组框1
     int frameHeight = 0;
-    int listWidth = 0;   // 超级列表框1 and 图片框1
+    int listWidth = 0; // 超级列表框1 and 图片框1
     int listHeight = 0;
-    int pagerLeft = 0;   // 纵向滚动条1
+    int pagerLeft = 0; // 纵向滚动条1
     int pagerHeight = 0;
 
     static MainGeometry compute(int clientHeight, int windowWidth);

@@ -58,6 +58,11 @@ inline Notice folderInUse(qint64 pid, const QString& host) {
                        .arg(who));
 }
 
+// A choice the program writes into 配置.ini could not be written.
+inline Notice settingsNotWritten() {
+    return warning(QStringLiteral("出错信息："), QStringLiteral("配置文件“配置.ini”无法写入，设置没有改！"));
+}
+
 // Backup, restore and compaction.
 inline Notice backupDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据备份成功，恭喜！恭喜！"));
@@ -84,6 +89,22 @@ inline Notice databaseInUseQuestion() {
     return warning(QStringLiteral("提示信息！"),
                    QStringLiteral("数据库正在被其它程序占用！请关闭占用它的程序后选择“是”重试，选择“否”退出。"));
 }
+// At start, when the shop's server cannot be reached or refuses the
+// connection: where, and libpq's reason. Never the file instead, never an
+// empty shop: 重试 tries again, 退出 ends the program.
+inline Notice serverUnreachableQuestion(const QString& server, const QString& reason) {
+    return warning(
+        QStringLiteral("提示信息！"),
+        QStringLiteral("无法连接数据库：%1。\n原因：%2\n\n请检查服务器是否开着、网络是否通畅，然后选择“重试”；"
+                       "选择“退出”结束本程序。")
+            .arg(server, reason));
+}
+inline QString retryButton() {
+    return QStringLiteral("重试");
+}
+inline QString quitButton() {
+    return QStringLiteral("退出");
+}
 inline Notice badArchiveQuestion() {
     return warning(QStringLiteral("提示信息："), QStringLiteral("此备份文件已坏，请换一个备份再试一次！"));
 }
@@ -97,6 +118,11 @@ inline Notice compactionFailed() {
 inline Notice autoBackupCheckFailed() {
     return warning(QStringLiteral("提示信息："),
                    QStringLiteral("本次自动备份未通过校验，没有替换以前的备份，原有的备份都已保留。"));
+}
+// A shop on a server: the server keeps its own files in order.
+inline Notice compactionIsTheServers() {
+    return info(QStringLiteral("提示信息："),
+                QStringLiteral("数据库在服务器上：整理和压缩由服务器自己做（管理员用 VACUUM），本程序不用压缩。"));
 }
 inline Notice compactionDone() {
     return info(QStringLiteral("提示信息："), QStringLiteral("数据库压缩成功！"));

@@ -4,6 +4,9 @@
 #include "settings/SettingsNotices.h"
 #include "store/AppContext.h"
 #include "store/OperatorAccounts.h"
+#include "store/ServerText.h"
+
+#include <QSysInfo>
 
 namespace {
 
@@ -30,6 +33,24 @@ ConfigEntry entry(const ConfigKey& key, const QString& value) {
 }
 
 } // namespace
+
+const QStringList& DatabaseSettings::sslModes() {
+    static const QStringList modes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
+ServerAddress DatabaseSettings::address() const {
+    ServerAddress a;
+    a.host = host.trimmed();
+    a.port = port.trimmed();
+    a.dbname = dbname.trimmed();
+    a.user = user.trimmed();
+    a.sslmode = sslMode.trimmed();
+    a.applicationName = counterName.trimmed();
+    return a;
+}
 
 const std::array<QString, SettingsValues::kMemberTypes>& SettingsValues::memberTypes() {
     static const std::array<QString, kMemberTypes> types = {MemberTypes::Junior, MemberTypes::Middle,
@@ -60,6 +81,16 @@ QList<ConfigEntry> SettingsValues::entries() const {
     // labels keeps a file without the section.
     if (labels != labelsAsLoaded)
         list.append(Labels::entries(labels));
+    // Likewise [数据库]: a shop kept in its file never gets the section.
+    if (database != databaseAsLoaded) {
+        list.append(entry(DatabaseEngine, database.onServer ? ServerEngine : FileEngine));
+        list.append(entry(DatabaseHost, database.host.trimmed()));
+        list.append(entry(DatabasePort, database.port.trimmed()));
+        list.append(entry(DatabaseName, database.dbname.trimmed()));
+        list.append(entry(DatabaseUser, database.user.trimmed()));
+        list.append(entry(DatabaseSslMode, database.sslMode.trimmed()));
+        list.append(entry(CounterName, database.counterName.trimmed()));
+    }
     return list;
 }
 
@@ -93,6 +124,18 @@ Outcome<SettingsValues> SettingsEditor::load() const {
         v.payments[i] = index(cfg, PaymentSection, types[i], kPaymentDefaults[i]);
     v.labels = Labels::readSettings(cfg);
     v.labelsAsLoaded = v.labels;
+    v.database.onServer = cfg.read(DatabaseEngine, FileEngine).trimmed() == ServerEngine;
+    v.database.host = cfg.read(DatabaseHost, QString()).trimmed();
+    v.database.port = cfg.read(DatabasePort, QString()).trimmed();
+    v.database.dbname = cfg.read(DatabaseName, QString()).trimmed();
+    v.database.user = cfg.read(DatabaseUser, QString()).trimmed();
+    v.database.sslMode = cfg.read(DatabaseSslMode, QString()).trimmed();
+    if (!DatabaseSettings::sslModes().contains(v.database.sslMode))
+        v.database.sslMode = QStringLiteral("prefer"); // libpq's own default
+    v.database.counterName = cfg.read(CounterName, QString()).trimmed();
+    if (v.database.counterName.isEmpty())
+        v.database.counterName = QSysInfo::machineHostName();
+    v.databaseAsLoaded = v.database;
     return Outcome<SettingsValues>::success(v);
 }
 
@@ -106,5 +149,21 @@ Outcome<> SettingsEditor::save(const SettingsValues& values) {
     }
     if (Outcome<> s = m_ctx.config().write(values.entries()); !s)
         return Outcome<>::failure(SettingsNotices::notSaved(), s.diagnostic());
+    if (values.database != values.databaseAsLoaded)
+        return Outcome<>::success(SettingsNotices::savedForNextStart());
     return Outcome<>::success(SettingsNotices::saved());
+}
+
+Outcome<> SettingsEditor::testConnection(const DatabaseSettings& database) const {
+    if (Outcome<> right = checkRight(); !right)
+        return right;
+    if (!database.onServer)
+        return Outcome<>::success(SettingsNotices::noServerChosen());
+    const ServerAddress address = database.address();
+    Database trial;
+    if (Outcome<> s = trial.openServer(address); !s)
+        return Outcome<>::failure(SettingsNotices::connectionFailed(ServerText::database(address), s.diagnostic()),
+                                  QStringLiteral("test connection: ") + s.diagnostic());
+    trial.close();
+    return Outcome<>::success(SettingsNotices::connectionWorks(ServerText::database(address)));
 }

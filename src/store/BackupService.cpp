@@ -7,6 +7,7 @@
 #include "store/BackupArchive.h"
 #include "store/IsolatedCheck.h"
 #include "store/KeptFigures.h"
+#include "store/ServerBackup.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,7 +80,9 @@ Outcome<> BackupService::archiveAllowed(const QString& archive) const {
 Outcome<> BackupService::backup(const QString& archive) {
     m_ctx.closeDatabase();
     Outcome<> s = archiveAllowed(archive);
-    if (s) {
+    if (s && m_ctx.databaseOnServer()) {
+        s = ServerBackup::dump(m_ctx.serverAddress(), archive);
+    } else if (s) {
         // A kill while packing leaves libzip's temporary file beside the
         // archive, wherever that is: the note lets the next start find it.
         FolderRecovery::notePendingBackup(m_ctx.folder(), archive);
@@ -110,6 +113,15 @@ BackupArchive::UnpackOptions BackupService::unpackOptions() const {
 
 Outcome<> BackupService::restore(const QString& archive) {
     m_ctx.closeDatabase();
+    if (m_ctx.databaseOnServer()) {
+        Outcome<> s = Outcome<>::failure(QStringLiteral("cannot create %1").arg(backupFolder()));
+        if (PrivateFiles::makePrivateFolder(backupFolder()))
+            s = ServerBackup::restore(m_ctx.serverAddress(), archive, safetyCopyPath(m_ctx.clock().now()));
+        // The restored database was checked and its kept figures counted before it was swapped in.
+        const Outcome<> opened = m_ctx.openDatabase();
+        logFailure(QStringLiteral("reopening after the restore"), opened);
+        return s;
+    }
     BackupArchive::UnpackOptions options = unpackOptions();
     // Only an archive that will really replace kbt.db leaves a safety copy behind.
     options.beforeReplace = [this] { return packSafetyCopy(); };
@@ -128,6 +140,8 @@ void BackupService::recountRestored() {
 }
 
 BackupService::AutoBackupResult BackupService::autoBackup() {
+    if (m_ctx.databaseOnServer())
+        return autoBackupOnServer();
     // kbt.db is read whole at exit, backup or not: a sound file is noted so
     // that the next start need not read it whole again.
     const Outcome<> fit =
@@ -156,6 +170,46 @@ BackupService::AutoBackupResult BackupService::autoBackup() {
         QFile::remove(fresh);
         return AutoBackupResult::CheckFailed;
     }
+    return keepAutoBackup(fresh);
+}
+
+BackupService::AutoBackupResult BackupService::autoBackupOnServer() {
+    if (m_ctx.config().read(ConfigKeys::AutoBackup, QStringLiteral("1")) != QStringLiteral("1"))
+        return AutoBackupResult::Off;
+    // The session holds the exit backup's lock until the backup is made.
+    Database session;
+    if (const Outcome<> s = session.openServer(m_ctx.serverAddress()); !s) {
+        logFailure(QStringLiteral("automatic backup skipped, the server"), s);
+        return AutoBackupResult::Unfit;
+    }
+    const Outcome<bool> last = ServerBackup::isLastCounter(session);
+    if (!last) {
+        logFailure(QStringLiteral("automatic backup skipped"), Outcome<>::failedAs(last));
+        return AutoBackupResult::Unfit;
+    }
+    if (!*last)
+        return AutoBackupResult::NotThisCounter;
+    if (!PrivateFiles::makePrivateFolder(backupFolder())) {
+        logFailure(QStringLiteral("automatic backup not written"),
+                   Outcome<>::failure(QStringLiteral("cannot create %1").arg(backupFolder())));
+        return AutoBackupResult::PackFailed;
+    }
+    const QString fresh = autoBackupPath() + QStringLiteral(".new");
+    if (const Outcome<> dumped = ServerBackup::dump(m_ctx.serverAddress(), fresh); !dumped) {
+        logFailure(QStringLiteral("automatic backup not written"), dumped);
+        QFile::remove(fresh);
+        return AutoBackupResult::PackFailed;
+    }
+    // The proof that it restores: pg_restore reads it whole and finds the shop's tables.
+    if (const Outcome<> checked = ServerBackup::check(fresh); !checked) {
+        logFailure(QStringLiteral("automatic backup failed its check"), checked);
+        QFile::remove(fresh);
+        return AutoBackupResult::CheckFailed;
+    }
+    return keepAutoBackup(fresh);
+}
+
+BackupService::AutoBackupResult BackupService::keepAutoBackup(const QString& fresh) {
     const QDate today = m_ctx.clock().today();
     const QString dated = datedBackupPath(today);
     // Anything but a whole number keeps the default: a typo must not delete the history.
@@ -221,6 +275,8 @@ Outcome<> BackupService::restoreAtStart(const QString& archive) {
 }
 
 bool BackupService::compact() {
+    if (m_ctx.databaseOnServer())
+        return false; // the server's own work (VACUUM), not the program's
     m_ctx.closeDatabase();
     const QString compacted = m_ctx.filePath(QStringLiteral("kbt1.db"));
     // Without a compacted copy the swap below finds no kbt1.db and puts the old file back.

@@ -12,6 +12,9 @@ class AppContext;
 // The file work behind backup, restore, the automatic backup and compaction.
 // Each operation closes the database before it touches kbt.db and opens it
 // again afterwards (a failed compaction leaves it closed: the program ends).
+// A shop on a server is backed up and restored by the server's own tools
+// (ServerBackup) under the same names, safety copies and history; its
+// compaction is the server's business.
 class BackupService {
 public:
     // Writes a compacted copy of the closed database file (kbt1.db).
@@ -25,6 +28,9 @@ public:
         Unfit,       // kbt.db does not open or read as a shop: nothing was packed
         PackFailed,  // e.g. no 备份 folder
         CheckFailed, // the new archive did not unpack into a sound shop: every older copy kept
+        // On a server: another counter is still connected (or making it), and
+        // the last counter to close makes the backup.
+        NotThisCounter,
         Done
     };
 
@@ -72,6 +78,9 @@ private:
     Outcome<> packSafetyCopy();
     void recountRestored();
     void rotateDatedCopies(const QDate& today, int keep);
+    // fresh (a checked archive written aside) becomes 自动备份.bf and today's dated copy.
+    AutoBackupResult keepAutoBackup(const QString& fresh);
+    AutoBackupResult autoBackupOnServer();
 
     Exporter m_exporter;
     Packer m_packer;

@@ -28,6 +28,8 @@ public:
     static bool mayDeleteManyBooks(const QString& operatorName) { return operatorName == owner(); }
     // Moving a shop's data in replaces or adds whole tables.
     static bool mayImport(const QString& operatorName) { return operatorName == owner(); }
+    // Copying the whole shop onto a server or back into a file is the owner's.
+    static bool mayMoveShop(const QString& operatorName) { return operatorName == owner(); }
     // The owner may change either password, the employee only the own one.
     static bool mayChooseOperatorForPasswordChange(const QString& operatorName) { return operatorName != employee(); }
 

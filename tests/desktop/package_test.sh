@@ -24,6 +24,7 @@ has -rwxr-xr-x usr/lib/bookshop/bookshop
 has -rwxr-xr-x usr/lib/bookshop/bookshop-makedb
 has -rwxr-xr-x usr/lib/bookshop/bookshop-check
 has -rwxr-xr-x usr/lib/bookshop/bookshop-import
+has -rwxr-xr-x usr/lib/bookshop/bookshop-move
 has -rw-r--r-- usr/share/applications/bookshop.desktop
 has -rw-r--r-- usr/share/doc/bookshop/copyright
 has -rw-r--r-- usr/share/doc/bookshop/changelog.gz

@@ -81,8 +81,8 @@ void TestShop::dropServerDatabase(const QString& name) {
     static_cast<void>(serverAdmin().execScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)));
 }
 
-TestShop::TestShop(const QDateTime& now) {
-    if (!testServer().isEmpty()) {
+TestShop::TestShop(const QDateTime& now, Keep keep) {
+    if (!testServer().isEmpty() && keep == Keep::AsConfigured) {
         m_serverDatabase = newServerDatabase(templateServerDatabase());
         Config config(m_dir.filePath(QStringLiteral("配置.ini")));
         const ServerAddress address = serverAddress(m_serverDatabase);

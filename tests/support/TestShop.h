@@ -25,7 +25,11 @@ inline Money yuan(double value) {
 // server instead of kbt.db, named in the folder's 配置.ini.
 class TestShop {
 public:
-    explicit TestShop(const QDateTime& now = QDateTime(QDate(2026, 3, 15), QTime(10, 30)));
+    // Where the shop is kept: as the environment says, or in kbt.db whatever it says.
+    enum class Keep { AsConfigured, InFile };
+    explicit TestShop(const QDateTime& now = QDateTime(QDate(2026, 3, 15), QTime(10, 30)),
+                      Keep keep = Keep::AsConfigured);
+    explicit TestShop(Keep keep) : TestShop(QDateTime(QDate(2026, 3, 15), QTime(10, 30)), keep) {}
     ~TestShop();
 
     // The tests' server's socket folder, empty when the tests run on the file.

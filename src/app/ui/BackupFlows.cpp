@@ -110,6 +110,10 @@ bool BackupFlows::restoreAtStart() {
 }
 
 bool BackupFlows::compact() {
+    if (m_ctx.databaseOnServer()) {
+        Messages::show(m_parent, ShellMessages::compactionIsTheServers());
+        return false;
+    }
     BackgroundJob job(
         m_ctx.jobs(), m_parent,
         {QStringLiteral("数据压缩"), QStringLiteral("正在压缩数据库，请稍候……"), QStringLiteral("压缩进度")});

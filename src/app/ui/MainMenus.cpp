@@ -35,6 +35,8 @@ MainMenus::MainMenus(QMainWindow* window) : QObject(window) {
     entry(data, MainCommand::ImportOldData, QStringLiteral("导入旧数据(&I)..."), "actionImportOldData");
     entry(data, MainCommand::ImportBooksCsv, QStringLiteral("导入图书表格(&B)..."), "actionImportBooksCsv");
     entry(data, MainCommand::ImportMembersCsv, QStringLiteral("导入会员表格(&M)..."), "actionImportMembersCsv");
+    data->addSeparator();
+    entry(data, MainCommand::MoveDatabase, QStringLiteral("搬移数据库(&D)..."), "actionMoveDatabase");
 
     QMenu* system = bar->addMenu(QStringLiteral("系统维护(&X)"));
     system->setObjectName(QStringLiteral("menuSystem"));

@@ -7,6 +7,7 @@
 #include "app/ui/BackupFlows.h"
 #include "app/ui/ImportFlows.h"
 #include "app/ui/MainMenus.h"
+#include "app/ui/MoveFlows.h"
 #include "app/ui/RollUpMenu.h"
 #include "common/JobGate.h"
 #include "common/Log.h"
@@ -16,6 +17,7 @@
 #include "reports/ui/SidePanel.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
+#include "store/ServerText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,7 @@ void MainWindow::installShellCommands() {
     m_handlers.insert(MainCommand::ImportOldData, [this] { importOldData(); });
     m_handlers.insert(MainCommand::ImportBooksCsv, [this] { importSpreadsheet(true); });
     m_handlers.insert(MainCommand::ImportMembersCsv, [this] { importSpreadsheet(false); });
+    m_handlers.insert(MainCommand::MoveDatabase, [this] { MoveFlows(m_ctx, this).move(); });
     m_handlers.insert(MainCommand::Help, [this] { openHelp(); });
     m_handlers.insert(MainCommand::About, [this] { openAbout(); });
     // The rest stay greyed out until the window that serves them is wired in.
@@ -110,7 +113,7 @@ bool MainWindow::openDatabase() {
         return true;
     // The shop copied its old program folder over: kbt.db is the old
     // program's Access file, not a damaged one.
-    if (OldShopImport::isAccessFile(m_ctx.databasePath()))
+    if (!m_ctx.databaseOnServer() && OldShopImport::isAccessFile(m_ctx.databasePath()))
         return m_import->convertAtStart();
     // The check reads the whole file and an old shop is rewritten once with
     // larger pages: on a big shop that takes a while, so it runs off the
@@ -132,6 +135,19 @@ bool MainWindow::openDatabase() {
         } // the restore below is a job of its own
         if (opened)
             return true;
+        // A shop on a server is the server's: when it cannot be reached there
+        // is no file to fall back on and nothing to restore, only to try again.
+        if (m_ctx.databaseOnServer()) {
+            Log::write(objectName(), QStringLiteral("the server does not open: ") + opened.diagnostic());
+            if (!Messages::ask(this,
+                               ShellMessages::serverUnreachableQuestion(ServerText::database(m_ctx.serverAddress()),
+                                                                        opened.diagnostic()),
+                               ShellMessages::retryButton(), ShellMessages::quitButton())) {
+                m_services.quit(0);
+                return false;
+            }
+            continue;
+        }
         // A file another program holds is not damaged: replacing it by a backup
         // would lose what was written since. Wait for the clerk instead.
         if (!m_ctx.databaseInUse())

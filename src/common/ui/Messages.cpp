@@ -9,7 +9,7 @@ namespace {
 
 struct Script {
     bool scripted = false;
-    QList<bool> answers;
+    QList<std::function<bool()>> answers;
     QList<Messages::Shown> shown;
 };
 
@@ -54,6 +54,14 @@ void record(const QMessageBox& box, bool question) {
     script().shown.append({Notice{kindOf(box.icon()), box.windowTitle(), box.text()}, question});
 }
 
+// No when none is left.
+bool nextAnswer() {
+    if (script().answers.isEmpty())
+        return false;
+    const std::function<bool()> answer = script().answers.takeFirst();
+    return answer();
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> Messages::build(QWidget* parent, const Notice& notice, bool question) {
@@ -77,7 +85,18 @@ bool Messages::ask(QWidget* parent, const Notice& notice) {
     const auto box = build(parent, notice, true);
     if (script().scripted) {
         record(*box, true);
-        return script().answers.isEmpty() ? false : script().answers.takeFirst();
+        return nextAnswer();
+    }
+    return box->exec() == QMessageBox::Yes;
+}
+
+bool Messages::ask(QWidget* parent, const Notice& notice, const QString& yesText, const QString& noText) {
+    const auto box = build(parent, notice, true);
+    box->button(QMessageBox::Yes)->setText(yesText);
+    box->button(QMessageBox::No)->setText(noText);
+    if (script().scripted) {
+        record(*box, true);
+        return nextAnswer();
     }
     return box->exec() == QMessageBox::Yes;
 }
@@ -104,7 +123,12 @@ bool Messages::isScripted() {
 }
 
 void Messages::queueAnswers(const QList<bool>& yes) {
-    script().answers.append(yes);
+    for (const bool answer : yes)
+        script().answers.append([answer] { return answer; });
+}
+
+void Messages::queueAnswer(std::function<bool()> answer) {
+    script().answers.append(std::move(answer));
 }
 
 QList<Messages::Shown> Messages::shown() {

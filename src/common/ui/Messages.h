@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,9 @@ void show(QWidget* parent, const Notice& notice);
 // A Yes/No question; the icon is the notice's (a Question notice gets the
 // question mark). True for Yes.
 bool ask(QWidget* parent, const Notice& notice);
+// The same question with its two buttons named for what they do ("重试" and
+// "退出"): true for the first. Scripted like ask().
+bool ask(QWidget* parent, const Notice& notice, const QString& yesText, const QString& noText);
 // How an operation ended, as the window that ran it shows it: the reason
 // (diagnostic) goes to the log, named after the window, then the notice, if
 // any, is shown. The one way windows show an outcome.
@@ -37,6 +41,9 @@ std::unique_ptr<QMessageBox> build(QWidget* parent, const Notice& notice, bool q
 void setScripted(bool scripted);
 bool isScripted();
 void queueAnswers(const QList<bool>& yes);
+// An answer made when its question comes: what the operator does while the
+// box is up (puts a cable back, starts a server), then the button taken.
+void queueAnswer(std::function<bool()> answer);
 // Every box built since the last clear, in order; questions are recorded with
 // the kind of their icon.
 struct Shown {

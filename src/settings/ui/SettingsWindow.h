@@ -41,8 +41,17 @@ private:
     void showPaper();
     void save();
     void watchTips();
+    // The database tab, built here: the form keeps the three tabs of old.
+    void buildDatabasePage();
+    void fillDatabase(const DatabaseSettings& database);
+    DatabaseSettings databaseValues() const;
+    void showEngine();
+    void testConnection();
 
     std::unique_ptr<Ui::SettingsWindow> m_ui;
     SettingsEditor m_editor;
     Labels::SheetSettings m_labelsAsLoaded;
+    DatabaseSettings m_databaseAsLoaded;
+    struct DatabasePage;
+    std::unique_ptr<DatabasePage> m_database;
 };

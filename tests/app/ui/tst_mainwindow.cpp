@@ -40,7 +40,7 @@ constexpr MainCommand kAllCommands[] = {
     MainCommand::LedgerClearing, MainCommand::Relogin,       MainCommand::ChangePassword, MainCommand::Settings,
     MainCommand::Backup,         MainCommand::Restore,       MainCommand::Compact,        MainCommand::Help,
     MainCommand::About,          MainCommand::ImportOldData, MainCommand::ImportBooksCsv, MainCommand::ImportMembersCsv,
-    MainCommand::ShowAgain,
+    MainCommand::MoveDatabase,   MainCommand::ShowAgain,
 };
 
 // Replaces every command by a recorder.
@@ -155,7 +155,7 @@ void MainWindowTest::menus() {
     QCOMPARE(captions(bar[1]->menu()),
              (QStringList{"图书管理(&T)", "会员管理(&R)", "租借列表(&Z)", "导出列表(&E)...", "-", "提  醒  器(&S)",
                           "利润统计(&A)", "帐簿清算(&L)", "-", "导入旧数据(&I)...", "导入图书表格(&B)...",
-                          "导入会员表格(&M)..."}));
+                          "导入会员表格(&M)...", "-", "搬移数据库(&D)..."}));
     QCOMPARE(captions(bar[2]->menu()), (QStringList{"重新登录(&C)", "修改密码(&M)", "系统设置(&X)", "-", "数据备份(&R)",
                                                     "还原数据(&O)", "数据压缩(&Z) (hidden)"}));
     QCOMPARE(captions(bar[3]->menu()), (QStringList{"帮助(&H)", "关于(&A)"}));
@@ -290,10 +290,11 @@ void MainWindowTest::commandsWithoutHandlerAreGreyedOut() {
     auto main = h.makeMain();
     main->show();
     const QList<MainCommand> shells{
-        MainCommand::Away,     MainCommand::Exit,          MainCommand::Relogin,        MainCommand::ChangePassword,
-        MainCommand::Backup,   MainCommand::Restore,       MainCommand::Compact,        MainCommand::Help,
-        MainCommand::About,    MainCommand::ImportOldData, MainCommand::ImportBooksCsv, MainCommand::ImportMembersCsv,
-        MainCommand::ShowAgain};
+        MainCommand::Away,           MainCommand::Exit,           MainCommand::Relogin,
+        MainCommand::ChangePassword, MainCommand::Backup,         MainCommand::Restore,
+        MainCommand::Compact,        MainCommand::Help,           MainCommand::About,
+        MainCommand::ImportOldData,  MainCommand::ImportBooksCsv, MainCommand::ImportMembersCsv,
+        MainCommand::MoveDatabase,   MainCommand::ShowAgain};
     for (MainCommand c : kAllCommands) {
         QCOMPARE(main->isCommandEnabled(c), shells.contains(c));
         // The hidden compaction entry is never enabled by Qt (hidden actions are not).

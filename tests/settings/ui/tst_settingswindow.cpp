@@ -103,10 +103,11 @@ void SettingsWindowTest::designAndDefaults() {
     QCOMPARE(w->size(), QSize(355, 231)); // designed 363 x 263 with its frame
     QCOMPARE(w->windowModality(), Qt::ApplicationModal);
     auto* tabs = child<QTabWidget>(w, "高级选择夹1");
-    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->tabText(0), QStringLiteral("系统设置"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("会员设置"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("标签打印"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("数据库"));
     QCOMPARE(child<QPushButton>(w, "确定")->text(), QStringLiteral("确 定"));
     QCOMPARE(child<QPushButton>(w, "取消")->text(), QStringLiteral("取 消"));
     QCOMPARE(child<QStatusBar>(w, "状态条1")->currentMessage(),
