@@ -199,11 +199,11 @@ Outcome<> convert(const QString& oldFile, const QString& newFile, const QString&
         outcome = Schema::migrate(db);
         if (outcome)
             outcome = convertAccess(file, db, result, options);
-        if (outcome)
+        if (outcome && options.checkNewFile)
             result->written = countWritten(db);
         db.close();
     }
-    if (outcome) {
+    if (outcome && options.checkNewFile) {
         if (Outcome<> s = BackupArchive::checkShopFile(newFile, key, BackupArchive::CheckDepth::Thorough); !s)
             outcome = Outcome<>::failure(QStringLiteral("新数据库检查没有通过：%1").arg(s.diagnostic()));
         else if (!(result->written == result->found))
@@ -216,6 +216,15 @@ Outcome<> convert(const QString& oldFile, const QString& newFile, const QString&
         return outcome;
     }
     result->newFile = newFile;
+    return Outcome<>::success();
+}
+
+Outcome<> countShopFile(const QString& file, const QString& key, Figures* figures) {
+    Database db;
+    if (Outcome<> s = db.open(file, key); !s)
+        return s;
+    *figures = countWritten(db);
+    db.close();
     return Outcome<>::success();
 }
 

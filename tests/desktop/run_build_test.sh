@@ -1,8 +1,8 @@
 #!/bin/sh
 # ./run builds only what the shop runs: configured the way ./run configures,
-# the build has the program, the database maker, the launcher's icon tool and
-# the moving-in tool, and none of the developer's tools (pictures, style
-# preview, benchmark).
+# the build has the program, the database maker, the launcher's icon tool, the
+# old-file reader and the moving-in tool, and none of the developer's tools
+# (pictures, style preview, benchmark).
 #   run_build_test.sh <source folder>
 set -eu
 src=$1
@@ -15,7 +15,7 @@ if [ -z "$flags" ]; then
 fi
 eval "cmake -S \"\$src\" -B \"\$dir\" $flags" >/dev/null
 status=0
-for target in bookshop bookshop-makedb bookshop-check bookshop-icons bookshop-import; do
+for target in bookshop bookshop-makedb bookshop-check bookshop-readold bookshop-icons bookshop-import; do
     if ! grep -q "^build $target:" "$dir/build.ninja"; then
         echo "./run does not build $target" >&2
         status=1
