@@ -5,6 +5,7 @@
 #include "TestShop.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
+#include "store/KeptFigures.h"
 #include "store/OldShopImport.h"
 #include "store/OldShopReader.h"
 #include "store/PasswordHash.h"
@@ -147,6 +148,9 @@ void TestOldShopImport::everyRowComesOver() {
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM zjk_archive")).toInt(), 0);
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM money_log")).toInt(), 0);
     QCOMPARE(one(QStringLiteral("SELECT ye FROM kbt WHERE id = 1")).toDouble(), 1234.56);
+    // The counts the lists keep are those of the rows loaded.
+    const Outcome<> kept = KeptFigures::verify(db);
+    QVERIFY2(kept, qPrintable(kept.diagnostic()));
     // What changed on the way is listed.
     QVERIFY2(hasProblem(result.problems, QStringLiteral("tsk"), QStringLiteral("3"), QStringLiteral("zj"),
                         QStringLiteral("不是整分的金额")),
@@ -274,7 +278,12 @@ void TestOldShopImport::rowsThatBreakTheRules() {
     const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
     QVERIFY2(s, qPrintable(s.diagnostic()));
     QVERIFY2(hasProblem(result.problems, table, id, column, what), qPrintable(problemList(result.problems)));
-    // Imported as it stands.
+    // Imported as it stands, the lists' kept counts (rentals of missing books or members too) with it.
+    Database db;
+    QVERIFY(db.open(result.newFile, kKey));
+    const Outcome<> kept = KeptFigures::verify(db);
+    QVERIFY2(kept, qPrintable(kept.diagnostic()));
+    db.close();
     QCOMPARE(result.written.books, qint64(shop.books.size()));
     QCOMPARE(result.written.members, qint64(shop.members.size()));
     QCOMPARE(result.written.rentals, qint64(shop.rentals.size()));
