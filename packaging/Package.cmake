@@ -28,7 +28,7 @@ add_custom_command(OUTPUT ${SHOP_PKG_OUT}/bookshop.1.gz
 add_custom_target(package-files DEPENDS ${SHOP_PKG_OUT}/icons/scalable/apps/bookshop.svg ${SHOP_PKG_OUT}/changelog.gz
     ${SHOP_PKG_OUT}/bookshop.1.gz)
 
-install(TARGETS bookshop bookshop-makedb bookshop-check bookshop-import bookshop-move RUNTIME DESTINATION lib/bookshop)
+install(TARGETS bookshop bookshop-makedb bookshop-check bookshop-readold bookshop-import bookshop-move RUNTIME DESTINATION lib/bookshop)
 install(PROGRAMS packaging/bookshop.sh DESTINATION bin RENAME bookshop)
 install(FILES ${SHOP_PKG_OUT}/bookshop.desktop DESTINATION share/applications)
 install(DIRECTORY ${SHOP_PKG_OUT}/icons/ DESTINATION share/icons/hicolor)

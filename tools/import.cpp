@@ -7,6 +7,7 @@
 #include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
+#include "store/OldShopReader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,7 +86,11 @@ int main(int argc, char* argv[]) {
         }
         return true;
     };
-    const Outcome<> converted = OldShopImport::convert(oldFile, newFile, ctx.databaseKey(), &result, options);
+    // Read by bookshop-readold beside this tool, as the program does.
+    OldShopReader::Programs programs;
+    programs.reader = ctx.oldReaderProgram();
+    programs.checker = ctx.checkerProgram();
+    const Outcome<> converted = OldShopReader::convert(programs, oldFile, newFile, ctx.databaseKey(), &result, options);
     err << "\n";
     if (!converted) {
         err << converted.diagnostic() << "\n";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the program need on Debian 12, then
-# fetches the SQLCipher amalgamation the program is built on (tools/fetch-sqlcipher.sh).
+# fetches the SQLCipher amalgamation the program is built on (tools/fetch-sqlcipher.sh)
+# and the tests' second Access reader (tools/fetch-mdb-reader.sh).
 # Run as root (or with sudo available); installs only what is missing.
 # Debian's own SQLCipher library is not used: the `sqlcipher` command line stays
 # for support and for the tests, which open the shop's files with it.
@@ -24,12 +25,17 @@ for p in "${PACKAGES[@]}"; do
         missing+=("$p")
     fi
 done
-# npm fetches the amalgamation; a Node.js from elsewhere that brings its own npm will do.
+# npm fetches the amalgamation and the tests' mdb-reader; a Node.js from elsewhere that brings its own npm will do.
 if ! command -v npm >/dev/null 2>&1; then
     missing+=(nodejs npm)
 fi
+fetch() {
+    tools/fetch-sqlcipher.sh
+    tools/fetch-mdb-reader.sh
+}
 if [ ${#missing[@]} -eq 0 ]; then
-    exec tools/fetch-sqlcipher.sh
+    fetch
+    exit 0
 fi
 
 SUDO=""
@@ -44,4 +50,4 @@ fi
 echo "installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-exec tools/fetch-sqlcipher.sh
+fetch

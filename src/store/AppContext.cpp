@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "common/PrivateFiles.h"
 #include "store/IsolatedCheck.h"
+#include "store/OldShopReader.h"
 #include "store/PageUpgrade.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
@@ -19,6 +20,12 @@ QString AppContext::checkerProgram() const {
     if (!m_checker)
         m_checker = IsolatedCheck::installedChecker();
     return *m_checker;
+}
+
+QString AppContext::oldReaderProgram() const {
+    if (!m_oldReader)
+        m_oldReader = OldShopReader::installedReader();
+    return *m_oldReader;
 }
 
 QString AppContext::databaseKey() const {

@@ -67,6 +67,10 @@ public:
     // own (see IsolatedCheck); by default the installed bookshop-check.
     QString checkerProgram() const;
     void setCheckerProgram(QString program) { m_checker = std::move(program); }
+    // The program that reads an old shop's Access file in a process of its
+    // own (see OldShopReader); by default the installed bookshop-readold.
+    QString oldReaderProgram() const;
+    void setOldReaderProgram(QString program) { m_oldReader = std::move(program); }
     // 备份/升级前-YYYYMMDD-HHMMSS.bf
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
     void closeDatabase() { m_db.close(); }
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;
     mutable std::optional<QString> m_checker;
+    mutable std::optional<QString> m_oldReader;
     bool m_pageUpgradeFailed = false;
     bool m_databaseInUse = false;
     bool m_uncleanFileChecked = false;

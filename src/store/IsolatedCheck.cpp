@@ -26,9 +26,12 @@ QString depthArgument(BackupArchive::CheckDepth depth) {
 } // namespace
 
 QString IsolatedCheck::installedChecker() {
+    return installedHelper(kProgramName);
+}
+
+QString IsolatedCheck::installedHelper(const QString& name) {
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate :
-         {here.filePath(kProgramName), here.filePath(QStringLiteral("../lib/bookshop/") + kProgramName)}) {
+    for (const QString& candidate : {here.filePath(name), here.filePath(QStringLiteral("../lib/bookshop/") + name)}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();

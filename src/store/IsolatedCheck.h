@@ -16,6 +16,8 @@ namespace IsolatedCheck {
 // Where bookshop-check is: beside this program, or in the package's
 // lib/bookshop folder; empty when it is not installed.
 QString installedChecker();
+// Where a helper program of the package is, found the same way.
+QString installedHelper(const QString& name);
 
 struct Verdict {
     Outcome<> status;

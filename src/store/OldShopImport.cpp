@@ -5,6 +5,7 @@
 #include "store/AccessFile.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
+#include "store/KeptFigures.h"
 #include "store/OldShopRows.h"
 #include "store/PasswordHash.h"
 #include "store/Schema.h"
@@ -109,6 +110,31 @@ Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Op
     qint64 done = 0;
     BulkWork bulk(db);
     Transaction tx(db);
+    // A row at a time into tables with their indexes and the kept counts'
+    // triggers in place costs a walk of every index and every trigger per
+    // row: for the load they are set aside, then made again once, each index
+    // built in one sorted pass, and the kept counts counted once.
+    struct Made {
+        QString type; // index or trigger
+        QString name;
+        QString sql; // how it was made
+    };
+    QList<Made> setAside;
+    {
+        Statement made =
+            db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                      "AND sql IS NOT NULL AND tbl_name IN ('tsk', 'hyk', 'zjk') ORDER BY type, name"));
+        while (made.next())
+            setAside.append({made.value(0).toString(), made.value(1).toString(), made.value(2).toString()});
+    }
+    for (const Made& m : setAside) {
+        // Names of the program's own schema, read back from the file just made.
+        const QString name = QString(m.name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QString drop = m.type == QStringLiteral("index") ? QStringLiteral("DROP INDEX \"%1\"")
+                                                               : QStringLiteral("DROP TRIGGER \"%1\"");
+        if (Outcome<> s = db.exec(drop.arg(name)); !s)
+            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
+    }
     for (const char* name : kOrder) {
         const TableShape& shape = tableShape(q(name));
         Statement insert = db.prepare(insertSql(shape));
@@ -153,6 +179,11 @@ Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Op
     }
     if (Outcome<> s = checks.finish(); !s)
         return s;
+    for (const Made& m : setAside)
+        if (Outcome<> s = db.exec(m.sql); !s)
+            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
+    if (Outcome<> s = KeptFigures::recount(db); !s)
+        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
     if (Outcome<> s = tx.commit(); !s)
         return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
     if (options.progress)
@@ -199,11 +230,11 @@ Outcome<> convert(const QString& oldFile, const QString& newFile, const QString&
         outcome = Schema::migrate(db);
         if (outcome)
             outcome = convertAccess(file, db, result, options);
-        if (outcome)
+        if (outcome && options.checkNewFile)
             result->written = countWritten(db);
         db.close();
     }
-    if (outcome) {
+    if (outcome && options.checkNewFile) {
         if (Outcome<> s = BackupArchive::checkShopFile(newFile, key, BackupArchive::CheckDepth::Thorough); !s)
             outcome = Outcome<>::failure(QStringLiteral("新数据库检查没有通过：%1").arg(s.diagnostic()));
         else if (!(result->written == result->found))
@@ -216,6 +247,15 @@ Outcome<> convert(const QString& oldFile, const QString& newFile, const QString&
         return outcome;
     }
     result->newFile = newFile;
+    return Outcome<>::success();
+}
+
+Outcome<> countShopFile(const QString& file, const QString& key, Figures* figures) {
+    Database db;
+    if (Outcome<> s = db.open(file, key); !s)
+        return s;
+    *figures = countWritten(db);
+    db.close();
     return Outcome<>::success();
 }
 

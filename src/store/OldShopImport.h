@@ -56,6 +56,10 @@ struct Result {
 struct Options {
     // Rows read so far of all; false stops the work (nothing is kept).
     std::function<bool(qint64 done, qint64 total)> progress;
+    // Whether convert() checks and counts the new file itself (Result::written);
+    // the reader program leaves that to the program that started it, which
+    // trusts nothing it wrote.
+    bool checkNewFile = true;
 };
 
 // Whether a file is an Access database (by its first page).
@@ -68,6 +72,9 @@ bool isAccessFile(const QString& path);
 // Outcome<> (a text for the operator, in Chinese). Nothing else is written.
 Outcome<> convert(const QString& oldFile, const QString& newFile, const QString& key, Result* result,
                   const Options& options = {});
+
+// Counts a shop file's figures as convert() does after writing it.
+Outcome<> countShopFile(const QString& file, const QString& key, Figures* figures);
 
 struct Installed {
     QString safetyCopy; // where the shop's previous kbt.db went

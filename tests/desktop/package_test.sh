@@ -23,6 +23,7 @@ has -rwxr-xr-x usr/bin/bookshop
 has -rwxr-xr-x usr/lib/bookshop/bookshop
 has -rwxr-xr-x usr/lib/bookshop/bookshop-makedb
 has -rwxr-xr-x usr/lib/bookshop/bookshop-check
+has -rwxr-xr-x usr/lib/bookshop/bookshop-readold
 has -rwxr-xr-x usr/lib/bookshop/bookshop-import
 has -rwxr-xr-x usr/lib/bookshop/bookshop-move
 has -rw-r--r-- usr/share/applications/bookshop.desktop

@@ -1,7 +1,8 @@
 #!/bin/sh
 # ./run builds only what the shop runs: configured the way ./run configures,
-# the build has the program, the database maker, the launcher's icon tool and
-# the moving-in tool, the tool that moves a shop onto a server and back, and none of the developer's tools (pictures, style
+# the build has the program, the database maker, the launcher's icon tool, the
+# old-file reader, the moving-in tool and the tool that moves a shop onto a
+# server and back, and none of the developer's tools (pictures, style
 # preview, benchmark).
 #   run_build_test.sh <source folder>
 set -eu
@@ -15,7 +16,7 @@ if [ -z "$flags" ]; then
 fi
 eval "cmake -S \"\$src\" -B \"\$dir\" $flags" >/dev/null
 status=0
-for target in bookshop bookshop-makedb bookshop-check bookshop-icons bookshop-import bookshop-move; do
+for target in bookshop bookshop-makedb bookshop-check bookshop-readold bookshop-icons bookshop-import bookshop-move; do
     if ! grep -q "^build $target:" "$dir/build.ninja"; then
         echo "./run does not build $target" >&2
         status=1

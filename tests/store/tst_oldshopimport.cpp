@@ -5,7 +5,9 @@
 #include "TestShop.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
+#include "store/KeptFigures.h"
 #include "store/OldShopImport.h"
+#include "store/OldShopReader.h"
 #include "store/PasswordHash.h"
 
 #include <QCryptographicHash>
@@ -18,6 +20,25 @@ using OldShopImport::Problem;
 namespace {
 
 const QString kKey = QStringLiteral("5274");
+const QString kReader = QStringLiteral(READER);
+const QString kChecker = QStringLiteral(CHECKER);
+
+// A reader program that misbehaves as a file crafted against libmdb could
+// make the real one: a shell script in a folder of its own.
+class FakeReader {
+public:
+    explicit FakeReader(const QString& body) {
+        QFile script(path());
+        if (script.open(QIODevice::WriteOnly))
+            script.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return m_dir.filePath(QStringLiteral("reader")); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
@@ -58,6 +79,10 @@ private slots:
     void installKeepsTheCurrentShopAsBackup();
     void largeShop();
     void commandLineTool();
+    void readerApartGivesTheSameResult();
+    void readerApartPassesItsRefusalOn();
+    void misbehavingReaderIsARefusal_data();
+    void misbehavingReaderIsARefusal();
 
 private:
     QString convertTypical(OldShopImport::Result* result);
@@ -123,6 +148,9 @@ void TestOldShopImport::everyRowComesOver() {
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM zjk_archive")).toInt(), 0);
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM money_log")).toInt(), 0);
     QCOMPARE(one(QStringLiteral("SELECT ye FROM kbt WHERE id = 1")).toDouble(), 1234.56);
+    // The counts the lists keep are those of the rows loaded.
+    const Outcome<> kept = KeptFigures::verify(db);
+    QVERIFY2(kept, qPrintable(kept.diagnostic()));
     // What changed on the way is listed.
     QVERIFY2(hasProblem(result.problems, QStringLiteral("tsk"), QStringLiteral("3"), QStringLiteral("zj"),
                         QStringLiteral("不是整分的金额")),
@@ -250,7 +278,12 @@ void TestOldShopImport::rowsThatBreakTheRules() {
     const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
     QVERIFY2(s, qPrintable(s.diagnostic()));
     QVERIFY2(hasProblem(result.problems, table, id, column, what), qPrintable(problemList(result.problems)));
-    // Imported as it stands.
+    // Imported as it stands, the lists' kept counts (rentals of missing books or members too) with it.
+    Database db;
+    QVERIFY(db.open(result.newFile, kKey));
+    const Outcome<> kept = KeptFigures::verify(db);
+    QVERIFY2(kept, qPrintable(kept.diagnostic()));
+    db.close();
     QCOMPARE(result.written.books, qint64(shop.books.size()));
     QCOMPARE(result.written.members, qint64(shop.members.size()));
     QCOMPARE(result.written.rentals, qint64(shop.rentals.size()));
@@ -390,7 +423,7 @@ void TestOldShopImport::largeShop() {
     for (int r = 1; r <= 100000; ++r) {
         const bool isOut = r % 100 == 0;
         const int depositYuan = isOut ? r % 7 : 0;
-        depositFen += depositYuan * 100;
+        depositFen += qint64(depositYuan) * 100;
         out += isOut ? 1 : 0;
         shop.rentals.append({r, QStringLiteral("M%1").arg(r % 200 + 1), QStringLiteral("%1-1").arg(r % 2000 + 1), 0.5,
                              QDate(2019, 1, 1).addDays(r % 2500), double(depositYuan), QStringLiteral("旧"),
@@ -444,13 +477,106 @@ void TestOldShopImport::commandLineTool() {
     QCOMPARE(bytesOf(m_dir->filePath(QStringLiteral("备份/")) + kept.first()), oldBytes);
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("kbt.db.import"))));
 
-    // A file that is not the old program's: refused, nothing changed.
+    // A file named kbt.db that is not the old program's: refused, nothing changed.
     const QByteArray shopBytes = bytesOf(current);
-    QCOMPARE(run({m_dir->filePath(QStringLiteral("备份/")) + kept.first() + QStringLiteral("x"),
-                  QStringLiteral("--folder"), folder},
-                 &output),
-             1);
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("其它")));
+    const QString other = m_dir->filePath(QStringLiteral("其它/kbt.db"));
+    QFile junk(other);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x11'));
+    junk.close();
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(run({other, QStringLiteral("--folder"), folder}, &output), 1);
     QCOMPARE(bytesOf(current), shopBytes);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+}
+
+void TestOldShopImport::readerApartGivesTheSameResult() {
+    const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
+    QVERIFY(OldShop::typical().write(old));
+    OldShopImport::Result here;
+    QVERIFY(OldShopImport::convert(old, m_dir->filePath(QStringLiteral("here.db")), kKey, &here));
+    OldShopImport::Result apart;
+    qint64 lastDone = -1;
+    OldShopImport::Options options;
+    options.progress = [&lastDone](qint64 done, qint64) {
+        lastDone = done;
+        return true;
+    };
+    const QString target = m_dir->filePath(QStringLiteral("apart.db"));
+    const Outcome<> s = OldShopReader::convert({kReader, kChecker}, old, target, kKey, &apart, options);
+    QVERIFY2(s, qPrintable(s.diagnostic()));
+    QCOMPARE(apart.newFile, target);
+    QVERIFY(apart.found == here.found);
+    QVERIFY(apart.written == here.written);
+    QCOMPARE(apart.jet3, here.jet3);
+    QCOMPARE(problemList(apart.problems), problemList(here.problems));
+    QCOMPARE(lastDone, 3 + 2 + 3 + 2 + 2 + 1 + 9);
+    QVERIFY(BackupArchive::checkShopFile(target, kKey, BackupArchive::CheckDepth::Thorough));
+}
+
+void TestOldShopImport::readerApartPassesItsRefusalOn() {
+    OldShop shop = OldShop::typical();
+    shop.operators.clear();
+    const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
+    QVERIFY(shop.write(old));
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+    OldShopImport::Result here;
+    const Outcome<> inProcess = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &here);
+    OldShopImport::Result apart;
+    const Outcome<> s =
+        OldShopReader::convert({kReader, kChecker}, old, m_dir->filePath(QStringLiteral("new.db")), kKey, &apart);
+    QVERIFY(!s);
+    QCOMPARE(s.diagnostic(), inProcess.diagnostic());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
+}
+
+void TestOldShopImport::misbehavingReaderIsARefusal_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("silenceLimitMs"); // 0: as the program has it
+    // Each leaves a half-written new file behind, as a reader stopped halfway would.
+    const QString partial = QStringLiteral("echo half > \"$2\"; echo half > \"$2-journal\"; ");
+    QTest::newRow("crashes") << partial + QStringLiteral("kill -SEGV $$") << QStringLiteral("意外退出") << 0;
+    QTest::newRow("aborts") << partial + QStringLiteral("kill -ABRT $$") << QStringLiteral("意外退出") << 0;
+    QTest::newRow("hangs") << partial + QStringLiteral("exec sleep 600") << QStringLiteral("没有回应") << 1000;
+    QTest::newRow("says garbage") << partial + QStringLiteral("echo 'Segmentation fault'") << QStringLiteral("结果不对")
+                                  << 0;
+    QTest::newRow("stops mid-line") << partial + QStringLiteral("printf 'progress 1'") << QStringLiteral("结果不对")
+                                    << 0;
+    QTest::newRow("fails without a word") << partial + QStringLiteral("exit 3") << QStringLiteral("退出码 3") << 0;
+    QTest::newRow("says it is done without figures")
+        << partial + QStringLiteral("echo done") << QStringLiteral("结果不对") << 0;
+    QTest::newRow("figures out of range")
+        << partial + QStringLiteral("echo 'figures {\"books\":-1}'; echo done") << QStringLiteral("结果不对") << 0;
+    QTest::newRow("claims figures its file does not hold")
+        << QStringLiteral("\"%1\" \"$@\" | sed 's/\"books\":3/\"books\":4/'").arg(kReader) << QStringLiteral("不符")
+        << 0;
+    QTest::newRow("hands over what is no shop file")
+        << QStringLiteral("\"%1\" \"$@\" && rm \"$2\" && ln -s /etc/hostname \"$2\"").arg(kReader)
+        << QStringLiteral("结果不对") << 0;
+}
+
+void TestOldShopImport::misbehavingReaderIsARefusal() {
+    QFETCH(QString, script);
+    QFETCH(QString, said);
+    QFETCH(int, silenceLimitMs);
+    const QString old = m_dir->filePath(QStringLiteral("kbt.db"));
+    QVERIFY(OldShop::typical().write(old));
+    const QByteArray oldBytes = bytesOf(old);
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::System);
+    const FakeReader reader(script);
+    OldShopReader::Programs programs{reader.path(), kChecker};
+    if (silenceLimitMs > 0)
+        programs.silenceLimitMs = silenceLimitMs;
+    OldShopImport::Result result;
+    const Outcome<> s =
+        OldShopReader::convert(programs, old, m_dir->filePath(QStringLiteral("kbt.db.import")), kKey, &result);
+    QVERIFY(!s);
+    QVERIFY2(s.diagnostic().contains(said), qPrintable(s.diagnostic()));
+    QVERIFY(result.newFile.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System), before);
+    QCOMPARE(bytesOf(old), oldBytes);
 }
 
 QTEST_GUILESS_MAIN(TestOldShopImport)

@@ -132,9 +132,9 @@ QByteArray fixedValue(const Column& c, const QVariant& v) {
         break;
     }
     case Type::Currency: {
-        const qint64 ten =
-            v.canConvert<Ten>() && v.metaType() == QMetaType::fromType<Ten>() ? v.value<Ten>().value
-                                                                              : std::llround(v.toDouble() * 10000.0);
+        const qint64 ten = v.canConvert<Ten>() && v.metaType() == QMetaType::fromType<Ten>()
+                               ? v.value<Ten>().value
+                               : std::llround(v.toDouble() * 10000.0);
         std::memcpy(out.data(), &ten, 8);
         break;
     }
@@ -233,7 +233,8 @@ QList<QByteArray> tablePages(int firstPage, const Table& t, bool system) {
     const int firstData = firstPage + 2;
     QList<QList<QByteArray>> pages;
     int used = kRowCountOffset + 2;
-    for (const QVariantList& values : t.rows) {
+    qint64 maxId = 0;
+    auto place = [&](const QVariantList& values) {
         const QByteArray row = encodeRow(t.columns, values);
         if (pages.isEmpty() || used + row.size() + 2 > kPage || pages.last().size() >= 250) {
             pages.append(QList<QByteArray>());
@@ -241,17 +242,19 @@ QList<QByteArray> tablePages(int firstPage, const Table& t, bool system) {
         }
         pages.last().append(row);
         used += int(row.size()) + 2;
-    }
+        for (int i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].autoNumber)
+                maxId = std::max(maxId, values.value(i).toLongLong());
+    };
+    for (const QVariantList& values : t.rows)
+        place(values);
+    for (qint64 i = 0; i < t.madeRows; ++i)
+        place(t.makeRow(i));
 
     QByteArray def(kPage, '\0');
     def[0] = 0x02;
     def[1] = 0x01;
-    put32(def, 16, t.rows.size());
-    qint64 maxId = 0;
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (t.columns[i].autoNumber)
-            for (const QVariantList& r : t.rows)
-                maxId = std::max(maxId, r.value(i).toLongLong());
+    put32(def, 16, t.rows.size() + t.madeRows);
     put32(def, 20, t.nextAutoNumber ? t.nextAutoNumber : maxId + 1);
     def[24] = 0x01;
     def[40] = char(system ? 0x53 : 0x4e);
@@ -278,8 +281,7 @@ QList<QByteArray> tablePages(int firstPage, const Table& t, bool system) {
         }
         def[at + 15] = char((isFixed(c.type) ? 0x01 : 0x00) | 0x02 | (c.autoNumber ? 0x04 : 0x00));
         put16(def, at + 21, isFixed(c.type) ? fixedOffset : 0);
-        put16(def, at + 23,
-              c.type == Type::Text ? c.textLength * 2 : (c.type == Type::Memo ? 0 : fixedSize(c.type)));
+        put16(def, at + 23, c.type == Type::Text ? c.textLength * 2 : (c.type == Type::Memo ? 0 : fixedSize(c.type)));
         fixedOffset += fixedSize(c.type);
         at += kColumnEntrySize;
     }
@@ -337,28 +339,27 @@ QByteArray build(const QList<Table>& tables, const QString& password) {
     // Page 0 the header, page 1 left empty, the catalogue's definition on page 2.
     Table catalogue;
     catalogue.name = QStringLiteral("MSysObjects");
-    catalogue.columns = {{QStringLiteral("Id"), Type::Long},      {QStringLiteral("ParentId"), Type::Long},
+    catalogue.columns = {{QStringLiteral("Id"), Type::Long},        {QStringLiteral("ParentId"), Type::Long},
                          {QStringLiteral("Name"), Type::Text, 128}, {QStringLiteral("Type"), Type::Int},
-                         {QStringLiteral("Flags"), Type::Long},   {QStringLiteral("LvProp"), Type::Memo}};
-    // Pages of the user tables follow the catalogue's; its size depends on
-    // their names only, so lay the tables out after a first count.
+                         {QStringLiteral("Flags"), Type::Long},     {QStringLiteral("LvProp"), Type::Memo}};
+    // Pages of the user tables follow the catalogue's, whose size depends on
+    // their names only (the page numbers are fixed-size): count it first.
+    auto catalogueRows = [&tables](const QList<int>& firstPages) {
+        QList<QVariantList> rows;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            rows.append({firstPages.value(i), 0x0f000000 + 1, tables[i].name, 1, 0, QVariant()});
+        return rows;
+    };
+    catalogue.rows = catalogueRows({});
+    int page = 2 + int(tablePages(2, catalogue, true).size());
     QList<QList<QByteArray>> laid;
-    int next = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        catalogue.rows.clear();
-        laid.clear();
-        int page = 2 + next;
-        const int firstUser = page;
-        for (const Table& t : tables) {
-            laid.append(tablePages(page, t, false));
-            catalogue.rows.append({page, 0x0f000000 + 1, t.name, 1, 0, QVariant()});
-            page += int(laid.last().size());
-        }
-        const QList<QByteArray> catPages = tablePages(2, catalogue, true);
-        if (2 + catPages.size() == firstUser)
-            break;
-        next = int(catPages.size());
+    QList<int> firstPages;
+    for (const Table& t : tables) {
+        firstPages.append(page);
+        laid.append(tablePages(page, t, false));
+        page += int(laid.last().size());
     }
+    catalogue.rows = catalogueRows(firstPages);
     const QList<QByteArray> catPages = tablePages(2, catalogue, true);
     QByteArray file = header(password);
     file += QByteArray(kPage, '\0');

@@ -5,11 +5,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Writes small Access (Jet 4) files for the tests of moving in from the old
 // program: there is no Access on this machine. Only what a reader needs is
 // written (the header, the object catalogue, one definition, usage map and
 // data pages per table; no indexes, no long-value pages), following the file
-// format notes of mdbtools (HACKING.md). Tests only.
+// format notes of mdbtools (HACKING.md). Tests and the benchmark only.
 namespace JetWriter {
 
 enum class Type { Bool, Byte, Int, Long, Currency, Single, Double, DateTime, Text, Memo };
@@ -29,6 +31,10 @@ struct Table {
     QList<Column> columns;
     QList<QVariantList> rows;
     qint32 nextAutoNumber = 0; // 0: one past the largest id
+    // A large table made row by row as it is written instead of held: after
+    // the rows above come madeRows more, row i from makeRow(i).
+    qint64 madeRows = 0;
+    std::function<QVariantList(qint64 i)> makeRow;
 };
 
 // Currency given exactly, in ten-thousandths of a yuan.

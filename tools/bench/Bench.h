@@ -19,10 +19,11 @@ QString heavyMember();
 struct RunOptions {
     QString folder;
     int runs = 5;
-    QString writeTo; // docs/PERFORMANCE.md, or empty
-    QString note;    // a line for the written file
+    QString writeTo;      // docs/PERFORMANCE.md, or empty
+    QString note;         // a line for the written file
     bool noStart = false; // leave out the start rows (they need the program and a display)
     bool noCold = false;  // leave out the cold starts (they empty the machine's page cache)
+    QString only;         // when set, only the rows whose operation contains it
 };
 int run(const RunOptions& options);
 

@@ -68,6 +68,9 @@ QString number(double v);
 // The start rows (see StartRows.cpp); false when the empty shop cannot be made.
 bool addStartRows(Bed& bed, bool withCold);
 
+// The import row (see ImportRow.cpp).
+void addImportRow(Bed& bed);
+
 // Runs every row: ours and the reference alternating, `runs` times each.
 // False when a run failed.
 bool runPairs(std::vector<Pair>& pairs, int runs);

@@ -1,7 +1,7 @@
 // Times the program's own operations on a program folder, each paired in the
 // same run with the strongest reference for the same rows (the best SQL on the
-// sqlcipher command line with the shop's indexes, zip, unzip, cp, an empty Qt
-// program), A and B alternating, and prints the medians as a table. One
+// sqlcipher command line with the shop's indexes, zip, unzip, cp, mdb-export,
+// an empty Qt program), A and B alternating, and prints the medians as a table. One
 // function per measured operation.
 #include "Bench.h"
 #include "Pairs.h"
@@ -114,12 +114,13 @@ void addPageRows(Bed& bed, const ListShape& l) {
     for (const auto& [what, from] :
          {std::pair{QStringLiteral("the next page after the middle"), middle},
           std::pair{QStringLiteral("the last page, after the one before it"), std::max<qint64>(1, last - kPageRows)}}) {
-        const qint64 position = std::min(from + kPageRows, last);
+        const qint64 before = from;
+        const qint64 position = std::min(before + kPageRows, last);
         const QStringList best = bestPageSql(l, position);
         bed.add({l.name + QStringLiteral(": ") + what,
                  QStringLiteral("sqlcipher: narrow key query + page by key"),
-                 [source, from, position] {
-                     (void)source->page(from, kPageRows); // the page before, looked up once
+                 [source, before, position] {
+                     (void)source->page(before, kPageRows); // the page before, looked up once
                      return timed(20, [&] { return source->page(position, kPageRows).ok(); });
                  },
                  [=] { return cliMilliseconds(dbFile, key, best, 20); },
@@ -476,7 +477,7 @@ int Bench::run(const RunOptions& options) {
                                  .arg(scalar(bed.db, QStringLiteral("SELECT count(*) FROM tsk")))
                                  .arg(scalar(bed.db, QStringLiteral("SELECT count(*) FROM hyk")))
                                  .arg(scalar(bed.db, QStringLiteral("SELECT count(*) FROM zjk")))
-                                 .arg(QFileInfo(bed.dbFile).size() / (1024 * 1024));
+                                 .arg(QFileInfo(bed.dbFile).size() / (qint64(1024) * 1024));
     out() << shopLine << "\n";
     out().flush();
 
@@ -491,9 +492,24 @@ int Bench::run(const RunOptions& options) {
     addClearingRow(bed);
     addBackupRows(bed);
     addCompactionRow(bed);
+    addImportRow(bed);
     if (!options.noStart && !addStartRows(bed, !options.noCold))
         return 1;
 
+    if (!options.only.isEmpty()) {
+        // A kept row measured against a row left out loses that goal.
+        std::vector<Pair> kept;
+        std::vector<int> keptAt(pairs.size(), -1);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (pairs[i].operation.contains(options.only)) {
+                keptAt[i] = static_cast<int>(kept.size());
+                kept.push_back(pairs[i]);
+            }
+        for (Pair& p : kept)
+            if (p.goal.kind == Goal::TimesRowAtMost && (p.goal.row = keptAt[p.goal.row]) < 0)
+                p.goal = Goal{};
+        pairs = std::move(kept);
+    }
     const bool ran = runPairs(pairs, options.runs);
     int held = 0, missed = 0;
     const QString table = tableOf(pairs, held, missed);

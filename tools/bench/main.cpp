@@ -1,5 +1,6 @@
 // bookshop-bench generate <folder> [--rentals N] [--seed S]
 // bookshop-bench run <folder> [--runs K] [--write docs/PERFORMANCE.md] [--note TEXT] [--no-start] [--no-cold]
+//                    [--only TEXT]   (only the rows whose operation contains TEXT)
 // A tool run by hand over generated shops; CTest runs it only at a tiny size.
 #include "Bench.h"
 
@@ -13,8 +14,10 @@ QString option(const QStringList& args, const QString& name, const QString& fall
 }
 
 int usage() {
-    Bench::err() << "usage: bookshop-bench generate <folder> [--rentals N] [--seed S]\n"
-                    "       bookshop-bench run <folder> [--runs K] [--write FILE] [--note TEXT] [--no-start] [--no-cold]\n";
+    Bench::err()
+        << "usage: bookshop-bench generate <folder> [--rentals N] [--seed S]\n"
+           "       bookshop-bench run <folder> [--runs K] [--write FILE] [--note TEXT] [--no-start] [--no-cold]\n"
+           "                          [--only TEXT]\n";
     return 2;
 }
 
@@ -42,6 +45,7 @@ int main(int argc, char* argv[]) {
         options.note = option(args, QStringLiteral("--note"));
         options.noStart = args.contains(QStringLiteral("--no-start"));
         options.noCold = args.contains(QStringLiteral("--no-cold"));
+        options.only = option(args, QStringLiteral("--only"));
         if (options.runs < 1)
             return usage();
         return Bench::run(options);

@@ -10,6 +10,7 @@
 #include "common/ui/Messages.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
+#include "store/OldShopReader.h"
 #include "store/OperatorAccounts.h"
 
 #include <QDir>
@@ -35,7 +36,12 @@ ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
             QFile::remove(newFile); // what an interrupted import left
             OldShopImport::Options options;
             options.progress = [&report](qint64 done, qint64 total) { return report(done, total); };
-            return OldShopImport::convert(oldFile, newFile, m_ctx.databaseKey(), &result, options);
+            // The old file is read by a process of its own: a file that crashes
+            // or stalls the Access reader is refused, and the program goes on.
+            OldShopReader::Programs programs;
+            programs.reader = m_ctx.oldReaderProgram();
+            programs.checker = m_ctx.checkerProgram();
+            return OldShopReader::convert(programs, oldFile, newFile, m_ctx.databaseKey(), &result, options);
         });
         if (job.wasCancelled())
             return Ending::Declined;
@@ -108,7 +114,7 @@ bool ImportFlows::importSpreadsheet(bool books) {
     if (path.isEmpty())
         return false;
     // A spreadsheet of a shop's books is a few megabytes; anything far larger is no such file.
-    constexpr qint64 kLargest = 64 * 1024 * 1024;
+    constexpr qint64 kLargest = qint64(64) * 1024 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kLargest) {
         Messages::show(m_parent, ImportMessages::spreadsheetUnreadable());

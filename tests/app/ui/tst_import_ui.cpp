@@ -1,6 +1,8 @@
 // Moving in as the owner meets it: 数据管理 → 导入旧数据 and the offer at start
 // when kbt.db is the old program's Access file. The old files come from the
-// tests' Jet 4 writer; the figures expected are worked out from its rows.
+// tests' Jet 4 writer; the figures expected are worked out from its rows. The
+// old file is read by the reader program where a test gives it one, as the
+// installed program does.
 #include "OldShop.h"
 #include "ShellHarness.h"
 #include "WindowTest.h"
@@ -18,10 +20,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 namespace {
+
+const QString kReader = QStringLiteral(READER);
+const QString kChecker = QStringLiteral(CHECKER);
 
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
@@ -57,6 +63,9 @@ private slots:
     void brokenOldFileSaysWhy();
     void startOffersConversion();
     void startDeclinedEndsAndKeepsTheFile();
+    void refusedOldFileChangesNothing_data();
+    void refusedOldFileChangesNothing();
+    void oldBackupThroughTheMenu();
     void spreadsheetOfBooks();
     void spreadsheetWithBadRowsStoresNothingUntilSkipped();
 };
@@ -65,6 +74,8 @@ void ImportUiTest::menuImportReplacesTheShop() {
     ShellHarness h;
     h.makeBackupFolder();
     h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    h.shop.ctx().setOldReaderProgram(kReader);
+    h.shop.ctx().setCheckerProgram(kChecker);
     auto main = h.makeMain();
     const QString old = h.shop.path(QStringLiteral("旧店.mdb"));
     QVERIFY(OldShop::typical().write(old));
@@ -189,6 +200,91 @@ void ImportUiTest::startDeclinedEndsAndKeepsTheFile() {
              (QList<Notice>{ImportMessages::oldDatabaseQuestion(), ImportMessages::oldDatabaseKept()}));
     QCOMPARE(bytesOf(current), oldBytes);
     QCOMPARE(filesIn(h.shop.folder()), files);
+}
+
+void ImportUiTest::refusedOldFileChangesNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a damaged page") << "damaged" << QStringLiteral("读不出来");
+    QTest::newRow("not an Access file, named kbt.db") << "not Access" << QStringLiteral("不是旧版程序的数据库");
+    QTest::newRow("a file that crashes its reader") << "crash" << QStringLiteral("意外退出");
+}
+
+void ImportUiTest::refusedOldFileChangesNothing() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    ShellHarness h;
+    h.makeBackupFolder();
+    h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    h.shop.ctx().setCheckerProgram(kChecker);
+    QTemporaryDir elsewhere;
+    const QString old = elsewhere.filePath(QStringLiteral("kbt.db"));
+    QByteArray bytes = JetWriter::build(OldShop::typical().tables(), QStringLiteral("5274"));
+    if (kind == QStringLiteral("damaged")) {
+        // The last page holds the layouts' rows: their row offsets go.
+        const int last = int(bytes.size()) - JetWriter::kPageSize;
+        bytes.replace(last + 12, 10, QByteArray(10, '\xff'));
+    } else if (kind == QStringLiteral("not Access")) {
+        bytes = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x11');
+    }
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    // A reader that dies of a signal, as libmdb would on a file crafted against it.
+    const QString dying = elsewhere.filePath(QStringLiteral("dying-reader"));
+    QFile script(dying);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nkill -SEGV $$\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    h.shop.ctx().setOldReaderProgram(kind == QStringLiteral("crash") ? dying : kReader);
+
+    auto main = h.makeMain();
+    h.shop.ctx().closeDatabase();
+    const QByteArray shopBefore = bytesOf(h.shop.ctx().databasePath());
+    QVERIFY(h.shop.ctx().openDatabase());
+    const QStringList files = filesIn(h.shop.folder());
+    FileDialogs::queueNames({old});
+    QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
+    main->action(MainCommand::ImportOldData)->trigger();
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(Messages::shownNotices().size(), 1);
+    const Notice notice = Messages::shownNotices().first();
+    QCOMPARE(notice.kind, NoticeKind::Warning);
+    QVERIFY2(notice.text.contains(said), qPrintable(notice.text));
+    QVERIFY(notice.text.contains(QStringLiteral("店里的数据没有改动")));
+    QCOMPARE(filesIn(h.shop.folder()), files);
+    QVERIFY(filesIn(h.shop.ctx().backupFolder()).isEmpty());
+    QCOMPARE(bytesOf(old), bytes);
+    h.shop.ctx().closeDatabase();
+    QCOMPARE(bytesOf(h.shop.ctx().databasePath()), shopBefore);
+}
+
+void ImportUiTest::oldBackupThroughTheMenu() {
+    ShellHarness h;
+    h.makeBackupFolder();
+    h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
+    h.shop.ctx().setOldReaderProgram(kReader);
+    h.shop.ctx().setCheckerProgram(kChecker);
+    auto main = h.makeMain();
+    QTemporaryDir elsewhere;
+    const QString old = elsewhere.filePath(QStringLiteral("kbt.db"));
+    QVERIFY(OldShop::typical().write(old));
+    const QString archive = elsewhere.filePath(QStringLiteral("旧备份.bf"));
+    QVERIFY(BackupArchive::pack(old, archive));
+    const QByteArray archiveBytes = bytesOf(archive);
+    FileDialogs::queueNames({archive});
+    QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
+    bool checked = false;
+    const auto preview = answerPreview("导入按钮", &checked);
+    main->action(MainCommand::ImportOldData)->trigger();
+    QVERIFY(checked);
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(h.shop.count(QStringLiteral("zjk")), 3);
+    QCOMPARE(bytesOf(archive), archiveBytes);
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt.db.import"))));
+    QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt.db.import.old"))));
 }
 
 void ImportUiTest::spreadsheetOfBooks() {
