@@ -182,6 +182,8 @@ bool PgSession::note(PGresult* result) {
         m_lastState = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
         if (m_lastError.isEmpty())
             m_lastError = QStringLiteral("the server failed the statement");
+        if (lastErrorIsLock())
+            ++m_conflicts;
         return false;
     }
     m_lastState.clear();

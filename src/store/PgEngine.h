@@ -61,6 +61,11 @@ public:
     qint64 totalChanges() const { return m_totalChanges; }
     QString lastError() const { return m_lastError; }
     bool lastErrorIsLock() const;
+    bool lastErrorIsDuplicate() const { return m_lastState == "23505"; }
+    // Statements broken off so far because of another connection: a deadlock,
+    // a serialization failure or a lock waited for in vain. A rollback after
+    // them does not hide them, as it hides the last error's state.
+    qint64 conflicts() const { return m_conflicts; }
 
     // Notes a result's outcome: the error, the rows it changed.
     bool note(pg_result* result);
@@ -74,6 +79,7 @@ private:
     QByteArray m_lastState; // SQLSTATE of the last failure
     int m_changes = 0;
     qint64 m_totalChanges = 0;
+    qint64 m_conflicts = 0;
 };
 
 // One statement on the server: its values, then its rows once run.

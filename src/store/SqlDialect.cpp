@@ -472,6 +472,10 @@ QString SqlDialect::numbersFromJson(const Database& db) {
                : QStringLiteral("SELECT CAST(value AS bigint) FROM json_array_elements_text(CAST(? AS json))");
 }
 
+QString SqlDialect::forUpdate(const Database& db) {
+    return of(db) == Engine::Server ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 QString SqlDialect::tableCount(Engine engine) {
     return engine == Engine::File ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?")
                                   : QStringLiteral("SELECT count(*) FROM information_schema.tables "

@@ -384,10 +384,10 @@ void RentalDeskTest::rentRefuses_data() {
                                     << "1-1"
                                     << "0.5"
                                     << "1000000000" << MoneyNotices::invalid(depositBox, Money::Problem::TooLarge);
-    QTest::newRow("book already lent") << "A001"
-                                       << "2-1"
-                                       << "0.5"
-                                       << "0" << markFailed;
+    QTest::newRow("book lent since it was loaded") << "A001"
+                                                   << "2-1"
+                                                   << "0.5"
+                                                   << "0" << RentalNotices::bookLentOut();
     QTest::newRow("no such book") << "A001"
                                   << "7-7"
                                   << "0.5"
