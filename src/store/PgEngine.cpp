@@ -243,7 +243,7 @@ PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<
     return result;
 }
 
-bool PgSession::check(const QByteArray& sql, int parameters) {
+bool PgSession::check(const QByteArray& sql, int parameters, QStringList* columns) {
     if (!m_conn) {
         m_lastError = QStringLiteral("database not open");
         return false;
@@ -252,8 +252,16 @@ bool PgSession::check(const QByteArray& sql, int parameters) {
     if (guarded && !simple("SAVEPOINT shop_statement"))
         return false;
     PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
-    const bool ok = note(result);
+    bool ok = note(result);
     PQclear(result);
+    if (ok && columns) {
+        // A caller may ask for the columns before the first row, as the file tells them.
+        PGresult* described = PQdescribePrepared(m_conn, "");
+        ok = note(described);
+        for (int i = 0; ok && i < PQnfields(described); ++i)
+            columns->append(QString::fromUtf8(PQfname(described, i)));
+        PQclear(described);
+    }
     if (guarded) {
         const QString error = m_lastError;
         const QByteArray state = m_lastState;
@@ -373,12 +381,24 @@ void PgQuery::reset() {
         v.reset();
 }
 
+const QStringList& PgQuery::described() const {
+    // Asked before the first row, as the file answers: the server describes
+    // the statement without running it (once; most callers never ask).
+    if (!m_described) {
+        m_described.emplace();
+        static_cast<void>(m_session->check(m_sql, static_cast<int>(m_values.size()), &*m_described));
+    }
+    return *m_described;
+}
+
 int PgQuery::columnCount() const {
-    return m_result ? PQnfields(m_result) : 0;
+    return m_result ? PQnfields(m_result) : static_cast<int>(described().size());
 }
 
 QString PgQuery::columnName(int col) const {
-    return m_result && col >= 0 && col < columnCount() ? QString::fromUtf8(PQfname(m_result, col)) : QString();
+    if (!m_result)
+        return described().value(col);
+    return col >= 0 && col < columnCount() ? QString::fromUtf8(PQfname(m_result, col)) : QString();
 }
 
 bool PgQuery::isNull(int col) const {

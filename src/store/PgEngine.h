@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -49,8 +50,9 @@ public:
     // transaction the statement runs under a savepoint, so a failure undoes
     // only itself and the transaction goes on, as on the file.
     pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values);
-    // Whether the server takes the statement (its names, its syntax), guarded like run().
-    bool check(const QByteArray& sql, int parameters);
+    // Whether the server takes the statement (its names, its syntax), guarded
+    // like run(); the names of the columns it gives go to columns.
+    bool check(const QByteArray& sql, int parameters, QStringList* columns = nullptr);
     // Runs statements without values (schema work), guarded like run().
     bool script(const QByteArray& sql);
     // BEGIN, COMMIT, ROLLBACK: never under a savepoint.
@@ -109,11 +111,14 @@ private:
     bool run(QString* error);
     void clear();
     QByteArray raw(int col) const;
+    const QStringList& described() const;
     unsigned type(int col) const;
 
     std::shared_ptr<PgSession> m_session;
     QByteArray m_sql;
     std::vector<std::optional<QByteArray>> m_values;
+    // The columns asked for before the statement ran, as the server describes them.
+    mutable std::optional<QStringList> m_described;
     pg_result* m_result = nullptr;
     int m_row = -1;
     bool m_done = false;
