@@ -143,13 +143,13 @@ void SeveralCountersTest::copyIsLentOnce() {
     TestShop shop;
     ShopBuilder::addMember(shop, QStringLiteral("A001"), MemberTypes::Junior);
     ShopBuilder::addMember(shop, QStringLiteral("B001"), MemberTypes::Junior);
-    const int copies = 12;
+    constexpr int copies = 12;
     for (int i = 1; i <= copies; ++i)
         ShopBuilder::addBook(shop, QStringLiteral("1-%1").arg(i), QStringLiteral("书"), QStringLiteral("S"), 0.5);
 
     // Both counters loaded the same copies while they were on the shelf and lend them.
-    const auto lendAll = [copies](const QString& member) -> CounterWork {
-        return [member, copies](AppContext& ctx, Tally& tally) {
+    const auto lendAll = [](const QString& member) -> CounterWork {
+        return [member](AppContext& ctx, Tally& tally) {
             RentalDesk desk(ctx);
             for (int i = 1; i <= copies; ++i)
                 tally.note(desk.rent({member, QStringLiteral("1-%1").arg(i), QDate(2026, 1, 1), QStringLiteral("0.5"),
@@ -177,7 +177,7 @@ void SeveralCountersTest::balanceKeepsEveryBooking() {
     for (int i = 0; i < debts; ++i)
         ShopBuilder::addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 1), 0.71,
                                BookAge::Old, 0, RentalFlags::Returned, RentalFlags::Unpaid, 3, 2.13);
-    const int topUps = 12;
+    constexpr int topUps = 12;
 
     const auto settleDebts = [](int parity) -> CounterWork {
         return [parity](AppContext& ctx, Tally& tally) {
@@ -192,7 +192,7 @@ void SeveralCountersTest::balanceKeepsEveryBooking() {
             }
         };
     };
-    const CounterWork topUp = [topUps](AppContext& ctx, Tally& tally) {
+    const CounterWork topUp = [](AppContext& ctx, Tally& tally) {
         MemberAccounts accounts(ctx);
         for (int i = 0; i < topUps; ++i)
             tally.note(accounts.book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("10.10")));
@@ -201,7 +201,7 @@ void SeveralCountersTest::balanceKeepsEveryBooking() {
 
     QVERIFY(onlyRefusedWith(tallies, {}));
     QCOMPARE(succeeded(tallies), debts + 2 * topUps);
-    const Money expected = yuan(100) + yuan(10.10) * (2 * topUps) - yuan(2.13) * debts;
+    const Money expected = yuan(100) + yuan(10.10) * (qint64{2} * topUps) - yuan(2.13) * debts;
     QCOMPARE(Money::fromStored(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble()),
              expected);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk WHERE qf=?"), RentalFlags::Paid).toInt(), debts);
@@ -347,7 +347,7 @@ void SeveralCountersTest::numberAddedMeanwhileIsTaken() {
 
 void SeveralCountersTest::clearingTakesEachSettledRentalOnce() {
     TestShop shop;
-    const int perCounter = 15;
+    constexpr int perCounter = 15;
     for (const QString& m : {QStringLiteral("A001"), QStringLiteral("B001")}) {
         ShopBuilder::addMember(shop, m, MemberTypes::Junior);
         for (int i = 1; i <= perCounter; ++i)
@@ -362,8 +362,8 @@ void SeveralCountersTest::clearingTakesEachSettledRentalOnce() {
 
     // Two counters lend each of their books and take it back in cash at once,
     // while the owner clears the ledger again and again.
-    const auto lendAndTakeBack = [perCounter](const QString& member) -> CounterWork {
-        return [member, perCounter](AppContext& ctx, Tally& tally) {
+    const auto lendAndTakeBack = [](const QString& member) -> CounterWork {
+        return [member](AppContext& ctx, Tally& tally) {
             RentalDesk desk(ctx);
             for (int i = 1; i <= perCounter; ++i) {
                 const Outcome<qint64> lent = desk.rent({member, QStringLiteral("%1-%2").arg(member).arg(i),
