@@ -46,8 +46,13 @@ Outcome<QStringList> BookCatalog::addCopies(const QString& base, const QString& 
         insert.reset();
         insert.bindAll(fields.entryDate, number, fields.title, fields.pinyin, fields.type, fields.author, *price,
                        fields.shelf, fields.edition, fields.note, *rent);
-        if (Outcome<> s = insert.exec(); !s)
+        if (Outcome<> s = insert.exec(); !s) {
+            // Another counter added the same number since the count: the
+            // server's unique index refuses the second row.
+            if (db.lastErrorIsDuplicate())
+                return Outcome<QStringList>::failure(BookNotices::numberTaken(base, copy), s.diagnostic());
             return failed(s.diagnostic());
+        }
         numbers.append(number);
     }
     if (Outcome<> s = tx.commit(); !s)

@@ -5,6 +5,7 @@
 #include "members/MemberNotices.h"
 #include "members/MoneyLog.h"
 #include "store/AppContext.h"
+#include "store/SqlDialect.h"
 
 #include <QRegularExpression>
 
@@ -78,6 +79,10 @@ Outcome<> MemberRegistry::add(const MemberFields& m) {
         QStringLiteral(
             "INSERT INTO hyk (djrq,hyid,hyxm,xmpy,hyxb,lxhm,yxzj,lxdz,hylx,zfje) VALUES (?,?,?,?,?,?,?,?,?,?)"),
         m.joined, number, m.name, m.pinyin, m.sex, m.phone, m.document, m.address, typeOrFirst(m.type), *balance.value);
+    // Another counter added the same number since the count: the server's
+    // unique index refuses the second row.
+    if (!inserted && db.lastErrorIsDuplicate())
+        return Outcome<>::failure(MemberNotices::numberTaken(), inserted.diagnostic());
     if (!inserted)
         return Outcome<>::failure(MemberNotices::addFailed(), inserted.diagnostic());
     if (!balance.value->isZero()) {
@@ -105,7 +110,10 @@ Outcome<> MemberRegistry::modify(const MemberFields& m) {
     if (!tx.isActive())
         return Outcome<>::failure(MemberNotices::modifyFailed(), db.lastError());
     if (balanceChanged) {
-        Statement stored = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=? LIMIT 1"));
+        // Held until the end (FOR UPDATE on a server): a booking at another
+        // counter waits, instead of landing between the check and the update.
+        Statement stored = db.prepare(QStringLiteral("SELECT zfje FROM hyk WHERE hyid=? ORDER BY id LIMIT 1") +
+                                      SqlDialect::forUpdate(db));
         stored.bindAll(m.number);
         if (!stored.next())
             return Outcome<>::failure(MemberNotices::modifyFailed(), stored.error().isEmpty()

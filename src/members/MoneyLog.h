@@ -8,7 +8,7 @@
 class AppContext;
 
 // The append-only record of every change of a member's balance (table
-// money_log): when, by whom, which member, what kind of booking, the amount and
+// money_log): when, by whom and at which counter, which member, what kind of booking, the amount and
 // the balance it left. Each call belongs inside the transaction that changes the
 // balance, so the record and the balance commit or vanish together. A number
 // shared by several rows (old data) gets one entry per row.

@@ -38,5 +38,8 @@ public:
     static constexpr qint64 kRebuildAtLeast = 10000;
 
 private:
+    // One try of clear(), in a transaction of its own.
+    Outcome<ClearingResult> clearOnce(const ClearingProgress& progress);
+
     AppContext& m_ctx;
 };

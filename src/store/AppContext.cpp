@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
@@ -43,8 +44,13 @@ ServerAddress AppContext::serverAddress() const {
     address.dbname = m_config.read(ConfigKeys::DatabaseName, QString()).trimmed();
     address.user = m_config.read(ConfigKeys::DatabaseUser, QString()).trimmed();
     address.sslmode = m_config.read(ConfigKeys::DatabaseSslMode, QString()).trimmed();
-    address.applicationName = m_config.read(ConfigKeys::CounterName, QString()).trimmed();
+    address.applicationName = counterName();
     return address;
+}
+
+QString AppContext::counterName() const {
+    const QString name = m_config.read(ConfigKeys::CounterName, QString()).trimmed();
+    return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }
 
 Outcome<> AppContext::openDatabase(OpenCheck check) {

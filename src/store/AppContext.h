@@ -85,6 +85,10 @@ public:
     // back from an interrupted file operation and its leftovers removed.
     FolderRecovery::Report recoverFolder() { return FolderRecovery::run(m_folder, databaseKey()); }
 
+    // This counter's name ([数据库] 柜台名), the machine's host name when
+    // none is set: shown to the server and written to the money log.
+    QString counterName() const;
+
     QString operatorName() const { return m_operator; }
     void setOperatorName(const QString& name) { m_operator = name; }
 

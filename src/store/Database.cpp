@@ -310,6 +310,19 @@ bool Database::lastErrorIsLock() const {
     return m_db && isLockCode(sqlite3_extended_errcode(m_db));
 }
 
+bool Database::lastErrorIsDuplicate() const {
+    if (m_pg)
+        return m_pg->lastErrorIsDuplicate();
+    if (!m_db)
+        return false;
+    const int code = sqlite3_extended_errcode(m_db);
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+qint64 Database::conflicts() const {
+    return m_pg ? m_pg->conflicts() : 0;
+}
+
 QString Database::engineVersion() {
     if (m_pg) {
         Statement st = prepare(QStringLiteral("SHOW server_version"));

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -185,6 +186,34 @@ public:
     QString lastError() const;
     // Whether the last failed statement waited in vain for another program's lock.
     bool lastErrorIsLock() const;
+    // Whether the last failed statement would have written a number a unique
+    // index already holds (the server's book and member numbers).
+    bool lastErrorIsDuplicate() const;
+
+    // How many statements another connection has broken off so far (a
+    // deadlock, a serialization failure, a lock waited for in vain); always 0
+    // on the file, whose one writer at a time never collides.
+    qint64 conflicts() const;
+    // Tries a piece of work that opens its own Transaction again, from the
+    // start, when the server broke it off because of another counter's work
+    // (see conflicts()): at most kConflictAttempts times in all, each try
+    // rolled back whole before the next. When the last try collides too the
+    // outcome carries busy, the notice that asks the clerk to try again later.
+    // Inside a transaction already begun, the work runs once: only the
+    // outermost one can start afresh.
+    static constexpr int kConflictAttempts = 3;
+    template <typename Work> std::invoke_result_t<Work&> retryOnConflict(Work&& work, const Notice& busy) {
+        using Result = std::invoke_result_t<Work&>;
+        for (int attempt = 1;; ++attempt) {
+            const qint64 before = conflicts();
+            Result outcome = work();
+            const bool collided = conflicts() != before;
+            if (outcome.ok() || !collided)
+                return outcome;
+            if (attempt == kConflictAttempts || m_transactionDepth > 0)
+                return Result::failure(busy, outcome.diagnostic());
+        }
+    }
     // The engine's own version, e.g. "4.14.0 community".
     QString engineVersion();
 

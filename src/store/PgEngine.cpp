@@ -182,6 +182,8 @@ bool PgSession::note(PGresult* result) {
         m_lastState = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
         if (m_lastError.isEmpty())
             m_lastError = QStringLiteral("the server failed the statement");
+        if (lastErrorIsLock())
+            ++m_conflicts;
         return false;
     }
     m_lastState.clear();
@@ -205,6 +207,13 @@ bool PgSession::simple(const char* sql) {
 }
 
 bool PgSession::control(const char* sql) {
+    // The server only warns of a BEGIN inside a transaction and goes on in
+    // the open one; the file refuses it, and so does this.
+    if (qstrcmp(sql, "BEGIN") == 0 && inTransaction()) {
+        m_lastError = QStringLiteral("cannot start a transaction within a transaction");
+        m_lastState.clear();
+        return false;
+    }
     return simple(sql);
 }
 
@@ -250,11 +259,19 @@ PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<
     return result;
 }
 
-bool PgSession::check(const QByteArray& sql, int parameters) {
+bool PgSession::check(const QByteArray& sql, int parameters, QStringList* columns) {
     return guarded([&] {
         PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
-        const bool ok = note(result);
+        bool ok = note(result);
         PQclear(result);
+        if (ok && columns) {
+            // A caller may ask for the columns before the first row, as the file tells them.
+            PGresult* described = PQdescribePrepared(m_conn, "");
+            ok = note(described);
+            for (int i = 0; ok && i < PQnfields(described); ++i)
+                columns->append(QString::fromUtf8(PQfname(described, i)));
+            PQclear(described);
+        }
         return ok;
     });
 }
@@ -348,12 +365,24 @@ void PgQuery::reset() {
         v.reset();
 }
 
+const QStringList& PgQuery::described() const {
+    // Asked before the first row, as the file answers: the server describes
+    // the statement without running it (once; most callers never ask).
+    if (!m_described) {
+        m_described.emplace();
+        static_cast<void>(m_session->check(m_sql, static_cast<int>(m_values.size()), &*m_described));
+    }
+    return *m_described;
+}
+
 int PgQuery::columnCount() const {
-    return m_result ? PQnfields(m_result) : 0;
+    return m_result ? PQnfields(m_result) : static_cast<int>(described().size());
 }
 
 QString PgQuery::columnName(int col) const {
-    return m_result && col >= 0 && col < columnCount() ? QString::fromUtf8(PQfname(m_result, col)) : QString();
+    if (!m_result)
+        return described().value(col);
+    return col >= 0 && col < columnCount() ? QString::fromUtf8(PQfname(m_result, col)) : QString();
 }
 
 bool PgQuery::isNull(int col) const {

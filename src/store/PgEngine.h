@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -50,8 +51,9 @@ public:
     // transaction the statement runs under a savepoint, so a failure undoes
     // only itself and the transaction goes on, as on the file.
     pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values);
-    // Whether the server takes the statement (its names, its syntax), guarded like run().
-    bool check(const QByteArray& sql, int parameters);
+    // Whether the server takes the statement (its names, its syntax), guarded
+    // like run(); the names of the columns it gives go to columns.
+    bool check(const QByteArray& sql, int parameters, QStringList* columns = nullptr);
     // Runs statements without values (schema work), guarded like run().
     bool script(const QByteArray& sql);
     // BEGIN, COMMIT, ROLLBACK: never under a savepoint.
@@ -62,6 +64,11 @@ public:
     qint64 totalChanges() const { return m_totalChanges; }
     QString lastError() const { return m_lastError; }
     bool lastErrorIsLock() const;
+    bool lastErrorIsDuplicate() const { return m_lastState == "23505"; }
+    // Statements broken off so far because of another connection: a deadlock,
+    // a serialization failure or a lock waited for in vain. A rollback after
+    // them does not hide them, as it hides the last error's state.
+    qint64 conflicts() const { return m_conflicts; }
 
     // Notes a result's outcome: the error, the rows it changed.
     bool note(pg_result* result);
@@ -77,6 +84,7 @@ private:
     QByteArray m_lastState; // SQLSTATE of the last failure
     int m_changes = 0;
     qint64 m_totalChanges = 0;
+    qint64 m_conflicts = 0;
 };
 
 // One statement on the server: its values, then its rows once run.
@@ -106,11 +114,14 @@ private:
     bool run(QString* error);
     void clear();
     QByteArray raw(int col) const;
+    const QStringList& described() const;
     unsigned type(int col) const;
 
     std::shared_ptr<PgSession> m_session;
     QByteArray m_sql;
     std::vector<std::optional<QByteArray>> m_values;
+    // The columns asked for before the statement ran, as the server describes them.
+    mutable std::optional<QStringList> m_described;
     pg_result* m_result = nullptr;
     int m_row = -1;
     bool m_done = false;

@@ -84,6 +84,13 @@ Outcome<> seed(Database& db) {
 
 namespace {
 
+// Whether a table of the file has the column.
+bool hasColumn(Database& db, const QString& table, const QString& column) {
+    Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"));
+    st.bindAll(table, column);
+    return st.next() && st.integer(0) > 0;
+}
+
 // The steps after version from up to version to, each guarded by its number.
 Outcome<> runSteps(Database& db, int from, int to) {
     // Each step in the engine's own words (SqlDialect; the kept figures' own
@@ -97,6 +104,11 @@ Outcome<> runSteps(Database& db, int from, int to) {
             // The server's lists look for rentals without their book or member each time.
             script = engine == SqlDialect::Engine::File ? KeptFigures::withoutBookOrMemberScript()
                                                         : QStringLiteral("SELECT 1;");
+        else if (version == Schema::kMoneyLogCounterVersion && engine == SqlDialect::Engine::File &&
+                 hasColumn(db, QStringLiteral("money_log"), QStringLiteral("counter")))
+            // The file cannot add a column only if missing, and the steps may
+            // run again over a shop that has it.
+            continue;
         else
             script = SqlDialect::schemaStep(engine, version);
         if (Outcome<> s = db.execScript(script); !s)

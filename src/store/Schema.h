@@ -16,7 +16,9 @@ constexpr int kMemberDaysVersion = 6;
 // The step that added the kept counts and sums (kept_figure and its triggers).
 constexpr int kKeptFiguresVersion = 7;
 constexpr int kWithoutBookOrMemberVersion = 8;
-constexpr int kCurrentVersion = 8;
+// The step that added the counter's name to the money log.
+constexpr int kMoneyLogCounterVersion = 9;
+constexpr int kCurrentVersion = 9;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

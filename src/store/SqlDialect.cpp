@@ -181,6 +181,12 @@ const char* const kMemberDays = R"SQL(
 CREATE INDEX IF NOT EXISTS zjk_member_day ON zjk(hyid, jsrq, xjs);
 )SQL";
 
+// Which counter booked each entry of the money log (several counters may
+// share a shop kept on a server). Entries made before say nothing.
+const char* const kMoneyLogCounter = R"SQL(
+ALTER TABLE money_log ADD COLUMN counter TEXT;
+)SQL";
+
 // The triggers: a row's old values leave their figures, its new ones join
 // theirs. A value that is no figure's (an odd flag, NULL) names no row.
 // Written for the engine of the sqlcipher command line too (no UPSERT).
@@ -363,6 +369,10 @@ CREATE TABLE IF NOT EXISTS reminder_mark (
 );
 )SQL";
 
+const char* const kServerMoneyLogCounter = R"SQL(
+ALTER TABLE money_log ADD COLUMN IF NOT EXISTS counter text;
+)SQL";
+
 // The file's triggers in PL/pgSQL: one function per table, the same figures.
 const char* const kServerTriggers = R"SQL(
 CREATE OR REPLACE FUNCTION kept_zjk() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -452,6 +462,8 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
         return QString::fromUtf8(file ? kReminderMarks : kServerReminderMarks);
     case Schema::kMemberDaysVersion:
         return QString::fromUtf8(kMemberDays);
+    case Schema::kMoneyLogCounterVersion:
+        return QString::fromUtf8(file ? kMoneyLogCounter : kServerMoneyLogCounter);
     default:
         return {};
     }
@@ -461,6 +473,10 @@ QString SqlDialect::numbersFromJson(const Database& db) {
     return of(db) == Engine::File
                ? QStringLiteral("SELECT value FROM json_each(?)")
                : QStringLiteral("SELECT CAST(value AS bigint) FROM json_array_elements_text(CAST(? AS json))");
+}
+
+QString SqlDialect::forUpdate(const Database& db) {
+    return of(db) == Engine::Server ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
 QString SqlDialect::tableCount(Engine engine) {

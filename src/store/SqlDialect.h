@@ -28,6 +28,13 @@ QString tableCount(Engine engine);
 // `IN (...)`: a list of any length as one value.
 QString numbersFromJson(const Database& db);
 
+// What a SELECT ends with when it reads a row the transaction is about to
+// decide on and change (a copy's state, a member's balance, a rental's
+// flags): " FOR UPDATE" on the server, where another counter's transaction
+// then waits for this one to end; nothing on the file, whose write
+// transactions already follow one another.
+QString forUpdate(const Database& db);
+
 // The kept figures' table.
 QString keptFigureTable(Engine engine);
 // The kept figures' triggers: each row's old values leave their figures, its new ones join theirs.

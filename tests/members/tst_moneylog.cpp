@@ -1,10 +1,14 @@
 // The money log: every change of a member's balance leaves one entry, written in
 // the same transaction, and entries are never changed.
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
+#include "common/ConfigKeys.h"
 #include "members/MemberAccounts.h"
 #include "members/MemberRegistry.h"
+#include "store/Schema.h"
 
+#include <QSysInfo>
 #include <QTest>
 
 #include <functional>
@@ -42,6 +46,9 @@ private slots:
     void bookingLeavesItsEntry_data();
     void bookingLeavesItsEntry();
     void entryNamesOperatorAndTime();
+    void entryNamesTheCounter_data();
+    void entryNamesTheCounter();
+    void olderLogGainsTheCounter();
     void failedBookingLeavesNoEntry_data();
     void failedBookingLeavesNoEntry();
     void entriesCannotBeChangedOrRemoved();
@@ -94,6 +101,48 @@ void MoneyLogTest::entryNamesOperatorAndTime() {
     QVERIFY(MemberRegistry(shop.ctx()).add(member(QStringLiteral("A001"), QStringLiteral("10"))).ok());
     QCOMPARE(shop.scalar(QStringLiteral("SELECT at||' '||operator FROM money_log")).toString(),
              QStringLiteral("2026-03-15 18:05:09 书店员工"));
+}
+
+void MoneyLogTest::entryNamesTheCounter_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("named in the settings") << QStringLiteral(" 二号柜台 ") << QStringLiteral("二号柜台");
+    QTest::newRow("unnamed: the machine's name") << QString() << QSysInfo::machineHostName();
+}
+
+void MoneyLogTest::entryNamesTheCounter() {
+    QFETCH(QString, setting);
+    QFETCH(QString, counter);
+    TestShop shop;
+    QVERIFY_OUTCOME(shop.ctx().config().write(ConfigKeys::CounterName, setting));
+    QVERIFY(MemberRegistry(shop.ctx()).add(member(QStringLiteral("A001"), QStringLiteral("10"))).ok());
+    QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("2.13")));
+    Statement st = shop.db().prepare(QStringLiteral("SELECT counter FROM money_log ORDER BY id"));
+    QStringList counters;
+    while (st.next())
+        counters << st.text(0);
+    QCOMPARE(counters, QStringList({counter, counter}));
+}
+
+// A shop whose money log was kept before it named the counter: the column is
+// added when it opens, the old entries name none, the new ones name theirs.
+void MoneyLogTest::olderLogGainsTheCounter() {
+    TestShop shop;
+    QVERIFY(MemberRegistry(shop.ctx()).add(member(QStringLiteral("A001"), QStringLiteral("10"))).ok());
+    QVERIFY_OUTCOME(shop.db().execScript(QStringLiteral("ALTER TABLE money_log DROP COLUMN counter")));
+    QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kMoneyLogCounterVersion - 1));
+    QVERIFY_OUTCOME(shop.ctx().config().write(ConfigKeys::CounterName, QStringLiteral("二号柜台")));
+    shop.ctx().closeDatabase();
+    QVERIFY_OUTCOME(shop.ctx().openDatabase());
+    QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);
+    QVERIFY(MemberAccounts(shop.ctx()).book(AccountDirection::TopUp, QStringLiteral("A001"), QStringLiteral("10.10")));
+    Statement st =
+        shop.db().prepare(QStringLiteral("SELECT kind, counter IS NULL, counter FROM money_log ORDER BY id"));
+    QStringList rows;
+    while (st.next())
+        rows << QStringLiteral("%1 %2 %3").arg(st.text(0)).arg(st.integer(1)).arg(st.text(2));
+    QCOMPARE(rows, QStringList({QStringLiteral("开户 1 "), QStringLiteral("充值 0 二号柜台")}));
+    QCOMPARE(entries(shop), QStringList({QStringLiteral("A001 开户 10 10"), QStringLiteral("A001 充值 10.1 20.1")}));
 }
 
 void MoneyLogTest::failedBookingLeavesNoEntry_data() {

@@ -18,6 +18,13 @@
 
 namespace {
 
+// An amount as stored, read to the fen whatever the engine's column type.
+template <typename... Args> Money storedMoney(TestShop& shop, const QString& sql, const Args&... args) {
+    Statement st = shop.db().prepare(sql);
+    st.bindAll(args...);
+    return st.next() ? st.money(0) : Money();
+}
+
 const QDate kToday(2026, 3, 15);
 
 using ShopBuilder::addBook;
@@ -384,10 +391,10 @@ void RentalDeskTest::rentRefuses_data() {
                                     << "1-1"
                                     << "0.5"
                                     << "1000000000" << MoneyNotices::invalid(depositBox, Money::Problem::TooLarge);
-    QTest::newRow("book already lent") << "A001"
-                                       << "2-1"
-                                       << "0.5"
-                                       << "0" << markFailed;
+    QTest::newRow("book lent since it was loaded") << "A001"
+                                                   << "2-1"
+                                                   << "0.5"
+                                                   << "0" << RentalNotices::bookLentOut();
     QTest::newRow("no such book") << "A001"
                                   << "7-7"
                                   << "0.5"
@@ -497,8 +504,9 @@ void RentalDeskTest::settle() {
     QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk WHERE tsid='1-1'")).toString(), QStringLiteral("在库"));
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).toDouble(), balance);
     // The other rental is untouched.
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT hf||qf||bsyj FROM zjk WHERE id=?"), kept).toString(),
-             QStringLiteral("未还未清5.0"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hf||qf FROM zjk WHERE id=?"), kept).toString(),
+             QStringLiteral("未还未清"));
+    QCOMPARE(storedMoney(shop, QStringLiteral("SELECT bsyj FROM zjk WHERE id=?"), kept), yuan(5.0));
     QCOMPARE(shop.scalar(QStringLiteral("SELECT cjh FROM tsk WHERE tsid='1-2'")).toString(), QStringLiteral("出借"));
 
     // What stays listed: a credit return with its stored charge, and the kept one.
@@ -552,7 +560,7 @@ void RentalDeskTest::settleHandsBackMemberAndReceipt() {
 
     // The member as stored now.
     const QString storedBalance =
-        shop.scalar(QStringLiteral("SELECT printf('%.2f', zfje) FROM hyk WHERE hyid='A001'")).toString();
+        storedMoney(shop, QStringLiteral("SELECT zfje FROM hyk WHERE hyid='A001'")).twoDecimals();
     QCOMPARE(storedBalance, balance);
     QCOMPARE(out->after.member.number, QStringLiteral("A001"));
     QCOMPARE(out->after.member.balance.twoDecimals(), storedBalance);
@@ -572,14 +580,13 @@ void RentalDeskTest::settleHandsBackMemberAndReceipt() {
     QVERIFY(open.contains(debt));
 
     // The receipt's figures as the rows hold them.
-    const QString charge =
-        shop.scalar(QStringLiteral("SELECT printf('%.2f', hjzj) FROM zjk WHERE id=?"), ticked).toString();
+    const QString charge = storedMoney(shop, QStringLiteral("SELECT hjzj FROM zjk WHERE id=?"), ticked).twoDecimals();
     QCOMPARE(charge, QStringLiteral("25.56"));
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zjts FROM zjk WHERE id=?"), ticked).toInt(), 12);
-    const QString storedOwed = shop.scalar(QStringLiteral("SELECT printf('%.2f', SUM(hjzj)) FROM zjk "
-                                                          "WHERE hyid='A001' AND hf=? AND qf=?"),
-                                           RentalFlags::Returned, RentalFlags::Unpaid)
-                                   .toString();
+    const QString storedOwed =
+        storedMoney(shop, QStringLiteral("SELECT SUM(hjzj) FROM zjk WHERE hyid='A001' AND hf=? AND qf=?"),
+                    RentalFlags::Returned, RentalFlags::Unpaid)
+            .twoDecimals();
     QCOMPARE(storedOwed, owed);
     const QStringList lines = out->receipt.lines();
     QCOMPARE(lines.value(4), QStringLiteral("会员：A001 李四"));
@@ -621,8 +628,10 @@ void RentalDeskTest::settleAccountExactBalanceUsesItUp() {
     // A balance equal to the rent covers it; what is stored is exactly nothing.
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk")).toDouble(), 0.0);
     // The money log books the rent taken and the balance it left.
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT member||' '||kind||' '||amount||' '||balance FROM money_log")),
-             QVariant(QStringLiteral("A001 帐户结算 -1.2 0.0")));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT member||' '||kind FROM money_log")).toString(),
+             QStringLiteral("A001 帐户结算"));
+    QCOMPARE(storedMoney(shop, QStringLiteral("SELECT amount FROM money_log")), yuan(-1.2));
+    QCOMPARE(storedMoney(shop, QStringLiteral("SELECT balance FROM money_log")), Money());
 }
 
 void RentalDeskTest::settleAccountKeepsTopUpMadeAfterLoading() {
@@ -689,6 +698,9 @@ void RentalDeskTest::settleAccountBalanceEqualToRent() {
 // accepted and ends at exactly 0, and the money log books exactly the rent.
 void RentalDeskTest::settleAccountSweepOfEveryTenthFen() {
     TestShop shop;
+    if (shop.onServer())
+        QSKIP("ten thousand settlements, one round trip per statement, outlast the time limit on the server; "
+              "its amounts are exact numeric columns (tst_serverengine)");
     // Thousands of commits: durability is not what this test is about.
     QVERIFY(shop.db().execScript(QStringLiteral("PRAGMA synchronous=OFF")));
     constexpr int kAmounts = 10000;

@@ -179,9 +179,10 @@ void KeptFiguresTest::olderFileIsCountedWhenMigrated() {
     CrashDay::run(shop.ctx(), 9, 80);
     // The file as the version before the kept figures left it.
     QVERIFY_OUTCOME(shop.db().execScript(
-        shop.onServer() ? u"DROP TRIGGER kept_zjk ON zjk; DROP TRIGGER kept_tsk ON tsk; DROP TRIGGER kept_hyk ON hyk; "
-                          "DROP TABLE kept_figure;"_qs
-                        : keptFiguresDropped()));
+        u"ALTER TABLE money_log DROP COLUMN counter; "_qs +
+        (shop.onServer() ? u"DROP TRIGGER kept_zjk ON zjk; DROP TRIGGER kept_tsk ON tsk; DROP TRIGGER kept_hyk ON hyk; "
+                           "DROP TABLE kept_figure;"_qs
+                         : keptFiguresDropped())));
     QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kKeptFiguresVersion - 1));
     shop.ctx().closeDatabase();
     QVERIFY_OUTCOME(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
@@ -217,7 +218,8 @@ void KeptFiguresTest::rentalsWithoutBookOrMemberCountedWhenMigrated() {
     while (triggers.next())
         dropped += QStringLiteral("DROP TRIGGER %1; ").arg(triggers.text(0));
     QCOMPARE(dropped.count(u"DROP"_qs), 15);
-    QVERIFY_OUTCOME(shop.db().execScript(dropped + u"DELETE FROM kept_figure WHERE name='zjk.without_book_or_member';"
+    QVERIFY_OUTCOME(shop.db().execScript(dropped + u"ALTER TABLE money_log DROP COLUMN counter; "
+                                                   "DELETE FROM kept_figure WHERE name='zjk.without_book_or_member';"
                                                    "DELETE FROM tsk WHERE id % 4 = 0;"_qs));
     QVERIFY_OUTCOME(shop.db().setUserVersion(Schema::kWithoutBookOrMemberVersion - 1));
     shop.ctx().closeDatabase();

@@ -78,7 +78,7 @@ QList<QStringList> plainPage(Database& db, const QString& sql, qint64 first, int
 }
 
 qint64 plainCount(Database& db, const QString& sql) {
-    Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(sql));
+    Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM (%1) AS listed").arg(sql));
     return st.next() ? st.integer(0) : -1;
 }
 
@@ -139,14 +139,16 @@ void ListChangesTest::changeCountFollowsWrites() {
     QVERIFY(read.next());
     QCOMPARE(db.changeCount(), start);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO tsk (tsid) VALUES ('1-1'), ('1-2')")));
-    // The two rows and, once for each, the books' count kept by its trigger.
-    QCOMPARE(db.changeCount(), start + 4);
+    // The two rows and, on the file, once for each the books' count kept by
+    // its trigger (the server counts the rows a statement names).
+    const qint64 added = db.changeCount();
+    QCOMPARE(added, start + (shop.onServer() ? 2 : 4));
     {
         // Rolled back, the rows may still have moved meanwhile: counted.
         Transaction tx(db);
         QVERIFY(db.exec(QStringLiteral("DELETE FROM tsk")));
     }
-    QVERIFY(db.changeCount() > start + 4);
+    QVERIFY(db.changeCount() > added);
     // Closed and opened again (a restore), the count never goes back.
     const qint64 beforeClose = db.changeCount();
     shop.ctx().closeDatabase();
@@ -184,7 +186,7 @@ void ListChangesTest::pagesAfterChanges() {
     Database& db = shop.db();
     generate(db);
     shop.ctx().setOperatorName(s(u"书店老板"));
-    QVERIFY(QFile::copy(shop.ctx().databasePath(), shop.path(QStringLiteral("earlier.db"))));
+    shop.keepCopy(QStringLiteral("earlier.db"));
 
     // One source for the whole test, as the main window keeps one while the
     // clerk pages; its map is made by the first deep page.
@@ -232,11 +234,8 @@ void ListChangesTest::pagesAfterChanges() {
                     QDate(2026, 3, 15)));
     compareEveryPage(db, source, sql, cells, rows, "rows added");
 
-    // A restore puts an earlier file in its place: the same connection object, other rows.
-    shop.ctx().closeDatabase();
-    QVERIFY(QFile::remove(shop.ctx().databasePath()));
-    QVERIFY(QFile::copy(shop.path(QStringLiteral("earlier.db")), shop.ctx().databasePath()));
-    QVERIFY(shop.ctx().openDatabase());
+    // A restore puts an earlier shop in its place: the same connection object, other rows.
+    shop.putBack(QStringLiteral("earlier.db"));
     rows = plainCount(db, sql);
     compareEveryPage(db, source, sql, cells, rows, "restored");
 }

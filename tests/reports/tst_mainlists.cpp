@@ -421,7 +421,9 @@ void MainListsTest::rentalSearchAsTheWindowRunsIt() {
     Database& db = shop.db();
     Transaction tx(db);
     insertBook(db, "B-1", s(u"100%纯爱"), s(u"在库"));
-    insertBook(db, "b-1", "aBc", s(u"在库")); // the same number in other case: both rows join
+    // The same number in other case: both rows join (old files; the server's numbers are unique).
+    if (!shop.onServer())
+        insertBook(db, "b-1", "aBc", s(u"在库"));
     insertBook(db, "B-2", s(u"1000纯爱"), s(u"在库"));
     insertBook(db, "B-3", "a_b", s(u"在库"));
     insertBook(db, "B-4", "axb", s(u"在库"));

@@ -54,10 +54,12 @@ private slots:
 void SettingsEditorTest::missingFileShowsAndSavesTheWindowsDefaults() {
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
+    // A shop on a server has only its address in the file (none of the window's keys).
+    const QByteArray before = shop.fileBytes(QStringLiteral("配置.ini"));
     SettingsEditor editor(shop.ctx());
     const Outcome<SettingsValues> loaded = editor.load();
     QVERIFY_OUTCOME(loaded);
-    QVERIFY(!QFile::exists(shop.ctx().config().path()));
+    QCOMPARE(shop.fileBytes(QStringLiteral("配置.ini")), before);
 
     const Outcome<> saved = editor.save(*loaded);
     QVERIFY2(saved.ok(), qPrintable(saved.diagnostic()));
@@ -71,7 +73,7 @@ void SettingsEditorTest::missingFileShowsAndSavesTheWindowsDefaults() {
     QCOMPARE(shop.ctx().config().read(QStringLiteral("押金"), QStringLiteral("VIP会员"), QStringLiteral("<absent>")),
              QStringLiteral("<absent>"));
     const QString file = GbkCodec::decode(shop.fileBytes(QStringLiteral("配置.ini")));
-    QCOMPARE(file.count(u'='), 20);
+    QCOMPARE(file.count(u'='), 20 + GbkCodec::decode(before).count(u'='));
     QCOMPARE(loaded->entries().size(), 20);
 }
 
@@ -154,6 +156,7 @@ void SettingsEditorTest::onlyTheOwner() {
     QFETCH(QString, operatorName);
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
+    const QByteArray before = shop.fileBytes(QStringLiteral("配置.ini"));
     SettingsEditor editor(shop.ctx());
     const SettingsValues values = *editor.load();
     shop.ctx().setOperatorName(operatorName);
@@ -163,7 +166,7 @@ void SettingsEditorTest::onlyTheOwner() {
     const Outcome<> saved = editor.save(values);
     QVERIFY(!saved.ok());
     QCOMPARE(saved.notice(), SettingsNotices::noRights());
-    QVERIFY(!QFile::exists(shop.ctx().config().path()));
+    QCOMPARE(shop.fileBytes(QStringLiteral("配置.ini")), before);
 }
 
 void SettingsEditorTest::unwritableFileIsReported() {
@@ -171,6 +174,9 @@ void SettingsEditorTest::unwritableFileIsReported() {
     // in the file's place cannot be written by anyone.
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
+    // A shop on a server is open already: the file that named it may go.
+    if (shop.onServer())
+        QVERIFY(QFile::remove(shop.ctx().config().path()));
     QVERIFY(QDir(shop.folder()).mkdir(QStringLiteral("配置.ini")));
     SettingsEditor editor(shop.ctx());
     const Outcome<SettingsValues> loaded = editor.load();
@@ -180,7 +186,8 @@ void SettingsEditorTest::unwritableFileIsReported() {
     QVERIFY(!saved.ok());
     QCOMPARE(saved.notice(), SettingsNotices::notSaved());
     QVERIFY(QFileInfo(shop.ctx().config().path()).isDir());
-    QCOMPARE(QDir(shop.folder()).entryList(QDir::Files), QStringList{"kbt.db"}); // no temporary file left
+    // No temporary file left.
+    QCOMPARE(QDir(shop.folder()).entryList(QDir::Files), shop.onServer() ? QStringList() : QStringList{"kbt.db"});
 }
 
 void SettingsEditorTest::textWithoutGbkIsReported() {

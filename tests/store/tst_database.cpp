@@ -18,6 +18,7 @@ private slots:
     void textRoundTripsUnchanged_data();
     void textRoundTripsUnchanged();
     void likeWithoutWildcardsIgnoresCase();
+    void columnsAreKnownBeforeTheFirstRow();
     void likeWildcardsStillMatch();
     void datesCompareAsDates();
     void sumOverNoRowsHasNoValue();
@@ -253,6 +254,18 @@ void DatabaseTest::deliveredSeedRows() {
     QCOMPARE(shop.scalar(QStringLiteral(R"(SELECT "标题" FROM "窗口设置" WHERE "类型"=3 ORDER BY "位置" LIMIT 1)"))
                  .toString(),
              QStringLiteral("会员编号"));
+}
+
+// A reader of every column (the lists' whole-list walk) asks how many there
+// are before it steps to the first row.
+void DatabaseTest::columnsAreKnownBeforeTheFirstRow() {
+    TestShop shop;
+    Statement st = shop.db().prepare(QStringLiteral("SELECT id, tsid, sm FROM tsk WHERE tsid=?"));
+    st.bindAll(QStringLiteral("1-1"));
+    QCOMPARE(st.columnCount(), 3);
+    QCOMPARE(st.columnName(2), QStringLiteral("sm"));
+    QVERIFY(!st.next());
+    QVERIFY(st.error().isEmpty());
 }
 
 void DatabaseTest::migrateIsIdempotentAndRefusesNewerFiles() {

@@ -21,7 +21,8 @@ const QString kLongValue =
     QStringLiteral("UPDATE tsk SET sm = (SELECT substr(hex(zeroblob(%1)), 1, %2)) WHERE tsid='1-1';");
 
 // What versions 6 and 7 added, taken away again to make an older file.
-const QString kBeforeVersion6 = QStringLiteral("DROP INDEX zjk_member_day; ") + keptFiguresDropped();
+const QString kBeforeVersion6 =
+    QStringLiteral("ALTER TABLE money_log DROP COLUMN counter; DROP INDEX zjk_member_day; ") + keptFiguresDropped();
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "TestShop.h"
 
+#include "OutcomeChecks.h"
+
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -112,6 +114,31 @@ TestShop::~TestShop() {
     m_ctx.reset();
     if (onServer())
         dropServerDatabase(m_serverDatabase);
+    for (const QString& copy : std::as_const(m_serverCopies))
+        dropServerDatabase(copy);
+}
+
+void TestShop::keepCopy(const QString& name) {
+    if (!onServer()) {
+        QVERIFY(QFile::copy(m_ctx->databasePath(), path(name)));
+        return;
+    }
+    // The server copies a database nobody is connected to.
+    m_ctx->closeDatabase();
+    m_serverCopies.insert(name, newServerDatabase(m_serverDatabase));
+    QVERIFY_OUTCOME(m_ctx->openDatabase());
+}
+
+void TestShop::putBack(const QString& name) {
+    m_ctx->closeDatabase();
+    if (onServer()) {
+        QVERIFY(m_serverCopies.contains(name));
+        QVERIFY_OUTCOME(m_ctx->config().write(ConfigKeys::DatabaseName, m_serverCopies.value(name)));
+    } else {
+        QVERIFY(QFile::remove(m_ctx->databasePath()));
+        QVERIFY(QFile::copy(path(name), m_ctx->databasePath()));
+    }
+    QVERIFY_OUTCOME(m_ctx->openDatabase());
 }
 
 qint64 TestShop::count(const QString& table) {

@@ -4,6 +4,7 @@
 #include "common/Money.h"
 #include "store/AppContext.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -60,12 +61,20 @@ public:
     // a full disk would: a trigger in the engine's own words.
     Outcome<> refuseWrites(const QString& event, const QString& when = QString());
 
+    // The shop as it is now, kept aside under name (a copy of kbt.db in the
+    // folder, or a database copied on the server), for putBack to put in its
+    // place as a restore would. Fails the test when it cannot be made.
+    void keepCopy(const QString& name);
+    // Closes the shop and opens the copy kept under name in its place.
+    void putBack(const QString& name);
+
     // Bytes of a file in the folder (empty when absent).
     QByteArray fileBytes(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
     QString m_serverDatabase;
+    QHash<QString, QString> m_serverCopies; // kept copies by name: their databases
     FixedClock* m_clock = nullptr;
     RecordingSystemClock* m_systemClock = nullptr;
     std::unique_ptr<AppContext> m_ctx;
