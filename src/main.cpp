@@ -58,9 +58,11 @@ int main(int argc, char* argv[]) {
     // The main window hides to the tray and comes back through a login:
     // closing the last visible window does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    exitAtLoginWhenAsked(app);
-
     AppContext ctx(programFolder(QCoreApplication::arguments()));
+    exitAtLoginWhenAsked(app, [&ctx] {
+        ctx.closeDatabase();
+        ctx.unlockFolder();
+    });
     // Why things failed, for whoever looks after the shop's computer.
     Log::open(Log::pathIn(ctx.folder()), [&ctx] { return ctx.clock().now(); });
     Log::captureQtMessages();

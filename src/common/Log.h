@@ -14,8 +14,8 @@
 namespace Log {
 
 struct Rotation {
-    qint64 maxBytes = 1024 * 1024; // a file is rotated before a line would take it past this
-    int files = 3;                 // the log plus its older copies path.1 … path.(files-1)
+    qint64 maxBytes = qint64{1024} * 1024; // a file is rotated before a line would take it past this
+    int files = 3;                         // the log plus its older copies path.1 … path.(files-1)
 };
 
 // The log of a program folder: 日志/bookshop.log.

@@ -192,20 +192,26 @@ ListQuery queryFor(const MainList& list) {
                                 : MemberTypes::Vip);
         }
         break;
-    case ListKind::Rentals:
+    case ListKind::Rentals: {
         q.columns = kRentalColumns;
         q.from = kRentalFrom;
         q.keys = {QStringLiteral("zjk.id")};
         where << kRentalJoin;
+        QString returned;
+        QString settled;
         if (c == 1 || c == 2) {
+            returned = c == 1 ? RentalFlags::Returned : RentalFlags::Out;
             where << QStringLiteral("zjk.hf=?");
-            q.args << (c == 1 ? RentalFlags::Returned : RentalFlags::Out);
+            q.args << returned;
         } else if (c == 3 || c == 4) {
+            settled = c == 3 ? RentalFlags::Paid : RentalFlags::Unpaid;
             where << QStringLiteral("zjk.qf=?");
-            q.args << (c == 3 ? RentalFlags::Paid : RentalFlags::Unpaid);
+            q.args << settled;
         } else if (c == 5) {
+            settled = RentalFlags::Unpaid;
+            returned = RentalFlags::Returned;
             where << QStringLiteral("zjk.qf=?") << QStringLiteral("zjk.hf=?");
-            q.args << RentalFlags::Unpaid << RentalFlags::Returned;
+            q.args << settled << returned;
         }
         if (!list.isSearch()) {
             // The key map walks the rental numbers alone (an index of its
@@ -214,8 +220,13 @@ ListQuery queryFor(const MainList& list) {
             q.mapWhere = QStringList(where.mid(1)).join(QStringLiteral(" AND "));
             q.mapArgs = q.args;
             q.excluded = rentalsWithoutBookOrMember;
+            if (c >= 0 && c <= 5)
+                q.mapCount = [returned, settled](Database& db) {
+                    return KeptFigures::rentalCount(db, returned, settled);
+                };
         }
         break;
+    }
     case ListKind::None:
         // Nothing shown yet: a list without rows.
         q.columns = QStringLiteral("1");
@@ -344,7 +355,14 @@ MainListSource::MainListSource(Database& db, MainList list)
 Outcome<qint64> MainListSource::pagerCount() {
     if (m_list.counter == 0 && !m_list.isSearch() && !m_countTable.isEmpty()) {
         // A list command's scroll bar counts the whole table, rentals whose
-        // book or member is gone included.
+        // book or member is gone included; the rentals as the database keeps their count.
+        if (m_list.kind == ListKind::Rentals) {
+            const Outcome<std::optional<qint64>> kept = KeptFigures::rentalCount(m_db, {}, {});
+            if (!kept)
+                return Outcome<qint64>::failure(std::nullopt, kept.diagnostic());
+            if (*kept)
+                return Outcome<qint64>::success(**kept);
+        }
         Statement st = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_countTable));
         if (!st.next())
             return Outcome<qint64>::failure(std::nullopt, st.error());

@@ -1,9 +1,11 @@
 #include "store/KeptFigures.h"
 
 #include "store/Database.h"
+#include "store/ShopWords.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -174,4 +176,41 @@ Outcome<> KeptFigures::recount(Database& db) {
     if (Outcome<> s = db.execScript(fillSql(db.isServer())); !s)
         return s;
     return tx.commit();
+}
+
+Outcome<std::optional<qint64>> KeptFigures::rentalCount(Database& db, const QString& returned, const QString& settled) {
+    using Result = Outcome<std::optional<qint64>>;
+    QStringList names;
+    if (returned.isEmpty() && settled.isEmpty())
+        names << QStringLiteral("zjk.hf=") + RentalFlags::Returned << QStringLiteral("zjk.hf=") + RentalFlags::Out;
+    else if (settled.isEmpty())
+        names << QStringLiteral("zjk.hf=") + returned;
+    else if (returned.isEmpty())
+        names << QStringLiteral("zjk.qf=") + settled;
+    else
+        names << QStringLiteral("zjk.qf.hf=") + settled + returned;
+    qint64 total = 0;
+    Statement kept = db.prepare(QStringLiteral("SELECT n FROM kept_figure WHERE name=?"));
+    for (const QString& name : names) {
+        kept.reset();
+        kept.bind(1, name);
+        if (!kept.next()) {
+            if (!kept.error().isEmpty())
+                return Result::failure(std::nullopt, kept.error());
+            return Result::success(std::nullopt);
+        }
+        total += kept.integer(0);
+    }
+    if (returned.isEmpty() && settled.isEmpty()) {
+        // Old data may hold other flags or none: a few rows, each range an index seek.
+        const auto [low, high] = std::minmax(RentalFlags::Returned, RentalFlags::Out);
+        Statement odd = db.prepare(QStringLiteral("SELECT COUNT(*) FROM zjk WHERE hf IS NULL OR hf%1<?1 OR "
+                                                  "(hf%1>?1 AND hf%1<?2) OR hf%1>?2")
+                                       .arg(SqlDialect::bytewiseOrder(SqlDialect::of(db))));
+        odd.bindAll(low, high);
+        if (!odd.next())
+            return Result::failure(std::nullopt, odd.error());
+        total += odd.integer(0);
+    }
+    return Result::success(total);
 }

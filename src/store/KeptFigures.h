@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 class Database;
 
 // Counts and sums the status panel and the statistics show, kept in the table
@@ -28,6 +30,11 @@ inline constexpr char kWithoutBookOrMember[] = "zjk.without_book_or_member";
 
 // The figures as kept.
 Outcome<QHash<QString, qint64>> read(Database& db);
+// How many rentals carry a returned flag (zjk.hf) and a settled flag (zjk.qf),
+// an empty one meaning any, from the kept counts: nothing when they cannot say
+// (a pair of flags not kept). The whole table adds the rentals whose returned
+// flag is neither of the program's two, found by the flag's index.
+Outcome<std::optional<qint64>> rentalCount(Database& db, const QString& returned, const QString& settled);
 // The figures counted afresh from the tables.
 Outcome<QHash<QString, qint64>> count(Database& db);
 // Whether the kept figures equal a full count; the failure names the first that differs.

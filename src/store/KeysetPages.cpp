@@ -195,6 +195,15 @@ Outcome<qint64> KeysetPages::rowCount() {
     if (Outcome<> s = readExcluded(); !s)
         return Outcome<qint64>::failure(std::nullopt, s.diagnostic());
     const bool narrow = !m_query.mapFrom.isEmpty();
+    if (narrow && m_excluded.isEmpty() && m_query.mapCount) {
+        const Outcome<std::optional<qint64>> kept = m_query.mapCount(m_db);
+        if (!kept)
+            return Outcome<qint64>::failure(std::nullopt, kept.diagnostic());
+        if (*kept) {
+            m_rows = **kept;
+            return Outcome<qint64>::success(m_rows);
+        }
+    }
     const QString& where = narrow ? m_query.mapWhere : m_query.where;
     Statement st = m_db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2")
                                     .arg(narrow ? m_query.mapFrom : m_query.from,

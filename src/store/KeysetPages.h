@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class Database;
 
@@ -28,6 +29,9 @@ struct ListQuery {
     QString mapWhere;
     QVariantList mapArgs;
     std::function<Outcome<QSet<qint64>>(Database&)> excluded;
+    // Optional: the map's row count as the database keeps it (nothing when it
+    // cannot say), used when nothing is excluded instead of counting the rows.
+    std::function<Outcome<std::optional<qint64>>(Database&)> mapCount;
 };
 
 using ListRows = QList<QVariantList>;

@@ -488,3 +488,7 @@ QString SqlDialect::tableCount(Engine engine) {
 QString SqlDialect::keptFigureTriggers(Engine engine) {
     return QString::fromUtf8(engine == Engine::File ? kTriggers : kServerTriggers);
 }
+
+QString SqlDialect::bytewiseOrder(Engine engine) {
+    return engine == Engine::File ? QString() : QStringLiteral(" COLLATE \"C\"");
+}

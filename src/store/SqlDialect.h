@@ -35,6 +35,10 @@ QString numbersFromJson(const Database& db);
 // transactions already follow one another.
 QString forUpdate(const Database& db);
 
+// Words after a text column that make it compare byte by byte (code point
+// order), as the file's columns without a collation do: empty on the file.
+QString bytewiseOrder(Engine engine);
+
 // The kept figures' table.
 QString keptFigureTable(Engine engine);
 // The kept figures' triggers: each row's old values leave their figures, its new ones join theirs.

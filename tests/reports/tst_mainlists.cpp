@@ -1,3 +1,4 @@
+#include "OutcomeChecks.h"
 #include "TestShop.h"
 
 #include "reports/ListExport.h"
@@ -152,6 +153,8 @@ private slots:
     void wholeOrdersAreDocumented();
     void pagerCounts_data();
     void pagerCounts();
+    void rentalCountsKeptWithOddFlags_data();
+    void rentalCountsKeptWithOddFlags();
     void rowImagesAndCells();
     void searchTakesTextLiterally_data();
     void searchTakesTextLiterally();
@@ -272,6 +275,43 @@ void MainListsTest::pagerCounts() {
     Outcome<qint64> n = source.pagerCount();
     QVERIFY(n);
     QCOMPARE(*n, shop.scalar(sql).toLongLong());
+}
+
+void MainListsTest::rentalCountsKeptWithOddFlags_data() {
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("all") << 0 << "SELECT COUNT(*) FROM zjk";
+    QTest::newRow("returned") << 1 << "SELECT COUNT(*) FROM zjk WHERE hf='已还'";
+    QTest::newRow("out") << 2 << "SELECT COUNT(*) FROM zjk WHERE hf='未还'";
+    QTest::newRow("settled") << 3 << "SELECT COUNT(*) FROM zjk WHERE qf='已清'";
+    QTest::newRow("unsettled") << 4 << "SELECT COUNT(*) FROM zjk WHERE qf='未清'";
+    QTest::newRow("returned, unsettled") << 5 << "SELECT COUNT(*) FROM zjk WHERE qf='未清' AND hf='已还'";
+}
+
+// The rental counts come from the figures the database keeps; old data's
+// flags the program never writes (none, empty, another word, a trailing
+// space) must still be counted exactly as the rows are.
+void MainListsTest::rentalCountsKeptWithOddFlags() {
+    QFETCH(int, counter);
+    QFETCH(QString, sql);
+    TestShop shop;
+    fillShop(shop.db());
+    QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk WHERE tsid NOT IN (SELECT tsid FROM tsk) "
+                                          "OR hyid NOT IN (SELECT hyid FROM hyk)")));
+    const QString book = shop.scalar(QStringLiteral("SELECT min(tsid) FROM tsk")).toString();
+    const QString member = shop.scalar(QStringLiteral("SELECT min(hyid) FROM hyk")).toString();
+    for (const char* flags : {"NULL, NULL", "'', ''", "'还', '清'", "'已还 ', '未清'", "'未还', NULL", "'一', '已清'",
+                              "'龥', '未清'", "'A', '已清'"})
+        QVERIFY(shop.db().exec(QStringLiteral("INSERT INTO zjk (hyid, tsid, rzj, jsrq, bsyj, xjs, hf, qf) "
+                                              "VALUES (?, ?, 0.5, '2026-02-01', 10, '旧', %1)")
+                                   .arg(QLatin1String(flags)),
+                               member, book));
+    MainListSource source(shop.db(), MainList::counterList(ListKind::Rentals, counter));
+    const Outcome<qint64> n = source.pagerCount();
+    QVERIFY_OUTCOME(n);
+    QCOMPARE(*n, shop.scalar(sql).toLongLong());
+    // The list's rows are as many: every rental here has its book and member.
+    QCOMPARE(everyRow(source).size(), *n);
 }
 
 void MainListsTest::rowImagesAndCells() {
@@ -473,7 +513,7 @@ void MainListsTest::bookCounters() {
         insertBook(shop.db(), QStringLiteral("L-%1").arg(i), "l", s(u"出借"), 0, QDate(2026, 1, 1));
     for (int i = 0; i < 30; ++i) // ten each on 6, 8 (the cut-off day: not new) and 10 March
         insertBook(shop.db(), QStringLiteral("S-%1").arg(i), "s", s(u"在库"), 0,
-                   QDate(2026, 3, 6).addDays((i / 10) * 2));
+                   QDate(2026, 3, 6).addDays(qint64{i / 10} * 2));
     for (int i = 0; i < 3; ++i)
         insertBook(shop.db(), QStringLiteral("X-%1").arg(i), "x", s(u"丢失"));
     insertBook(shop.db(), "Q-1", "q", s(u"修补"), 0, QDate(2026, 3, 15));
