@@ -4,6 +4,7 @@
 // Prints the figures found and written and every row worth a look; without
 // --dry-run it then puts the new database in place, keeping the folder's
 // previous kbt.db in 备份/. The program must not be running on the folder.
+#include "ToolFolder.h"
 #include "common/PrivateFiles.h"
 #include "store/AppContext.h"
 #include "store/OldShopImport.h"
@@ -60,19 +61,9 @@ int main(int argc, char* argv[]) {
     }
     const QString oldFile = QFileInfo(parser.positionalArguments().at(0)).absoluteFilePath();
     AppContext ctx(QFileInfo(parser.value(folderOption)).absoluteFilePath());
-    if (!QFileInfo(ctx.folder()).isDir()) {
-        err << "no program folder " << ctx.folder() << "\n";
-        return 2;
-    }
     // Nothing in the folder changes while a program works in it.
-    if (const FolderLock::Result lock = ctx.lockFolder(); lock != FolderLock::Result::Taken) {
-        if (lock == FolderLock::Result::HeldByOther)
-            err << "the program folder is in use by " << ctx.folderLock().holder().program << " (process "
-                << ctx.folderLock().holder().pid << ")\n";
-        else
-            err << "the program folder cannot be written\n";
-        return 1;
-    }
+    if (const int refused = takeProgramFolder(ctx, err); refused != 0)
+        return refused;
     const QString newFile = ctx.filePath(QStringLiteral("kbt.db.import"));
     QFile::remove(newFile); // what an interrupted run left
     OldShopImport::Result result;

@@ -9,6 +9,7 @@
 // sides' rows and money table by table. --switch then sets [数据库] 引擎 so
 // that the next start opens the copy. The program must not be running on the
 // folder.
+#include "ToolFolder.h"
 #include "common/ConfigKeys.h"
 #include "common/PrivateFiles.h"
 #include "store/AppContext.h"
@@ -48,18 +49,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     AppContext ctx(QFileInfo(parser.value(folderOption)).absoluteFilePath());
-    if (!QFileInfo(ctx.folder()).isDir()) {
-        err << "no program folder " << ctx.folder() << "\n";
-        return 2;
-    }
-    if (const FolderLock::Result lock = ctx.lockFolder(); lock != FolderLock::Result::Taken) {
-        if (lock == FolderLock::Result::HeldByOther)
-            err << "the program folder is in use by " << ctx.folderLock().holder().program << " (process "
-                << ctx.folderLock().holder().pid << ")\n";
-        else
-            err << "the program folder cannot be written\n";
-        return 1;
-    }
+    // Nothing in the folder changes while a program works in it.
+    if (const int refused = takeProgramFolder(ctx, err); refused != 0)
+        return refused;
     const ServerAddress server = ctx.serverAddress();
     const auto failed = [&err](const auto& outcome) {
         if (outcome.notice())

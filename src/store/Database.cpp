@@ -37,6 +37,19 @@ QByteArray cipherSettings(const QByteArray& schema, int pageSize) {
 
 } // namespace
 
+// ---------------------------------------------------------------- ServerAddress
+
+std::vector<std::pair<QByteArray, QByteArray>> ServerAddress::keywords() const {
+    std::vector<std::pair<QByteArray, QByteArray>> params;
+    for (const auto& [key, value] :
+         {std::pair{"host", &host}, std::pair{"port", &port}, std::pair{"dbname", &dbname}, std::pair{"user", &user},
+          std::pair{"sslmode", &sslmode}, std::pair{"application_name", &applicationName}})
+        if (!value->isEmpty())
+            params.emplace_back(QByteArray(key), value->toUtf8());
+    params.emplace_back(QByteArray("connect_timeout"), QByteArray("10"));
+    return params;
+}
+
 // ---------------------------------------------------------------- Database
 
 Database::Database() = default;
@@ -48,19 +61,7 @@ Database::~Database() {
 Outcome<> Database::openServer(const ServerAddress& address) {
     close();
     m_openFailure = OpenFailure::None;
-    std::vector<std::pair<QByteArray, QByteArray>> params;
-    const auto add = [&params](const char* key, const QString& value) {
-        if (!value.isEmpty())
-            params.emplace_back(QByteArray(key), value.toUtf8());
-    };
-    add("host", address.host);
-    add("port", address.port);
-    add("dbname", address.dbname);
-    add("user", address.user);
-    add("sslmode", address.sslmode);
-    add("application_name", address.applicationName);
-    // A server that does not answer is given up on, not waited for.
-    params.emplace_back(QByteArray("connect_timeout"), QByteArray("10"));
+    const std::vector<std::pair<QByteArray, QByteArray>> params = address.keywords();
     auto session = std::make_shared<PgSession>();
     QString why;
     if (!session->connect(params, &why)) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,6 +32,10 @@ struct ServerAddress {
     QString sslmode;
     // Shown to the server's administrator as the connection's program (the counter's name).
     QString applicationName;
+
+    // libpq's keywords and values, the empty ones left out, with a connect
+    // timeout: a server that does not answer is given up on, not waited for.
+    std::vector<std::pair<QByteArray, QByteArray>> keywords() const;
 };
 
 // One prepared statement. Values are always bound, never joined into the SQL text.

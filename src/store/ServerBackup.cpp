@@ -107,17 +107,8 @@ QString ServerBackup::tool(const QString& name) {
 
 QString ServerBackup::connectionString(const ServerAddress& address) {
     QStringList parts;
-    const auto add = [&parts](const char* key, const QString& value) {
-        if (!value.isEmpty())
-            parts << QString::fromLatin1(key) + QLatin1Char('=') + quotedValue(value);
-    };
-    add("host", address.host);
-    add("port", address.port);
-    add("dbname", address.dbname);
-    add("user", address.user);
-    add("sslmode", address.sslmode);
-    add("application_name", address.applicationName);
-    parts << QStringLiteral("connect_timeout='10'");
+    for (const auto& [key, value] : address.keywords())
+        parts << QString::fromLatin1(key) + QLatin1Char('=') + quotedValue(QString::fromUtf8(value));
     return parts.join(u' ');
 }
 
