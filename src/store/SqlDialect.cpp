@@ -137,6 +137,10 @@ CREATE TABLE IF NOT EXISTS zjk_archive (
     qf TEXT,
     clearing_id INTEGER
 );
+)SQL";
+
+// The third version's indexes, the same on both engines.
+const char* const kVersion3Indexes = R"SQL(
 CREATE INDEX IF NOT EXISTS zjk_archive_clearing ON zjk_archive(clearing_id);
 CREATE INDEX IF NOT EXISTS zjk_qf_hjzj ON zjk(qf, hjzj);
 CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
@@ -333,10 +337,6 @@ CREATE TABLE IF NOT EXISTS zjk_archive (
     qf text,
     clearing_id bigint
 );
-CREATE INDEX IF NOT EXISTS zjk_archive_clearing ON zjk_archive(clearing_id);
-CREATE INDEX IF NOT EXISTS zjk_qf_hjzj ON zjk(qf, hjzj);
-CREATE INDEX IF NOT EXISTS zjk_bsyj ON zjk(bsyj);
-CREATE INDEX IF NOT EXISTS hyk_zfje ON hyk(zfje);
 )SQL";
 
 const char* const kServerMoneyLog = R"SQL(
@@ -455,7 +455,7 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     case 2:
         return QString::fromUtf8(kVersion2);
     case 3:
-        return QString::fromUtf8(file ? kVersion3 : kServerVersion3);
+        return QString::fromUtf8(file ? kVersion3 : kServerVersion3) + QString::fromUtf8(kVersion3Indexes);
     case Schema::kMoneyLogVersion:
         return QString::fromUtf8(file ? kMoneyLog : kServerMoneyLog);
     case Schema::kReminderMarksVersion:
