@@ -4,8 +4,8 @@
 #include "common/PrivateFiles.h"
 #include "store/AccessFile.h"
 #include "store/BackupArchive.h"
+#include "store/BulkLoad.h"
 #include "store/Database.h"
-#include "store/KeptFigures.h"
 #include "store/OldShopRows.h"
 #include "store/PasswordHash.h"
 #include "store/Schema.h"
@@ -110,31 +110,9 @@ Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Op
     qint64 done = 0;
     BulkWork bulk(db);
     Transaction tx(db);
-    // A row at a time into tables with their indexes and the kept counts'
-    // triggers in place costs a walk of every index and every trigger per
-    // row: for the load they are set aside, then made again once, each index
-    // built in one sorted pass, and the kept counts counted once.
-    struct Made {
-        QString type; // index or trigger
-        QString name;
-        QString sql; // how it was made
-    };
-    QList<Made> setAside;
-    {
-        Statement made =
-            db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                                      "AND sql IS NOT NULL AND tbl_name IN ('tsk', 'hyk', 'zjk') ORDER BY type, name"));
-        while (made.next())
-            setAside.append({made.value(0).toString(), made.value(1).toString(), made.value(2).toString()});
-    }
-    for (const Made& m : setAside) {
-        // Names of the program's own schema, read back from the file just made.
-        const QString name = QString(m.name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QString drop = m.type == QStringLiteral("index") ? QStringLiteral("DROP INDEX \"%1\"")
-                                                               : QStringLiteral("DROP TRIGGER \"%1\"");
-        if (Outcome<> s = db.exec(drop.arg(name)); !s)
-            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
-    }
+    Outcome<IndexesSetAside> aside = IndexesSetAside::take(db, {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")});
+    if (!aside)
+        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(aside.diagnostic()));
     for (const char* name : kOrder) {
         const TableShape& shape = tableShape(q(name));
         Statement insert = db.prepare(insertSql(shape));
@@ -179,10 +157,7 @@ Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Op
     }
     if (Outcome<> s = checks.finish(); !s)
         return s;
-    for (const Made& m : setAside)
-        if (Outcome<> s = db.exec(m.sql); !s)
-            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
-    if (Outcome<> s = KeptFigures::recount(db); !s)
+    if (Outcome<> s = aside->restore(); !s)
         return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
     if (Outcome<> s = tx.commit(); !s)
         return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));

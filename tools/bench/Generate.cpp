@@ -8,6 +8,7 @@
 #include "common/Money.h"
 #include "common/Numbers.h"
 #include "store/AppContext.h"
+#include "store/BulkLoad.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -84,6 +85,14 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
     // A new file that is thrown away when the tool stops half-way: no need to
     // wait for the disk after every batch.
     static_cast<void>(db.execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA synchronous=OFF")));
+    // The rows go in without the large tables' indexes and triggers, which are
+    // made again at the end, as the import of an old shop does.
+    Outcome<IndexesSetAside> aside =
+        IndexesSetAside::take(db, {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")});
+    if (!aside) {
+        err() << "cannot set the indexes aside: " << aside.diagnostic() << "\n";
+        return 1;
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -228,6 +237,10 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
             err() << "commit failed: " << s.diagnostic() << "\n";
             return 1;
         }
+    }
+    if (Outcome<> s = aside->restore(); !s) {
+        err() << "cannot make the indexes again: " << s.diagnostic() << "\n";
+        return 1;
     }
     ctx.closeDatabase();
     out() << "generated " << kBooks << " books, " << kMembers << " members, " << rentals << " rentals (" << openCount
