@@ -63,6 +63,9 @@ public:
     // Money goes in as yuan: the one place an amount is written.
     Statement& bind(int pos, const Money& money);
     Statement& bindNull(int pos);
+    // A value of a row read or kept elsewhere, bound as what it holds (an
+    // invalid one as NULL, a date as ISO text, anything else not a number as text).
+    Statement& bindVariant(int pos, const QVariant& value);
 
     // Binds every argument in order from position 1.
     template <typename... Args> Statement& bindAll(const Args&... args) {

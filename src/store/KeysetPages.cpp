@@ -7,33 +7,9 @@
 
 namespace {
 
-void bindValue(Statement& st, int pos, const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        st.bindNull(pos);
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        st.bind(pos, value.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        st.bind(pos, value.toDouble());
-        break;
-    case QMetaType::QDate:
-        st.bind(pos, value.toDate());
-        break;
-    default:
-        st.bind(pos, value.toString());
-        break;
-    }
-}
-
 int bindAll(Statement& st, const QVariantList& values, int from = 1) {
     for (const QVariant& v : values)
-        bindValue(st, from++, v);
+        st.bindVariant(from++, v);
     return from;
 }
 

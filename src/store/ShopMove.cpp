@@ -29,20 +29,7 @@ void carry(Statement& insert, int pos, const Statement& row, int col, bool money
         insert.bind(pos, row.money(col));
         return;
     }
-    const QVariant value = row.value(col);
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-        insert.bind(pos, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        insert.bind(pos, value.toDouble());
-        break;
-    default:
-        insert.bind(pos, value.toString());
-        break;
-    }
+    insert.bindVariant(pos, row.value(col));
 }
 
 qint64 rowsOf(Database& db, const QString& table, QString* error) {

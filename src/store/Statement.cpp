@@ -94,6 +94,25 @@ Statement& Statement::bind(int pos, const Money& money) {
     return bind(pos, money.toStored());
 }
 
+Statement& Statement::bindVariant(int pos, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return bindNull(pos);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return bind(pos, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(pos, value.toDouble());
+    case QMetaType::QDate:
+        return bind(pos, value.toDate());
+    default:
+        return bind(pos, value.toString());
+    }
+}
+
 Statement& Statement::bindNull(int pos) {
     if (m_pg) {
         bindServer(pos, std::nullopt);
