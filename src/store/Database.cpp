@@ -389,7 +389,7 @@ BulkWork::~BulkWork() {
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database& db) : m_db(db) {
+Transaction::Transaction(Database& db, Kind kind) : m_db(db) {
     if (m_db.m_transactionDepth > 0) {
         // Inside another transaction: join it. Its outcome decides for both.
         m_outermost = false;
@@ -397,7 +397,10 @@ Transaction::Transaction(Database& db) : m_db(db) {
         ++m_db.m_transactionDepth;
         return;
     }
-    m_active = m_db.control("BEGIN").ok();
+    m_active =
+        m_db.control(kind == Kind::Snapshot && m_db.isServer() ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                                                               : "BEGIN")
+            .ok();
     if (m_active) {
         m_db.m_transactionDepth = 1;
         m_db.m_transactionDoomed = false;

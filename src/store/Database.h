@@ -281,7 +281,14 @@ private:
 // commit: a transaction that did not start writes nothing.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum class Kind {
+        Write,
+        // Reads only, all from one state of the shop: on a server, what other
+        // counters commit meanwhile is not seen (REPEATABLE READ, READ ONLY);
+        // the file is one state within any transaction.
+        Snapshot,
+    };
+    explicit Transaction(Database& db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -149,6 +149,8 @@ Outcome<QHash<QString, qint64>> KeptFigures::count(Database& db) {
 }
 
 Outcome<> KeptFigures::verify(Database& db) {
+    // The figures and the rows as one state: counters at work meanwhile change both.
+    Transaction snapshot(db, Transaction::Kind::Snapshot);
     Outcome<QHash<QString, qint64>> kept = read(db);
     if (!kept)
         return Outcome<>::failure(kept.diagnostic());

@@ -110,7 +110,8 @@ Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Op
     qint64 done = 0;
     BulkWork bulk(db);
     Transaction tx(db);
-    Outcome<IndexesSetAside> aside = IndexesSetAside::take(db, {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")});
+    Outcome<IndexesSetAside> aside =
+        IndexesSetAside::take(db, {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")});
     if (!aside)
         return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(aside.diagnostic()));
     for (const char* name : kOrder) {

@@ -209,7 +209,7 @@ bool PgSession::simple(const char* sql) {
 bool PgSession::control(const char* sql) {
     // The server only warns of a BEGIN inside a transaction and goes on in
     // the open one; the file refuses it, and so does this.
-    if (qstrcmp(sql, "BEGIN") == 0 && inTransaction()) {
+    if (qstrncmp(sql, "BEGIN", 5) == 0 && inTransaction()) {
         m_lastError = QStringLiteral("cannot start a transaction within a transaction");
         m_lastState.clear();
         return false;

@@ -254,10 +254,14 @@ bool sameMoney(double a, double b) {
 
 QStringList CrashDay::violations(Database& db) {
     QStringList out;
-    Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-    if (!check.next() || check.text(0) != QStringLiteral("ok"))
-        out << QStringLiteral("integrity_check: %1 %2").arg(check.text(0), check.error());
-    check = Statement();
+    // One state of the shop, whatever other counters commit while it is read.
+    Transaction snapshot(db, Transaction::Kind::Snapshot);
+    // A server keeps its own pages whole (its write-ahead log); the file is checked here.
+    if (!db.isServer()) {
+        Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
+        if (!check.next() || check.text(0) != QStringLiteral("ok"))
+            out << QStringLiteral("integrity_check: %1 %2").arg(check.text(0), check.error());
+    }
     // The counts and sums kept with every write equal the rows, whatever was killed.
     out << keptFigureBreaches(db);
 

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -35,6 +36,7 @@ private slots:
     void shopSurvivesKillsAtRandomMoments();
     void uninterruptedDayKeepsTheShopWhole();
     void killsDuringFileOperationsNeedNoOldBackup();
+    void severalCountersSurviveKills();
 };
 
 void CrashTest::initTestCase() {
@@ -61,6 +63,8 @@ void CrashTest::uninterruptedDayKeepsTheShopWhole() {
 }
 
 void CrashTest::shopSurvivesKillsAtRandomMoments() {
+    if (!TestShop::testServer().isEmpty())
+        QSKIP("one counter's kills are the file's case; on the server several counters are killed");
     const int seconds = setting("CRASH_TEST_SECONDS", 20);
     const int minKills = setting("CRASH_TEST_MIN_KILLS", 100);
 
@@ -153,6 +157,8 @@ QStringList strays(const QString& folder) {
 // exit backup: the next start must find a shop that opens, whole, without an
 // old backup, and no file the killed operation left.
 void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
+    if (!TestShop::testServer().isEmpty())
+        QSKIP("the shop's file operations: a server shop has none");
     const int minKills = setting("CRASH_TEST_FILE_KILLS", 40);
     TestShop shop;
     QVERIFY(CrashDay::generateShop(shop.ctx(), 30, 10));
@@ -204,6 +210,81 @@ void CrashTest::killsDuringFileOperationsNeedNoOldBackup() {
     qInfo("%d kills during file operations (%d of them while the shop was turned to old pages or upgraded); the starts "
           "after them put %d files back and removed %d leftovers",
           minKills, duringUpgrade, repaired, removed);
+}
+
+namespace {
+
+// A counter process working its day on the shop in folder until it is killed.
+struct Counter {
+    std::unique_ptr<QProcess> process;
+    unsigned seed = 0;
+};
+
+Counter startCounter(const QString& folder, unsigned seed) {
+    Counter c{std::make_unique<QProcess>(), seed};
+    c.process->start(QStringLiteral(CRASH_DAY), {folder, QString::number(seed)});
+    return c;
+}
+
+QString whatItSaid(QProcess& p) {
+    return QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+} // namespace
+
+// Several counters work on one server shop at once (renting, settling, top-ups,
+// ledger clearing) and one of them is killed at random moments while the
+// others go on: after each kill the shop the server holds must be whole, and
+// the other counters must not have been stopped by what the killed one left
+// (its locks go with its connection).
+void CrashTest::severalCountersSurviveKills() {
+    if (TestShop::testServer().isEmpty())
+        QSKIP("several counters share a shop on a server only");
+    const int seconds = setting("CRASH_TEST_SECONDS", 20);
+    const int minKills = setting("CRASH_TEST_COUNTER_KILLS", 30);
+    constexpr int kCounters = 3;
+
+    TestShop shop;
+    // Few books and members: the counters meet on the same rows often.
+    QVERIFY(CrashDay::generateShop(shop.ctx(), 24, 8));
+    std::mt19937 rng(20261214);
+    std::vector<Counter> counters;
+    for (int i = 0; i < kCounters; ++i)
+        counters.push_back(startCounter(shop.folder(), rng()));
+    for (Counter& c : counters) {
+        QVERIFY2(c.process->waitForReadyRead(30000), qPrintable(whatItSaid(*c.process)));
+        QCOMPARE(c.process->readLine().trimmed(), QByteArray("ready"));
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int kills = 0;
+    while (elapsed.elapsed() < seconds * 1000LL || kills < minKills) {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(rng)));
+        for (Counter& c : counters)
+            QVERIFY2(
+                c.process->state() == QProcess::Running,
+                qPrintable(QStringLiteral("counter %1 ended by itself: %2").arg(c.seed).arg(whatItSaid(*c.process))));
+        Counter& victim = counters[std::uniform_int_distribution<std::size_t>(0, counters.size() - 1)(rng)];
+        victim.process->kill();
+        QVERIFY(victim.process->waitForFinished(10000));
+        ++kills;
+        const QStringList broken = CrashDay::violations(shop.db());
+        QVERIFY2(
+            broken.isEmpty(),
+            qPrintable(QStringLiteral("kill %1 (counter %2):\n%3").arg(kills).arg(victim.seed).arg(broken.join('\n'))));
+        victim = startCounter(shop.folder(), rng());
+        QVERIFY2(victim.process->waitForReadyRead(30000), qPrintable(whatItSaid(*victim.process)));
+        QCOMPARE(victim.process->readLine().trimmed(), QByteArray("ready"));
+    }
+    for (Counter& c : counters) {
+        c.process->kill();
+        QVERIFY(c.process->waitForFinished(10000));
+    }
+    QCOMPARE(CrashDay::violations(shop.db()), QStringList());
+    const qint64 rentals = shop.count(QStringLiteral("zjk")) + shop.count(QStringLiteral("zjk_archive"));
+    qInfo("%d kills among %d counters in %.1f s, 0 violations; %lld rentals made, %lld money log entries", kills,
+          kCounters, elapsed.elapsed() / 1000.0, rentals, shop.count(QStringLiteral("money_log")));
+    QVERIFY(rentals > 0);
 }
 
 QTEST_GUILESS_MAIN(CrashTest)
