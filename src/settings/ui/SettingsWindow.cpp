@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsWindow.h"
 
 #include "common/ConfigKeys.h"
+#include "common/WorkerJob.h"
 #include "common/ui/Messages.h"
 #include "common/ui/Validators.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 struct SettingsWindow::DatabasePage {
     QWidget* page = nullptr;
@@ -315,10 +317,18 @@ void SettingsWindow::showEngine() {
 }
 
 void SettingsWindow::testConnection() {
+    // A server that does not answer keeps the try waiting up to libpq's
+    // connect timeout: it runs off the window's thread, and the window keeps
+    // painting meanwhile without taking clicks or keys.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Outcome<> tried = m_editor.testConnection(databaseValues());
+    const DatabaseSettings values = databaseValues();
+    std::optional<Outcome<>> tried;
+    WorkerJob job([&](const WorkerJob::Report&) { tried = m_editor.testConnection(values); });
+    job.start();
+    while (!job.waitQuietly(std::chrono::milliseconds(100))) {
+    }
     QApplication::restoreOverrideCursor();
-    Messages::report(this, tried);
+    Messages::report(this, *tried);
 }
 
 // Each control's tip is its status tip in the form. Edit boxes and the style

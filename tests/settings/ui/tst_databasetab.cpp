@@ -10,13 +10,23 @@
 #include "settings/ui/SettingsWindow.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using WindowDriving::child;
 
@@ -75,6 +85,7 @@ private slots:
     void cancelLeavesTheSectionAlone();
     void testConnection_data();
     void testConnection();
+    void silentServerLeavesTheWindowPainting();
 };
 
 void DatabaseTabTest::cleanup() {
@@ -163,6 +174,38 @@ void DatabaseTabTest::testConnection() {
     QVERIFY(w);
     QCOMPARE(child<QLineEdit>(w, "主机框")->text(), host);
     QCOMPARE(stored(shop, ConfigKeys::DatabaseHost), QStringLiteral("<absent>"));
+}
+
+// A server that takes the connection and never answers keeps the try
+// waiting until libpq gives up: the window must go on painting meanwhile.
+void DatabaseTabTest::silentServerLeavesTheWindowPainting() {
+    TestShop shop(TestShop::Keep::InFile);
+    QTemporaryDir folder;
+    // Listening, never accepting: the kernel completes the connection and the
+    // startup message goes unanswered.
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(silent >= 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral(".s.PGSQL.5432")));
+    QVERIFY(path.size() < static_cast<qsizetype>(sizeof(where.sun_path)));
+    std::memcpy(where.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    QVERIFY(::bind(silent, reinterpret_cast<const sockaddr*>(&where), sizeof(where)) == 0);
+    QVERIFY(::listen(silent, 4) == 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    QPointer<SettingsWindow> w = openOnTheTab(shop);
+    fillInServer(w, folder.path());
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QTest::mouseClick(child<QPushButton>(w, "测试连接"), Qt::LeftButton);
+    // The click returned only when the try ended; events ran all along.
+    QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+    const QList<Notice> shown = Messages::shownNotices();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.constFirst().kind, NoticeKind::Warning);
+    QVERIFY(w);
 }
 
 QTEST_MAIN(DatabaseTabTest)
