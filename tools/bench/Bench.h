@@ -23,7 +23,7 @@ struct RunOptions {
     QString note;         // a line for the written file
     bool noStart = false; // leave out the start rows (they need the program and a display)
     bool noCold = false;  // leave out the cold starts (they empty the machine's page cache)
-    QString only;         // when set, only the rows whose operation contains it
+    QString only;         // when set, only the rows whose operation contains it (or any of its '|'-separated texts)
 };
 int run(const RunOptions& options);
 

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Bench;
@@ -500,8 +501,14 @@ int Bench::run(const RunOptions& options) {
         // A kept row measured against a row left out loses that goal.
         std::vector<Pair> kept;
         std::vector<int> keptAt(pairs.size(), -1);
+        // Several texts separated by '|': a row that contains any of them.
+        const QStringList wanted = options.only.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        const auto isWanted = [&wanted](const QString& operation) {
+            return std::any_of(wanted.cbegin(), wanted.cend(),
+                               [&operation](const QString& w) { return operation.contains(w); });
+        };
         for (size_t i = 0; i < pairs.size(); ++i)
-            if (pairs[i].operation.contains(options.only)) {
+            if (isWanted(pairs[i].operation)) {
                 keptAt[i] = static_cast<int>(kept.size());
                 kept.push_back(pairs[i]);
             }

@@ -1,6 +1,6 @@
 // bookshop-bench generate <folder> [--rentals N] [--seed S]
 // bookshop-bench run <folder> [--runs K] [--write docs/PERFORMANCE.md] [--note TEXT] [--no-start] [--no-cold]
-//                    [--only TEXT]   (only the rows whose operation contains TEXT)
+//                    [--only TEXT]   (only the rows whose operation contains TEXT; TEXT|TEXT for several)
 // A tool run by hand over generated shops; CTest runs it only at a tiny size.
 #include "Bench.h"
 
