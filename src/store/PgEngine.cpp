@@ -325,7 +325,8 @@ bool PgSession::listen(const QByteArray& channel) {
 }
 
 int PgSession::socket() const {
-    return m_conn ? PQsocket(m_conn) : -1;
+    // A connection found lost has nothing more to say.
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK ? PQsocket(m_conn) : -1;
 }
 
 bool PgSession::readSocket() {

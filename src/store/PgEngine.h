@@ -79,7 +79,7 @@ public:
     // committed transactions say on it is gathered after every statement and
     // by readSocket(); this connection's own are left out.
     bool listen(const QByteArray& channel);
-    // The connection's socket, -1 when closed.
+    // The connection's socket, -1 when closed or lost.
     int socket() const;
     // Reads what the server sent meanwhile, without waiting (the socket was
     // readable). False when the connection is lost.
