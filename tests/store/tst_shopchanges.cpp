@@ -63,6 +63,7 @@ private slots:
     void heardAfterAStatementOfItsOwn();
     void nothingIsToldWhileAJobRuns();
     void heardAgainAfterReopening();
+    void lostConnectionIsLetGo();
     void fileHearsNothing();
 
 private:
@@ -208,6 +209,18 @@ void ShopChangesTest::heardAgainAfterReopening() {
     QVERIFY_OUTCOME(writeMarker(other->db()));
 
     QCOMPARE(nextChange(spy), Tables{QStringLiteral("tslx")});
+}
+
+void ShopChangesTest::lostConnectionIsLetGo() {
+    // The server ends the listening connection (an administrator, a restart):
+    // its socket is let go instead of being watched on.
+    std::unique_ptr<AppContext> other = otherCounter(*m_shop);
+    QVERIFY(other);
+    const qint64 pid = m_shop->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    QCOMPARE(other->db().prepare(QStringLiteral("SELECT pg_terminate_backend(?)")).bind(1, pid).next(), true);
+    QVERIFY(m_shop->db().listenSocket() >= 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_shop->db().listenSocket(), -1, kHeardWithinMs);
 }
 
 void ShopChangesTest::fileHearsNothing() {
