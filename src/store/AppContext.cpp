@@ -15,7 +15,13 @@
 
 AppContext::AppContext(QString folder, std::unique_ptr<Clock> clock, std::unique_ptr<SystemClock> systemClock)
     : m_folder(std::move(folder)), m_lock(m_folder), m_config(QDir(m_folder).filePath(QStringLiteral("配置.ini"))),
-      m_clock(std::move(clock)), m_systemClock(std::move(systemClock)) {}
+      m_changes(std::make_unique<ShopChanges>(m_db, m_jobs)), m_clock(std::move(clock)),
+      m_systemClock(std::move(systemClock)) {}
+
+void AppContext::closeDatabase() {
+    m_changes->connectionClosing();
+    m_db.close();
+}
 
 QString AppContext::checkerProgram() const {
     if (!m_checker)
@@ -55,6 +61,7 @@ QString AppContext::counterName() const {
 
 Outcome<> AppContext::openDatabase(OpenCheck check) {
     m_databaseInUse = false;
+    m_changes->connectionClosing();
     if (databaseOnServer()) {
         // The server keeps its own files sound: no page checks, no page upgrade.
         if (Outcome<> s = m_db.openServer(serverAddress()); !s)
@@ -65,6 +72,8 @@ Outcome<> AppContext::openDatabase(OpenCheck check) {
             m_databaseInUse = locked;
             return s;
         }
+        // The other counters' work shows here too.
+        m_changes->connectionOpened();
         return Outcome<>::success();
     }
     // Whatever the engine says about a failure may quote it: the key never reaches the log.

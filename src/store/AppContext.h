@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/FolderLock.h"
 #include "store/FolderRecovery.h"
+#include "store/ShopChanges.h"
 
 #include <QDir>
 #include <QString>
@@ -31,6 +32,8 @@ public:
     Database& db() { return m_db; }
     // Held while a long database job runs off the window's thread.
     JobGate& jobs() { return m_jobs; }
+    // What the other counters write to a shop on a server (never anything on the file).
+    ShopChanges& changes() { return *m_changes; }
     Clock& clock() { return *m_clock; }
     SystemClock& systemClock() { return *m_systemClock; }
 
@@ -73,7 +76,7 @@ public:
     void setOldReaderProgram(QString program) { m_oldReader = std::move(program); }
     // 备份/升级前-YYYYMMDD-HHMMSS.bf
     QString pageUpgradeSafetyCopyPath(const QDateTime& at) const;
-    void closeDatabase() { m_db.close(); }
+    void closeDatabase();
 
     // One program per folder: taken at start, before anything in the folder
     // is touched, and held until the process ends. See FolderLock.
@@ -98,6 +101,7 @@ private:
     Config m_config;
     Database m_db;
     JobGate m_jobs;
+    std::unique_ptr<ShopChanges> m_changes; // after the connection and the gate it watches
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SystemClock> m_systemClock;
     QString m_operator;

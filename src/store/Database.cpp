@@ -68,6 +68,7 @@ Outcome<> Database::openServer(const ServerAddress& address) {
         m_openFailure = OpenFailure::Unreadable;
         return Outcome<>::failure(why);
     }
+    session->setHeardHook(m_notificationsWaiting);
     m_pg = std::move(session);
     m_path.clear();
     return Outcome<>::success();
@@ -295,8 +296,47 @@ int Database::changes() const {
 
 qint64 Database::changeCount() const {
     if (m_pg)
-        return m_changesBefore + m_pg->totalChanges();
-    return m_changesBefore + (m_db ? sqlite3_total_changes(m_db) : 0);
+        return m_changesBefore + m_changesHeard + m_pg->totalChanges();
+    return m_changesBefore + m_changesHeard + (m_db ? sqlite3_total_changes(m_db) : 0);
+}
+
+Outcome<> Database::listen(const QString& channel) {
+    assertThread();
+    if (!m_pg)
+        return Outcome<>::success();
+    if (!m_pg->listen(channel.toUtf8()))
+        return Outcome<>::failure(m_pg->lastError());
+    if (m_notificationsWaiting)
+        m_notificationsWaiting();
+    return Outcome<>::success();
+}
+
+int Database::listenSocket() const {
+    return m_pg ? m_pg->socket() : -1;
+}
+
+QSet<QString> Database::takeNotifications(bool readSocket, bool* lost) {
+    assertThread();
+    if (lost)
+        *lost = false;
+    if (!m_pg)
+        return {};
+    if (readSocket && !m_pg->readSocket() && lost)
+        *lost = true;
+    QSet<QString> heard = m_pg->takeHeard();
+    if (!heard.isEmpty())
+        ++m_changesHeard;
+    return heard;
+}
+
+void Database::setNotificationsWaiting(std::function<void()> hook) {
+    m_notificationsWaiting = std::move(hook);
+    if (m_pg)
+        m_pg->setHeardHook(m_notificationsWaiting);
+}
+
+bool Database::usableHere() const {
+    return ThreadLending::mayUse(m_owner);
 }
 
 QString Database::lastError() const {

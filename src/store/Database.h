@@ -4,10 +4,12 @@
 #include "common/Outcome.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -223,6 +225,27 @@ public:
                 return Result::failure(busy, outcome.diagnostic());
         }
     }
+    // What other connections to the server wrote (LISTEN/NOTIFY): from now on
+    // the connection hears what their committed transactions say on
+    // channel. Nothing happens on the file, whose one program has no one
+    // else to hear. A reopened connection listens only when asked again.
+    Outcome<> listen(const QString& channel);
+    // The listening connection's socket (readable when the server sent
+    // something), -1 when not listening.
+    int listenSocket() const;
+    // What other connections said on the channel since the last call; with
+    // readSocket, after reading what the server sent meanwhile (never
+    // waiting). lost tells whether the connection is gone. Something heard
+    // counts as a change (changeCount): rows remembered are read again.
+    QSet<QString> takeNotifications(bool readSocket, bool* lost = nullptr);
+    // Called when takeNotifications has something new (a statement's
+    // results brought it along) and when a connection starts listening, on
+    // the thread that uses the connection then: it may only ask for a look
+    // later, on the owner's thread. Kept over closes and reopens.
+    void setNotificationsWaiting(std::function<void()> hook);
+    // Whether the calling thread may use the connection now (it is not lent out).
+    bool usableHere() const;
+
     // The engine's own version, e.g. "4.14.0 community".
     QString engineVersion();
 
@@ -246,6 +269,8 @@ private:
     QString m_path;
     int m_pageSize = 0;
     qint64 m_changesBefore = 0; // changeCount() of the connections closed before
+    qint64 m_changesHeard = 0;  // other connections' writes heard of
+    std::function<void()> m_notificationsWaiting;
     OpenFailure m_openFailure = OpenFailure::None;
     int m_transactionDepth = 0;       // open Transaction guards, outermost included
     bool m_transactionDoomed = false; // a nested one rolled back: the outermost cannot commit

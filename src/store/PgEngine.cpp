@@ -169,6 +169,8 @@ void PgSession::finish() {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_channel.clear();
+    m_heard.clear();
 }
 
 bool PgSession::inTransaction() const {
@@ -176,6 +178,8 @@ bool PgSession::inTransaction() const {
 }
 
 bool PgSession::note(PGresult* result) {
+    if (gather() && m_heardHook)
+        m_heardHook();
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         m_lastError = result ? trimmedError(PQresultErrorMessage(result)) : trimmedError(PQerrorMessage(m_conn));
@@ -299,6 +303,58 @@ qint64 PgSession::lastInsertId() {
     const qint64 id = result && PQntuples(result) == 1 ? QByteArray(PQgetvalue(result, 0, 0)).toLongLong() : 0;
     PQclear(result);
     return id;
+}
+
+bool PgSession::listen(const QByteArray& channel) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return false;
+    }
+    char* name = PQescapeIdentifier(m_conn, channel.constData(), static_cast<size_t>(channel.size()));
+    if (!name) {
+        m_lastError = trimmedError(PQerrorMessage(m_conn));
+        return false;
+    }
+    const QByteArray sql = QByteArray("LISTEN ") + name;
+    PQfreemem(name);
+    if (!simple(sql.constData()))
+        return false;
+    m_channel = channel;
+    m_backendPid = PQbackendPID(m_conn);
+    return true;
+}
+
+int PgSession::socket() const {
+    // A connection found lost has nothing more to say.
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK ? PQsocket(m_conn) : -1;
+}
+
+bool PgSession::readSocket() {
+    if (!m_conn)
+        return false;
+    const bool read = PQconsumeInput(m_conn) == 1;
+    static_cast<void>(gather()); // the caller takes what was heard next
+    return read && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+bool PgSession::gather() {
+    if (!m_conn || m_channel.isEmpty())
+        return false;
+    bool news = false;
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        if (notice->be_pid != m_backendPid && m_channel == notice->relname) {
+            const QString payload = QString::fromUtf8(notice->extra);
+            news = !m_heard.contains(payload) || news;
+            m_heard.insert(payload);
+        }
+        PQfreemem(notice);
+    }
+    return news;
+}
+
+QSet<QString> PgSession::takeHeard() {
+    static_cast<void>(gather());
+    return std::exchange(m_heard, {});
 }
 
 bool PgSession::lastErrorIsLock() const {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -70,11 +71,28 @@ public:
     // them does not hide them, as it hides the last error's state.
     qint64 conflicts() const { return m_conflicts; }
 
-    // Notes a result's outcome: the error, the rows it changed.
+    // Notes a result's outcome: the error, the rows it changed; and gathers
+    // the notifications libpq read along with it.
     bool note(pg_result* result);
+
+    // Listens on channel (LISTEN) from now on. What other connections'
+    // committed transactions say on it is gathered after every statement and
+    // by readSocket(); this connection's own are left out.
+    bool listen(const QByteArray& channel);
+    // The connection's socket, -1 when closed or lost.
+    int socket() const;
+    // Reads what the server sent meanwhile, without waiting (the socket was
+    // readable). False when the connection is lost.
+    bool readSocket();
+    // The payloads heard on the channel since the last call.
+    QSet<QString> takeHeard();
+    // Called, on the thread that runs the statement, when something new was heard.
+    void setHeardHook(std::function<void()> hook) { m_heardHook = std::move(hook); }
 
 private:
     bool simple(const char* sql);
+    // Moves the notifications libpq has read into m_heard; true when one was new.
+    bool gather();
     bool inTransaction() const;
     // Runs one statement; inside a transaction under a savepoint of its own.
     bool guarded(const std::function<bool()>& statement);
@@ -85,6 +103,10 @@ private:
     int m_changes = 0;
     qint64 m_totalChanges = 0;
     qint64 m_conflicts = 0;
+    QByteArray m_channel; // listened on, empty when not listening
+    int m_backendPid = 0; // this connection's server process: its own notifications
+    QSet<QString> m_heard;
+    std::function<void()> m_heardHook;
 };
 
 // One statement on the server: its values, then its rows once run.

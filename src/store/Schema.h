@@ -18,7 +18,10 @@ constexpr int kKeptFiguresVersion = 7;
 constexpr int kWithoutBookOrMemberVersion = 8;
 // The step that added the counter's name to the money log.
 constexpr int kMoneyLogCounterVersion = 9;
-constexpr int kCurrentVersion = 9;
+// The step that made the server tell every counter which tables another one
+// wrote (SqlDialect::changesChannel); nothing on the file.
+constexpr int kShopChangesVersion = 10;
+constexpr int kCurrentVersion = 10;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

@@ -424,6 +424,29 @@ CREATE OR REPLACE TRIGGER kept_hyk AFTER INSERT OR DELETE OR UPDATE OF hylx, zfj
     FOR EACH ROW EXECUTE FUNCTION kept_hyk();
 )SQL";
 
+// The tables whose writes the counters hear of (changesChannel): the lists'
+// and the counter's rows, the money log, reminder marks, ledger clearings,
+// the book types and the shop's earnings.
+const char* const kChangedTables[] = {"tsk", "hyk",       "zjk",           "tslx",
+                                      "kbt", "money_log", "reminder_mark", "ledger_clearing"};
+
+const char* const kServerChangesFunction = R"SQL(
+CREATE OR REPLACE FUNCTION shop_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('%1', TG_TABLE_NAME);
+    RETURN NULL;
+END $$;
+)SQL";
+
+QString serverChangesTriggers() {
+    QString text = QString::fromUtf8(kServerChangesFunction).arg(SqlDialect::changesChannel());
+    for (const char* table : kChangedTables)
+        text += QStringLiteral("CREATE OR REPLACE TRIGGER shop_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                               "ON %1 FOR EACH STATEMENT EXECUTE FUNCTION shop_changed();\n")
+                    .arg(QLatin1String(table));
+    return text;
+}
+
 QString serverIndexes() {
     QString text = QString::fromUtf8(kIndexes);
     for (const char* name : {"tsk_tsid", "hyk_hyid"}) {
@@ -464,9 +487,23 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
         return QString::fromUtf8(kMemberDays);
     case Schema::kMoneyLogCounterVersion:
         return QString::fromUtf8(file ? kMoneyLogCounter : kServerMoneyLogCounter);
+    case Schema::kShopChangesVersion:
+        // The file's one program has no one to tell.
+        return file ? QStringLiteral("SELECT 1;") : serverChangesTriggers();
     default:
         return {};
     }
+}
+
+QString SqlDialect::changesChannel() {
+    return QStringLiteral("shop_changes");
+}
+
+QStringList SqlDialect::changedTables() {
+    QStringList tables;
+    for (const char* table : kChangedTables)
+        tables.append(QString::fromLatin1(table));
+    return tables;
 }
 
 QString SqlDialect::numbersFromJson(const Database& db) {

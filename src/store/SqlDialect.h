@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -38,6 +39,15 @@ QString forUpdate(const Database& db);
 // Words after a text column that make it compare byte by byte (code point
 // order), as the file's columns without a collation do: empty on the file.
 QString bytewiseOrder(Engine engine);
+
+// The channel on which the server names each of the shop's tables that a
+// committed transaction wrote (NOTIFY, its payload the table's name; one
+// notification per table and transaction). A statement-level trigger on
+// every table the lists, the status panel and the counter show sends it, so
+// a write from any program counts.
+QString changesChannel();
+// The tables named on the channel.
+QStringList changedTables();
 
 // The kept figures' table.
 QString keptFigureTable(Engine engine);

@@ -18,11 +18,30 @@
 #include "settings/ui/SettingsWindow.h"
 #include "store/AppContext.h"
 #include "store/OperatorAccounts.h"
+#include "store/ShopChanges.h"
 
 #include <QAction>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
+
+// The tables whose rows the main list, its panel and the rental window show.
+const QSet<QString>& shownTables() {
+    static const QSet<QString> tables = {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")};
+    return tables;
+}
+
+// A rental window that shows what the other counters do to its member.
+RentalWindow* openRentalWindow(MainWindow& main, QWidget* parent, RentalWindow::Mode mode,
+                               const QString& member = QString()) {
+    RentalWindow* rental = RentalWindow::open(main.context(), parent, mode, member);
+    QObject::connect(&main.context().changes(), &ShopChanges::changed, rental, [rental](const QSet<QString>& tables) {
+        if (tables.intersects(shownTables()))
+            rental->showChangedElsewhere();
+    });
+    return rental;
+}
 
 // The reminder's double-click settles with that member; however the reminder
 // closes, the main window must be there (after the first login it is not yet).
@@ -36,7 +55,7 @@ void openReminder(MainWindow& main, bool onlyWhenOverdue) {
         // A window of its own, not one of the main window's: the reminder
         // blocks the main window and everything it owns. It goes with the
         // main window all the same.
-        RentalWindow* rental = RentalWindow::open(main.context(), nullptr, RentalWindow::Mode::Settle, member);
+        RentalWindow* rental = openRentalWindow(main, nullptr, RentalWindow::Mode::Settle, member);
         QObject::connect(&main, &QObject::destroyed, rental, [rental] { delete rental; });
     });
     QObject::connect(reminder, &QDialog::finished, &main, [&main] {
@@ -118,7 +137,12 @@ void wireLists(MainWindow& main) {
     wireBookDeletion(main, lists);
     wireLabelPrinting(main, lists);
     QObject::connect(lists, &MainListController::openRentals, &main, [&main](const QString& number) {
-        RentalWindow::open(main.context(), &main, RentalWindow::Mode::Settle, number);
+        openRentalWindow(main, &main, RentalWindow::Mode::Settle, number);
+    });
+    // What the other counters on the shop's server do shows without a restart.
+    QObject::connect(&main.context().changes(), &ShopChanges::changed, lists, [lists](const QSet<QString>& tables) {
+        if (tables.intersects(shownTables()))
+            lists->showChangedElsewhere();
     });
 }
 
@@ -132,7 +156,7 @@ void wireWindows(MainWindow& main) {
         MemberWindow::openForTopUp(main.context(), &main, LookupWindow::memberFinder(main.context()));
     });
     main.setCommandHandler(MainCommand::RentalDesk,
-                           [&main] { RentalWindow::open(main.context(), &main, RentalWindow::Mode::Rent); });
+                           [&main] { openRentalWindow(main, &main, RentalWindow::Mode::Rent); });
     main.setCommandHandler(MainCommand::Reminder, [&main] { openReminder(main, false); });
     main.setOverdueCheck([&main] { openReminder(main, true); });
     wireLists(main);

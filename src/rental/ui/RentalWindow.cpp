@@ -17,9 +17,13 @@
 #include "store/AppContext.h"
 #include "ui_RentalWindow.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -231,6 +235,94 @@ void RentalWindow::showRentals() {
     m_filling = false;
 }
 
+namespace {
+
+// What the clerk typed into a box (edited since the program last filled it,
+// or being edited now) and where the cursor stood: put back after the box
+// was filled again.
+struct TypedText {
+    QPointer<QLineEdit> box;
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    bool modified = false;
+
+    static QList<TypedText> of(QWidget* window) {
+        QList<TypedText> typed;
+        for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+            // A date box's own line is its date's business.
+            if (qobject_cast<QAbstractSpinBox*>(box->parentWidget()) || (!box->isModified() && !box->hasFocus()))
+                continue;
+            typed.append({box, box->text(), box->cursorPosition(), box->selectionStart(),
+                          static_cast<int>(box->selectedText().size()), box->isModified()});
+        }
+        return typed;
+    }
+
+    void putBack() const {
+        if (!box || box->text() == text)
+            return;
+        box->setText(text);
+        box->setModified(modified);
+        if (selectionStart < 0) {
+            box->setCursorPosition(cursor);
+        } else if (cursor == selectionStart) {
+            box->setSelection(selectionStart + selectionLength, -selectionLength);
+        } else {
+            box->setSelection(selectionStart, selectionLength);
+        }
+    }
+};
+
+} // namespace
+
+void RentalWindow::showChangedElsewhere() {
+    if (m_member.number.isEmpty())
+        return;
+    if (m_loadingMember || m_loadingBook || m_filling) {
+        // In the middle of a load (a message it shows): once that is over.
+        QTimer::singleShot(0, this, &RentalWindow::showChangedElsewhere);
+        return;
+    }
+    const Outcome<LoadedMember> out = m_desk.loadMember(m_member.number);
+    // A member gone or unreadable now shows as he was: the clerk's next step says why.
+    if (!out)
+        return;
+    const QList<TypedText> typed = TypedText::of(this);
+    QDateEdit* focusedDate = qobject_cast<QDateEdit*>(QApplication::focusWidget());
+    const QDate typedDate = focusedDate ? focusedDate->date() : QDate();
+    const QSet<qint64> ticked = m_ticked;
+    const PaymentMode payment = chosenPayment();
+    QTreeWidget* list = m_ui->超级列表框1;
+    const qint64 current = list->currentItem() ? list->currentItem()->data(0, kIdRole).toLongLong() : -1;
+    const int scrolled = list->verticalScrollBar()->value();
+
+    m_member = out->member;
+    MemberFieldsView::show(*m_ui, m_member);
+    m_rentals = out->rentals;
+    showRentals();
+    m_filling = true;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const qint64 id = item->data(0, kIdRole).toLongLong();
+        if (ticked.contains(id))
+            item->setCheckState(0, Qt::Checked);
+        if (id == current)
+            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    m_filling = false;
+    list->verticalScrollBar()->setValue(scrolled);
+    recomputeTotals();
+    if (payment != PaymentMode::Credit || m_ui->欠帐单选框->isEnabled())
+        choosePayment(payment);
+
+    for (const TypedText& t : typed)
+        t.putBack();
+    if (focusedDate && focusedDate->date() != typedDate)
+        focusedDate->setDate(typedDate);
+}
+
 void RentalWindow::loadBook() {
     const QString typed = m_ui->图书编号框->text();
     if (typed.isEmpty() || m_loadingBook)
@@ -330,22 +422,25 @@ void RentalWindow::recomputeTotals() {
     m_ui->此次收标签->setText(t.payingNow.twoDecimals());
     m_ui->押金标签->setText(t.deposits.twoDecimals());
     m_ui->租金标签->setText(t.rent.twoDecimals());
-    if (t.proposed) {
-        switch (*t.proposed) {
-        case PaymentMode::Cash:
-            m_ui->现金单选框->setChecked(true);
-            break;
-        case PaymentMode::Account:
-            m_ui->帐户单选框->setChecked(true);
-            break;
-        case PaymentMode::Credit:
-            m_ui->欠帐单选框->setChecked(true);
-            break;
-        }
-    }
+    if (t.proposed)
+        choosePayment(*t.proposed);
     m_ui->欠帐单选框->setEnabled(t.creditAllowed);
     if (!t.creditAllowed)
         m_ui->现金单选框->setChecked(true);
+}
+
+void RentalWindow::choosePayment(PaymentMode mode) {
+    switch (mode) {
+    case PaymentMode::Cash:
+        m_ui->现金单选框->setChecked(true);
+        break;
+    case PaymentMode::Account:
+        m_ui->帐户单选框->setChecked(true);
+        break;
+    case PaymentMode::Credit:
+        m_ui->欠帐单选框->setChecked(true);
+        break;
+    }
 }
 
 PaymentMode RentalWindow::chosenPayment() const {

@@ -43,6 +43,12 @@ public:
     // after renting and settling, and when the top-up started here is closed.
     void loadMember();
     void loadMemberNumber(const QString& memberNumber);
+    // The member's rows changed elsewhere (another program on the shop): his
+    // rentals and balance are read again. Nothing the clerk does is lost: the
+    // ticks stay on their rentals, the payment chosen stays, what is typed in
+    // a box stays, and so do the focus and the cursor. The book boxes are
+    // left alone.
+    void showChangedElsewhere();
     // Loads the book in 图书编号框; also run when the box is left.
     void loadBook();
     void loadBookNumber(const QString& bookNumber);
@@ -71,6 +77,7 @@ private:
     void setAllTicks(bool ticked);
     void tickChanged(QTreeWidgetItem* item, int column);
     void recomputeTotals();
+    void choosePayment(PaymentMode mode);
     PaymentMode chosenPayment() const;
     void openMemberLookup();
     void openBookLookup();

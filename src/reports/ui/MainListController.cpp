@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -130,6 +131,40 @@ void MainListController::showPage() {
     if (!m_source)
         m_source = std::make_unique<MainListSource>(m_ctx.db(), m_list);
     fillFrom(*m_source, m_view.pager()->value());
+}
+
+QString MainListController::rowKey(const QTreeWidgetItem* item) const {
+    // Book and member numbers are unique; a rental is its member, book and day.
+    if (m_list.kind == ListKind::Rentals)
+        return item->text(0) + u'\t' + item->text(3) + u'\t' + item->text(5);
+    return item->text(1);
+}
+
+void MainListController::showChangedElsewhere() {
+    if (m_list.kind == ListKind::None)
+        return;
+    const bool pageShown = !m_searching && !m_shown.isSearch();
+    if (databaseBusy()) {
+        m_pagePending = m_pagePending || pageShown;
+        m_panelPending = true;
+        return;
+    }
+    if (pageShown && m_source) {
+        QSet<QString> chosen;
+        for (const QTreeWidgetItem* item : m_view.selectedItems())
+            chosen.insert(rowKey(item));
+        const QString current = m_view.currentItem() ? rowKey(m_view.currentItem()) : QString();
+        fillFrom(*m_source, m_view.pager()->value());
+        for (int i = 0; i < m_view.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = m_view.topLevelItem(i);
+            const QString key = rowKey(item);
+            if (key == current)
+                m_view.setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            if (chosen.contains(key))
+                item->setSelected(true);
+        }
+    }
+    refreshPanel();
 }
 
 void MainListController::stopSearch() {

@@ -48,6 +48,10 @@ public:
     void showCounter(int counter);
     // Reads the counters and the ranking of the kind shown again.
     void refreshPanel();
+    // The rows under the list changed elsewhere (another program on the
+    // shop): the page at the pager's position is read again, keeping the rows
+    // chosen, and so are the counters. A search shown stays as it was found.
+    void showChangedElsewhere();
     // What a double-click on the row does.
     void openRow(QTreeWidgetItem* item);
 
@@ -75,6 +79,8 @@ private:
     // the rows the wider columns pushed under the horizontal scroll bar are taken off.
     void fitColumns(bool keepInView, int fromRow = 0);
     void setUpPagerFor(MainListSource& source);
+    // What tells a row of the list shown from the others on a page read again.
+    QString rowKey(const QTreeWidgetItem* item) const;
     void report(const std::optional<Notice>& notice, const QString& diagnostic);
     void continueSearch(int run);
     void stopSearch();
