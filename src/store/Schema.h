@@ -18,7 +18,9 @@ constexpr int kKeptFiguresVersion = 7;
 constexpr int kWithoutBookOrMemberVersion = 8;
 // The step that added the counter's name to the money log.
 constexpr int kMoneyLogCounterVersion = 9;
-constexpr int kCurrentVersion = 9;
+// The step that keeps the figures on a server at each commit instead of at each write.
+constexpr int kKeptAtCommitVersion = 10;
+constexpr int kCurrentVersion = 10;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

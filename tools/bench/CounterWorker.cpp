@@ -19,6 +19,7 @@
 #include "reports/MainLists.h"
 #include "store/AppContext.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -276,6 +277,7 @@ int Bench::counterWorker(const QStringList& args) {
         return 1;
 
     Counter counter(ctx, slot, seed + static_cast<quint64>(slot));
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer running;
     running.start();
     const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
@@ -292,6 +294,7 @@ int Bench::counterWorker(const QStringList& args) {
         out() << QJsonDocument(line.toObject()).toJson(QJsonDocument::Compact) << "\n";
     out() << QJsonDocument(QJsonObject{{QStringLiteral("counter"), ctx.counterName()},
                                        {QStringLiteral("steps"), steps},
+                                       {QStringLiteral("started"), started},
                                        {QStringLiteral("seconds"), elapsed},
                                        {QStringLiteral("moved_fen"), counter.moved().fen()}})
                  .toJson(QJsonDocument::Compact)

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,8 @@ struct OpFigures {
 struct RunFigures {
     QString where; // "file" or "server"
     int counters = 0;
-    double seconds = 0; // the longest counter's working time
+    double seconds = 0;                                                    // the longest counter's working time
+    qint64 firstStart = std::numeric_limits<qint64>::max(), lastStart = 0; // ms since the epoch
     qint64 steps = 0;
     Money moved;
     QMap<QString, OpFigures> ops;
@@ -139,6 +141,9 @@ bool takeReport(QProcess& child, RunFigures& run) {
             run.steps += o.value(QStringLiteral("steps")).toInteger();
             run.seconds = std::max(run.seconds, o.value(QStringLiteral("seconds")).toDouble());
             run.moved += Money::fromFen(o.value(QStringLiteral("moved_fen")).toInteger());
+            const qint64 started = o.value(QStringLiteral("started")).toInteger();
+            run.firstStart = std::min(run.firstStart, started);
+            run.lastStart = std::max(run.lastStart, started);
             ended = true;
         } else if (o.contains(QStringLiteral("op"))) {
             OpFigures& op = run.ops[o.value(QStringLiteral("op")).toString()];
@@ -166,8 +171,13 @@ bool runCounters(const QStringList& folders, const CountersOptions& options, Run
             return false;
         }
     }
+    // Each is told at once: a child's input is written only while it is waited for.
     for (auto& child : children) {
         child->write("go\n");
+        if (!child->waitForBytesWritten(10000)) {
+            err() << "a counter was not told to go\n";
+            return false;
+        }
         child->closeWriteChannel();
     }
     bool ok = true;
@@ -180,6 +190,11 @@ bool runCounters(const QStringList& folders, const CountersOptions& options, Run
             err() << "a counter gave no report\n";
             ok = false;
         }
+    }
+    // Counters that worked one after the other would pass for a quiet shop.
+    if (ok && run.lastStart - run.firstStart > 1000) {
+        err() << "the counters did not start together (" << run.lastStart - run.firstStart << " ms apart)\n";
+        ok = false;
     }
     return ok;
 }
