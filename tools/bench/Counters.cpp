@@ -414,6 +414,7 @@ int Bench::counters(const CountersOptions& given) {
         if (options.keepServer) {
             own.keep();
             out() << "the server stays running in " << own.socketFolder() << "\n";
+            out().flush();
         }
         server.host = own.socketFolder();
         server.user = PrivateServer::user();

@@ -66,7 +66,7 @@ bool PrivateServer::start() {
         return false;
     }
     // In /tmp: the socket's path must stay short, and the postgres user must reach it.
-    m_folder = QStringLiteral("/tmp/bookshop-bench-pg-%1").arg(QCoreApplication::applicationPid());
+    m_folder = QStringLiteral("/tmp/counters-pg-%1").arg(QCoreApplication::applicationPid());
     QDir(m_folder).removeRecursively();
     if (!QDir().mkpath(m_folder)) {
         m_error = QStringLiteral("cannot make %1").arg(m_folder);
