@@ -479,7 +479,13 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
         return QString::fromUtf8(file ? kMoneyLogCounter : kServerMoneyLogCounter);
     case Schema::kKeptAtCommitVersion:
         // The file has one writer at a time: its triggers stay as they are.
-        return file ? QStringLiteral("SELECT 1;") : QString::fromUtf8(kServerTriggersAtCommit);
+        // The server also gets the returned flag in bytewise order, which
+        // the rental list's count of old data's odd flags compares by (see
+        // KeptFigures::rentalCount): the index in the database's own order
+        // cannot serve it, and the count read every rental at each opening.
+        return file ? QStringLiteral("SELECT 1;")
+                    : QString::fromUtf8(kServerTriggersAtCommit) +
+                          QStringLiteral("CREATE INDEX IF NOT EXISTS zjk_hf_bytewise ON zjk (hf COLLATE \"C\");\n");
     default:
         return {};
     }
