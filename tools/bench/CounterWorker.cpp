@@ -184,7 +184,7 @@ bool Counter::topUp() {
     });
     if (!booked)
         return expected(QStringLiteral("top up"), booked);
-    m_moved += Money::fromFen(yuan * 100);
+    m_moved += Money::fromFen(qint64{yuan} * 100);
     return true;
 }
 

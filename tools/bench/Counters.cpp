@@ -299,7 +299,8 @@ bool fileShop(const CountersOptions& options) {
     timer.start();
     if (generate(options.folder, options.rentals, 20240601) != 0)
         return false;
-    out() << "preparation: generated the file shop in " << number(timer.elapsed() / 1000.0) << " s\n";
+    out() << "preparation: generated the file shop in " << number(static_cast<double>(timer.elapsed()) / 1000.0)
+          << " s\n";
     return true;
 }
 
@@ -360,8 +361,8 @@ bool serverShop(const CountersOptions& options, ServerAddress& server, MadeDatab
         err() << "the move failed: " << moved.diagnostic() << "\n";
         return false;
     }
-    out() << "preparation: moved " << moved->rows() << " rows onto the server in " << number(timer.elapsed() / 1000.0)
-          << " s\n";
+    out() << "preparation: moved " << moved->rows() << " rows onto the server in "
+          << number(static_cast<double>(timer.elapsed()) / 1000.0) << " s\n";
     out().flush();
     return true;
 }
@@ -424,7 +425,8 @@ int Bench::counters(const CountersOptions& given) {
     preparing.start();
     if (!serverShop(options, server, made))
         return 1;
-    out() << "preparation took " << number(preparing.elapsed() / 1000.0) << " s (not part of the figures); "
+    out() << "preparation took " << number(static_cast<double>(preparing.elapsed()) / 1000.0)
+          << " s (not part of the figures); "
           << "server database " << server.dbname << " in " << server.host << "\n";
     QList<RunFigures> runs;
     if (!options.noFile && !runFile(options, runs))
