@@ -180,6 +180,19 @@ Outcome<> KeptFigures::recount(Database& db) {
     return tx.commit();
 }
 
+Outcome<> KeptFigures::keepOnServer(Database& db, bool on) {
+    if (!db.isServer())
+        return Outcome<>::success();
+    // Every row of the load would update the same few kept_figure rows, and on
+    // the server each update of a row its own transaction already updated walks
+    // every earlier version of it: a million rows would never end.
+    const QString action = on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE");
+    QString script;
+    for (const char* table : {"zjk", "tsk", "hyk"})
+        script += QStringLiteral("ALTER TABLE %1 %2 TRIGGER kept_%1; ").arg(QLatin1String(table), action);
+    return db.execScript(script);
+}
+
 Outcome<std::optional<qint64>> KeptFigures::rentalCount(Database& db, const QString& returned, const QString& settled) {
     using Result = Outcome<std::optional<qint64>>;
     QStringList names;

@@ -41,5 +41,10 @@ Outcome<QHash<QString, qint64>> count(Database& db);
 Outcome<> verify(Database& db);
 // The repair: every figure counted again from the tables, in one transaction.
 Outcome<> recount(Database& db);
+// Turns the server's triggers that keep the figures off, or on again, for
+// the rest of the caller's transaction: a load of many rows that counts the
+// figures afresh at its end (see recount) need not keep them row by row.
+// Nothing on the file engine.
+Outcome<> keepOnServer(Database& db, bool on);
 
 } // namespace KeptFigures

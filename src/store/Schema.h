@@ -21,7 +21,9 @@ constexpr int kMoneyLogCounterVersion = 9;
 // The step that made the server tell every counter which tables another one
 // wrote (SqlDialect::changesChannel); nothing on the file.
 constexpr int kShopChangesVersion = 10;
-constexpr int kCurrentVersion = 10;
+// The step that keeps the figures on a server at each commit instead of at each write.
+constexpr int kKeptAtCommitVersion = 11;
+constexpr int kCurrentVersion = 11;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

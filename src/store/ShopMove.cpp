@@ -149,10 +149,15 @@ Outcome<ShopMove::Report> copyAll(Database& source, Database& target, const Shop
     qint64 done = 0;
     if (progress)
         progress(0, *total);
+    // The kept figures are counted afresh below, not row by row as the rows go in.
+    if (Outcome<> s = KeptFigures::keepOnServer(target, false); !s)
+        return R::failedAs(s);
     for (const QString& table : ShopMove::tables()) {
         if (Outcome<> s = copyTable(source, target, table, done, *total, progress); !s)
             return R::failedAs(s);
     }
+    if (Outcome<> s = KeptFigures::keepOnServer(target, true); !s)
+        return R::failedAs(s);
     if (target.isServer()) {
         if (Outcome<> s = setCountersPastIds(target); !s)
             return R::failedAs(s);

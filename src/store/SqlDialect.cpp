@@ -389,8 +389,6 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE OR REPLACE TRIGGER kept_zjk AFTER INSERT OR DELETE OR UPDATE OF hf, qf, hjzj, bsyj ON zjk
-    FOR EACH ROW EXECUTE FUNCTION kept_zjk();
 CREATE OR REPLACE FUNCTION kept_tsk() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
@@ -401,8 +399,6 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE OR REPLACE TRIGGER kept_tsk AFTER INSERT OR DELETE OR UPDATE OF cjh ON tsk
-    FOR EACH ROW EXECUTE FUNCTION kept_tsk();
 CREATE OR REPLACE FUNCTION kept_hyk() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP = 'INSERT' THEN
@@ -420,8 +416,25 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE OR REPLACE TRIGGER kept_hyk AFTER INSERT OR DELETE OR UPDATE OF hylx, zfje ON hyk
-    FOR EACH ROW EXECUTE FUNCTION kept_hyk();
+)SQL";
+
+// The server's triggers fire at the commit, not at each write: every write
+// of a rental, a copy's state or a balance changes the same few kept_figure
+// rows, and a row changed is held until the transaction ends. Kept at the
+// commit, a counter holds them only while its commit is written, not while
+// it talks to the server about its other statements, so the counters' writes
+// do not wait for each other in a row. Made again on a shop that had them at
+// each write (a constraint trigger cannot be replaced in place).
+const char* const kServerTriggersAtCommit = R"SQL(
+DROP TRIGGER IF EXISTS kept_zjk ON zjk;
+CREATE CONSTRAINT TRIGGER kept_zjk AFTER INSERT OR DELETE OR UPDATE OF hf, qf, hjzj, bsyj ON zjk
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kept_zjk();
+DROP TRIGGER IF EXISTS kept_tsk ON tsk;
+CREATE CONSTRAINT TRIGGER kept_tsk AFTER INSERT OR DELETE OR UPDATE OF cjh ON tsk
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kept_tsk();
+DROP TRIGGER IF EXISTS kept_hyk ON hyk;
+CREATE CONSTRAINT TRIGGER kept_hyk AFTER INSERT OR DELETE OR UPDATE OF hylx, zfje ON hyk
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kept_hyk();
 )SQL";
 
 // The tables whose writes the counters hear of (changesChannel): the lists'
@@ -490,6 +503,15 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     case Schema::kShopChangesVersion:
         // The file's one program has no one to tell.
         return file ? QStringLiteral("SELECT 1;") : serverChangesTriggers();
+    case Schema::kKeptAtCommitVersion:
+        // The file has one writer at a time: its triggers stay as they are.
+        // The server also gets the returned flag in bytewise order, which
+        // the rental list's count of old data's odd flags compares by (see
+        // KeptFigures::rentalCount): the index in the database's own order
+        // cannot serve it, and the count read every rental at each opening.
+        return file ? QStringLiteral("SELECT 1;")
+                    : QString::fromUtf8(kServerTriggersAtCommit) +
+                          QStringLiteral("CREATE INDEX IF NOT EXISTS zjk_hf_bytewise ON zjk (hf COLLATE \"C\");\n");
     default:
         return {};
     }
@@ -523,7 +545,8 @@ QString SqlDialect::tableCount(Engine engine) {
 }
 
 QString SqlDialect::keptFigureTriggers(Engine engine) {
-    return QString::fromUtf8(engine == Engine::File ? kTriggers : kServerTriggers);
+    return engine == Engine::File ? QString::fromUtf8(kTriggers)
+                                  : QString::fromUtf8(kServerTriggers) + QString::fromUtf8(kServerTriggersAtCommit);
 }
 
 QString SqlDialect::bytewiseOrder(Engine engine) {

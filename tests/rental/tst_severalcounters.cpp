@@ -132,6 +132,7 @@ private slots:
     void numberAddedMeanwhileIsTaken_data();
     void numberAddedMeanwhileIsTaken();
     void clearingTakesEachSettledRentalOnce();
+    void writeUnderWayHoldsNoOtherCounter();
 };
 
 void SeveralCountersTest::init() {
@@ -411,6 +412,41 @@ void SeveralCountersTest::clearingTakesEachSettledRentalOnce() {
         booked += clearings.money(0);
     }
     QCOMPARE(booked, Money::fromStored(shop.scalar(QStringLiteral("SELECT sum(hjzj) FROM zjk_archive")).toDouble()));
+    QCOMPARE(keptFigureBreaches(shop.db()), QStringList());
+}
+
+// Every write changes the same few kept figures. A counter whose settling is
+// still under way (its transaction open) holds them only from its commit on:
+// another counter lends, settles and tops up for other members meanwhile
+// without waiting for it, and the figures add both up.
+void SeveralCountersTest::writeUnderWayHoldsNoOtherCounter() {
+    TestShop shop;
+    ShopBuilder::addMember(shop, QStringLiteral("A001"), MemberTypes::Junior);
+    ShopBuilder::addMember(shop, QStringLiteral("B001"), MemberTypes::Junior, 20);
+    for (const char* book : {"1-1", "1-2", "1-3"})
+        ShopBuilder::addBook(shop, QString::fromLatin1(book), QStringLiteral("书"), QStringLiteral("S"), 0.5);
+    ShopBuilder::addRental(shop, QStringLiteral("A001"), QStringLiteral("1-1"), QDate(2026, 3, 14), 0.5);
+    ShopBuilder::addRental(shop, QStringLiteral("B001"), QStringLiteral("1-2"), QDate(2026, 3, 14), 0.5);
+
+    AppContext other(shop.folder(), std::make_unique<FixedClock>(shop.clock().now()),
+                     std::make_unique<RecordingSystemClock>());
+    QVERIFY_OUTCOME(other.openDatabase());
+    RentalDesk there(other);
+    {
+        // Here A001's book comes back, and the transaction is still open.
+        Transaction underWay(shop.db());
+        QVERIFY_OUTCOME(shop.db().exec(QStringLiteral("UPDATE zjk SET hf=?, qf=? WHERE hyid='A001'"),
+                                       RentalFlags::Returned, RentalFlags::Paid));
+        QVERIFY_OUTCOME(shop.db().exec(QStringLiteral("UPDATE tsk SET cjh=? WHERE tsid='1-1'"), BookStates::OnShelf));
+        QVERIFY_OUTCOME(there.rent({QStringLiteral("B001"), QStringLiteral("1-3"), QDate(2026, 1, 1),
+                                    QStringLiteral("0.5"), QStringLiteral("0")}));
+        QVERIFY_OUTCOME(there.settle(settleAll(there, QStringLiteral("B001"), PaymentMode::Account)));
+        QVERIFY_OUTCOME(
+            MemberAccounts(other).book(AccountDirection::TopUp, QStringLiteral("B001"), QStringLiteral("10")));
+        QVERIFY_OUTCOME(underWay.commit());
+    }
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk WHERE hf=?"), RentalFlags::Out).toInt(), 0);
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM tsk WHERE cjh=?"), BookStates::OnShelf).toInt(), 3);
     QCOMPARE(keptFigureBreaches(shop.db()), QStringList());
 }
 

@@ -185,6 +185,8 @@ void ShopMoveTest::ontoTheServerAndBack() {
     // The next book gets an id past every one copied, the deleted one's included.
     QVERIFY_OUTCOME(add(onServer, Book{.number = QStringLiteral("B005")}));
     QCOMPARE(onServer.lastInsertId(), qint64{5});
+    // ... and is counted: the figures are kept again after the copy.
+    QVERIFY_OUTCOME(KeptFigures::verify(onServer));
 
     const QString back = shop.path(QStringLiteral("back.db"));
     const Outcome<ShopMove::Report> down = ShopMove::toFile(onServer, back, shop.ctx().databaseKey());

@@ -15,6 +15,32 @@ QTextStream& err();
 int generate(const QString& folder, qint64 rentals, quint64 seed);
 // The member number of one of the members with many books out.
 QString heavyMember();
+// A generated shop's book copies and members, and their numbers (from 0).
+inline constexpr int kGeneratedBooks = 200'000;
+inline constexpr int kGeneratedMembers = 20'000;
+QString generatedBookNumber(int book);
+QString generatedMemberNumber(int member);
+
+// Several counters at once on one shop kept on a PostgreSQL server, each a
+// process of its own running the counter's mix of work, against the same mix
+// at one counter on the file shop.
+struct CountersOptions {
+    QString folder;                  // the generated file shop (made when it has none)
+    qint64 rentals = 1'000'000;      // its size, when it is made
+    QList<int> counters{1, 2, 4, 8}; // the runs on the server
+    double seconds = 30;             // each run's length
+    int pauseMs = 0;                 // a counter's pause between two operations
+    QString server;                  // an existing server (host or socket folder); empty: a private one
+    QString port;
+    QString user;
+    QString dbname;          // a shop already on that server, used as it is (no move)
+    bool noFile = false;     // leave out the file shop's run
+    bool keepServer = false; // keep the server shop: the private server left running, the database made left
+                             // on a given server
+};
+int counters(const CountersOptions& options);
+// One counter of such a run: the child process.
+int counterWorker(const QStringList& args);
 
 struct RunOptions {
     QString folder;

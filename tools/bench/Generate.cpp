@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kBooks = 200'000;
+constexpr int kBooks = Bench::kGeneratedBooks;
 constexpr int kCopiesPerTitle = 5;
-constexpr int kMembers = 20'000;
+constexpr int kMembers = Bench::kGeneratedMembers;
 constexpr int kHeavyMembers = 3;
 constexpr int kHeavyOpen = 500;
 constexpr int kYears = 8;
@@ -254,4 +254,12 @@ int Bench::generate(const QString& folder, qint64 rentals, quint64 seed) {
 
 QString Bench::heavyMember() {
     return memberNumber(kMembers - 1);
+}
+
+QString Bench::generatedBookNumber(int book) {
+    return bookNumber(book);
+}
+
+QString Bench::generatedMemberNumber(int member) {
+    return memberNumber(member);
 }
