@@ -183,6 +183,17 @@ Outcome<> MemberRegistry::remove(const QString& number) {
     Transaction tx(db);
     if (!tx.isActive())
         return Outcome<>::failure(std::nullopt, db.lastError());
+    {
+        // Held until the end (FOR UPDATE on a server): a booking or a rental
+        // at another counter waits, instead of landing between the checks,
+        // the closing entry that books the balance out, and the delete.
+        Statement held = db.prepare(QStringLiteral("SELECT id FROM hyk WHERE hyid=?") + SqlDialect::forUpdate(db));
+        held.bindAll(number);
+        while (held.next()) {
+        }
+        if (!held.error().isEmpty())
+            return Outcome<>::failure(std::nullopt, held.error());
+    }
     if (hasRentals(number))
         return Outcome<>::failure(MemberNotices::stillHasRentals());
     // Money still in the account leaves the books with the member.

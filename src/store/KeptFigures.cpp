@@ -148,13 +148,13 @@ Outcome<QHash<QString, qint64>> KeptFigures::count(Database& db) {
     return Outcome<QHash<QString, qint64>>::success(figures);
 }
 
-Outcome<> KeptFigures::verify(Database& db) {
-    // The figures and the rows as one state: counters at work meanwhile change both.
-    Transaction snapshot(db, Transaction::Kind::Snapshot);
-    Outcome<QHash<QString, qint64>> kept = read(db);
+namespace {
+
+Outcome<> compareKeptWithCounted(Database& db) {
+    Outcome<QHash<QString, qint64>> kept = KeptFigures::read(db);
     if (!kept)
         return Outcome<>::failure(kept.diagnostic());
-    Outcome<QHash<QString, qint64>> counted = count(db);
+    Outcome<QHash<QString, qint64>> counted = KeptFigures::count(db);
     if (!counted)
         return Outcome<>::failure(counted.diagnostic());
     for (auto it = counted->cbegin(); it != counted->cend(); ++it) {
@@ -169,6 +169,18 @@ Outcome<> KeptFigures::verify(Database& db) {
     if (kept->size() != counted->size())
         return Outcome<>::failure(QStringLiteral("kept_figure holds rows of no figure"));
     return Outcome<>::success();
+}
+
+} // namespace
+
+Outcome<> KeptFigures::verify(Database& db) {
+    // The figures and the rows as one state: counters at work meanwhile change both.
+    // Inside a caller's transaction it joins that one, and ends without undoing it.
+    Transaction snapshot(db, Transaction::Kind::Snapshot);
+    Outcome<> compared = compareKeptWithCounted(db);
+    if (Outcome<> ended = snapshot.commit(); !ended && compared)
+        return ended;
+    return compared;
 }
 
 Outcome<> KeptFigures::recount(Database& db) {

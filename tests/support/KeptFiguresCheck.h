@@ -106,7 +106,8 @@ inline QStringList keptFigureBreaches(Database& db) {
         bump(u"hyk.zfje"_qs, tenThousandths(members, 1));
     }
     if (!rentals.error().isEmpty() || !books.error().isEmpty() || !members.error().isEmpty())
-        out << u"kept figures: cannot read the rows"_qs;
+        out << u"kept figures: cannot read the rows: "_qs + rentals.error() + u" "_qs + books.error() + u" "_qs +
+                   members.error();
     QHash<QString, qint64> kept;
     Statement st = db.prepare(u"SELECT name, n FROM kept_figure"_qs);
     while (st.next())
