@@ -17,13 +17,9 @@
 #include "store/AppContext.h"
 #include "ui_RentalWindow.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,7 +29,6 @@ namespace {
 constexpr int kClientWidth = 740; // designed outer size 748 x 530
 constexpr int kClientHeight = 498;
 const int kColumnWidths[] = {40, 70, 200, 100, 60, 60, 70, 60, 48};
-constexpr int kIdRole = Qt::UserRole;
 // 入库日期框 at this date shows nothing: the book has no stock-in date.
 const QDate kNoDate(1752, 9, 14);
 
@@ -226,101 +221,13 @@ void RentalWindow::showRentals() {
             new QTreeWidgetItem(list, {QStringLiteral("  ") + QString::number(r.id), r.book, r.title,
                                        DateText::display(r.rented), QString::number(r.days), r.dailyRent.plain(),
                                        r.charge.plain(), r.deposit.plain(), r.returnedFlag()});
-        item->setData(0, kIdRole, r.id);
+        item->setData(0, kRentalIdRole, r.id);
         item->setIcon(0, r.marker == BookAge::Old ? oldBook : newBook);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
     ColumnWidths::of(list)->fitTexts();
     m_filling = false;
-}
-
-namespace {
-
-// What the clerk typed into a box (edited since the program last filled it,
-// or being edited now) and where the cursor stood: put back after the box
-// was filled again.
-struct TypedText {
-    QPointer<QLineEdit> box;
-    QString text;
-    int cursor = 0;
-    int selectionStart = -1;
-    int selectionLength = 0;
-    bool modified = false;
-
-    static QList<TypedText> of(QWidget* window) {
-        QList<TypedText> typed;
-        for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
-            // A date box's own line is its date's business.
-            if (qobject_cast<QAbstractSpinBox*>(box->parentWidget()) || (!box->isModified() && !box->hasFocus()))
-                continue;
-            typed.append({box, box->text(), box->cursorPosition(), box->selectionStart(),
-                          static_cast<int>(box->selectedText().size()), box->isModified()});
-        }
-        return typed;
-    }
-
-    void putBack() const {
-        if (!box || box->text() == text)
-            return;
-        box->setText(text);
-        box->setModified(modified);
-        if (selectionStart < 0) {
-            box->setCursorPosition(cursor);
-        } else if (cursor == selectionStart) {
-            box->setSelection(selectionStart + selectionLength, -selectionLength);
-        } else {
-            box->setSelection(selectionStart, selectionLength);
-        }
-    }
-};
-
-} // namespace
-
-void RentalWindow::showChangedElsewhere() {
-    if (m_member.number.isEmpty())
-        return;
-    if (m_loadingMember || m_loadingBook || m_filling) {
-        // In the middle of a load (a message it shows): once that is over.
-        QTimer::singleShot(0, this, &RentalWindow::showChangedElsewhere);
-        return;
-    }
-    const Outcome<LoadedMember> out = m_desk.loadMember(m_member.number);
-    // A member gone or unreadable now shows as he was: the clerk's next step says why.
-    if (!out)
-        return;
-    const QList<TypedText> typed = TypedText::of(this);
-    QDateEdit* focusedDate = qobject_cast<QDateEdit*>(QApplication::focusWidget());
-    const QDate typedDate = focusedDate ? focusedDate->date() : QDate();
-    const QSet<qint64> ticked = m_ticked;
-    const PaymentMode payment = chosenPayment();
-    QTreeWidget* list = m_ui->超级列表框1;
-    const qint64 current = list->currentItem() ? list->currentItem()->data(0, kIdRole).toLongLong() : -1;
-    const int scrolled = list->verticalScrollBar()->value();
-
-    m_member = out->member;
-    MemberFieldsView::show(*m_ui, m_member);
-    m_rentals = out->rentals;
-    showRentals();
-    m_filling = true;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        const qint64 id = item->data(0, kIdRole).toLongLong();
-        if (ticked.contains(id))
-            item->setCheckState(0, Qt::Checked);
-        if (id == current)
-            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    }
-    m_filling = false;
-    list->verticalScrollBar()->setValue(scrolled);
-    recomputeTotals();
-    if (payment != PaymentMode::Credit || m_ui->欠帐单选框->isEnabled())
-        choosePayment(payment);
-
-    for (const TypedText& t : typed)
-        t.putBack();
-    if (focusedDate && focusedDate->date() != typedDate)
-        focusedDate->setDate(typedDate);
 }
 
 void RentalWindow::loadBook() {
@@ -413,7 +320,7 @@ void RentalWindow::recomputeTotals() {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
         if (item->checkState(0) == Qt::Checked)
-            m_ticked.insert(item->data(0, kIdRole).toLongLong());
+            m_ticked.insert(item->data(0, kRentalIdRole).toLongLong());
     }
     const Totals t = m_desk.totals(m_rentals, m_ticked, m_ui->会员类型组合框->currentText());
     m_ui->共未还书标签->setText(QString::number(t.outstanding));

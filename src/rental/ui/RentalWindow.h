@@ -64,6 +64,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Where each row of the rental list keeps its rental's id.
+    static constexpr int kRentalIdRole = Qt::UserRole;
     RentalWindow(AppContext& ctx, Mode mode, QWidget* parent);
     void buildStatusBar();
     void setUpKeys();
