@@ -3,6 +3,7 @@
 #include "common/CounterNotices.h"
 #include "reports/ReportNotices.h"
 #include "store/AppContext.h"
+#include "store/KeptFigures.h"
 #include "store/OperatorAccounts.h"
 #include "store/ShopWords.h"
 #include "store/SqlDialect.h"
@@ -163,7 +164,13 @@ Outcome<ClearingResult> LedgerClearing::clearOnce(const ClearingProgress& progre
 
     if (progress)
         progress(0, result.rentals);
+    // On a server the figures of each batch go in one statement, not once per rental at the commit.
+    if (Outcome<> s = KeptFigures::rentalDeletesKeptByCaller(db); !s)
+        return failed(s.diagnostic());
     Statement archive = db.prepare(QString::fromUtf8(kArchive).arg(batchCondition(db)));
+    Statement takeOut;
+    if (db.isServer())
+        takeOut = db.prepare(KeptFigures::rentalsTakenOut(QStringLiteral("qf=? AND ") + batchCondition(db)));
     Statement remove = db.prepare(QString::fromUtf8(kDelete).arg(batchCondition(db)));
     qint64 done = 0;
     for (const Batch& batch : std::as_const(batches)) {
@@ -173,6 +180,13 @@ Outcome<ClearingResult> LedgerClearing::clearOnce(const ClearingProgress& progre
         if (Outcome<> s = archive.exec(); !s)
             return failed(s.diagnostic());
         const qint64 archived = db.changes();
+        if (db.isServer()) {
+            takeOut.reset();
+            takeOut.bindAll(RentalFlags::Paid);
+            bindBatch(db, takeOut, 2, batch);
+            if (Outcome<> s = takeOut.exec(); !s)
+                return failed(s.diagnostic());
+        }
         remove.reset();
         remove.bindAll(RentalFlags::Paid);
         bindBatch(db, remove, 2, batch);

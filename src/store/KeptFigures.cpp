@@ -205,6 +205,28 @@ Outcome<> KeptFigures::keepOnServer(Database& db, bool on) {
     return db.execScript(script);
 }
 
+Outcome<> KeptFigures::rentalDeletesKeptByCaller(Database& db) {
+    if (!db.isServer())
+        return Outcome<>::success();
+    // Local to the transaction: it ends with the caller's commit or rollback.
+    Statement st = db.prepare(QStringLiteral("SELECT set_config('shop.rental_deletes_kept_by_caller', 'on', true)"));
+    if (!st.next())
+        return Outcome<>::failure(st.error());
+    return Outcome<>::success();
+}
+
+QString KeptFigures::rentalsTakenOut(const QString& condition) {
+    // The figures the server's row trigger takes off for each deleted rental,
+    // summed by name over the rentals at once.
+    return QStringLiteral("UPDATE kept_figure AS k SET n = k.n - g.n FROM ("
+                          "SELECT f.name, sum(f.n) AS n FROM zjk CROSS JOIN LATERAL (VALUES "
+                          "('zjk.hf=' || hf, CAST(1 AS bigint)), ('zjk.qf=' || qf, 1), ('zjk.qf.hf=' || qf || hf, 1), "
+                          "('zjk.hjzj.qf=' || qf, coalesce(CAST(round(hjzj*10000) AS BIGINT),0)), "
+                          "('zjk.bsyj', coalesce(CAST(round(bsyj*10000) AS BIGINT),0))) AS f(name, n) "
+                          "WHERE %1 GROUP BY f.name) AS g WHERE k.name = g.name")
+        .arg(condition);
+}
+
 Outcome<std::optional<qint64>> KeptFigures::rentalCount(Database& db, const QString& returned, const QString& settled) {
     using Result = Outcome<std::optional<qint64>>;
     QStringList names;

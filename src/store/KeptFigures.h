@@ -46,5 +46,15 @@ Outcome<> recount(Database& db);
 // figures afresh at its end (see recount) need not keep them row by row.
 // Nothing on the file engine.
 Outcome<> keepOnServer(Database& db, bool on);
+// On a server, from now to the end of the caller's transaction, rentals it
+// deletes are left out of the kept figures by the trigger: the caller takes
+// them off itself (rentalsTakenOut), one statement for many rows. Once per
+// row at the commit, each update would walk every earlier version of the same
+// few kept_figure rows. Nothing on the file engine.
+Outcome<> rentalDeletesKeptByCaller(Database& db);
+// The statement that takes the figures of the rentals that condition (SQL
+// over zjk's columns, its values bound from the first ?) selects off the kept
+// figures; run it just before deleting them.
+QString rentalsTakenOut(const QString& condition);
 
 } // namespace KeptFigures

@@ -77,6 +77,7 @@ void PgSession::finish() {
     }
     m_channel.clear();
     m_heard.clear();
+    m_checked.clear();
 }
 
 bool PgSession::inTransaction() const {
@@ -152,25 +153,91 @@ bool PgSession::guarded(const std::function<bool()>& statement) {
 }
 
 PGresult* PgSession::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values) {
-    PGresult* result = nullptr;
-    const bool ok = guarded([&] {
-        std::vector<const char*> raw;
-        raw.reserve(values.size());
-        for (const auto& v : values)
-            raw.push_back(v ? v->constData() : nullptr);
-        result = PQexecParams(m_conn, sql.constData(), static_cast<int>(raw.size()), nullptr, raw.data(), nullptr,
-                              nullptr, 0);
-        return note(result);
-    });
-    if (!ok) {
+    if (!m_conn) {
+        m_lastError = QStringLiteral("database not open");
+        return nullptr;
+    }
+    std::vector<const char*> raw;
+    raw.reserve(values.size());
+    for (const auto& v : values)
+        raw.push_back(v ? v->constData() : nullptr);
+    if (inTransaction())
+        return underSavepoint(sql, raw);
+    PGresult* result =
+        PQexecParams(m_conn, sql.constData(), static_cast<int>(raw.size()), nullptr, raw.data(), nullptr, nullptr, 0);
+    if (!note(result)) {
         PQclear(result);
         return nullptr;
     }
     return result;
 }
 
+PGresult* PgSession::underSavepoint(const QByteArray& sql, const std::vector<const char*>& values) {
+    // The savepoint, the statement and the savepoint's release go to the
+    // server together and come back together: one round trip, not three.
+    static const char* const kSavepoint = "SAVEPOINT shop_statement";
+    static const char* const kRelease = "RELEASE SAVEPOINT shop_statement";
+    const auto send = [this](const char* text, int count, const char* const* params) {
+        return PQsendQueryParams(m_conn, text, count, nullptr, params, nullptr, nullptr, 0) == 1;
+    };
+    bool ok = PQenterPipelineMode(m_conn) == 1 && send(kSavepoint, 0, nullptr) &&
+              send(sql.constData(), static_cast<int>(values.size()), values.data()) && send(kRelease, 0, nullptr) &&
+              PQpipelineSync(m_conn) == 1;
+    if (!ok) {
+        m_lastError = trimmedError(PQerrorMessage(m_conn));
+        m_lastState.clear();
+    }
+    PGresult* kept = nullptr;
+    bool savepointMade = false;
+    QString error = m_lastError;
+    QByteArray state = m_lastState;
+    // Each query's results end with a null; the sync's own result ends the
+    // round. A lost connection gives nulls only: more of them than queries end it too.
+    for (int query = 0; PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF && query <= 3;) {
+        PGresult* result = PQgetResult(m_conn);
+        if (!result) {
+            ++query;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            break;
+        }
+        if (status == PGRES_PIPELINE_ABORTED) { // skipped after an earlier failure
+            PQclear(result);
+            continue;
+        }
+        const bool good = note(result);
+        if (query == 0)
+            savepointMade = good;
+        if (!good && ok) {
+            ok = false;
+            error = m_lastError;
+            state = m_lastState;
+        }
+        if (query == 1 && good && !kept)
+            kept = result;
+        else
+            PQclear(result);
+    }
+    PQexitPipelineMode(m_conn);
+    if (ok)
+        return kept;
+    PQclear(kept);
+    // Undoing the savepoint must not hide why the statement failed.
+    if (savepointMade)
+        simple("ROLLBACK TO SAVEPOINT shop_statement; RELEASE SAVEPOINT shop_statement");
+    m_lastError = error.isEmpty() ? QStringLiteral("the server failed the statement") : error;
+    m_lastState = state;
+    return nullptr;
+}
+
 bool PgSession::check(const QByteArray& sql, int parameters, QStringList* columns) {
-    return guarded([&] {
+    // A text the server took once it takes again: asking costs round trips.
+    if (!columns && m_checked.contains(sql))
+        return true;
+    const bool ok = guarded([&] {
         PGresult* result = PQprepare(m_conn, "", sql.constData(), parameters, nullptr);
         bool ok = note(result);
         PQclear(result);
@@ -184,6 +251,12 @@ bool PgSession::check(const QByteArray& sql, int parameters, QStringList* column
         }
         return ok;
     });
+    if (ok && !columns) {
+        if (m_checked.size() >= kCheckedTexts)
+            m_checked.clear();
+        m_checked.insert(sql);
+    }
+    return ok;
 }
 
 bool PgSession::script(const QByteArray& sql) {

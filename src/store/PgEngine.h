@@ -96,6 +96,8 @@ private:
     bool inTransaction() const;
     // Runs one statement; inside a transaction under a savepoint of its own.
     bool guarded(const std::function<bool()>& statement);
+    // run() inside a transaction: the statement under a savepoint of its own.
+    pg_result* underSavepoint(const QByteArray& sql, const std::vector<const char*>& values);
 
     pg_conn* m_conn = nullptr;
     QString m_lastError;
@@ -107,6 +109,9 @@ private:
     int m_backendPid = 0; // this connection's server process: its own notifications
     QSet<QString> m_heard;
     std::function<void()> m_heardHook;
+    // Statement texts the server has taken on this connection (bounded).
+    static constexpr qsizetype kCheckedTexts = 4096;
+    QSet<QByteArray> m_checked;
 };
 
 // One statement on the server: its values, then its rows once run.

@@ -23,7 +23,10 @@ constexpr int kMoneyLogCounterVersion = 9;
 constexpr int kShopChangesVersion = 10;
 // The step that keeps the figures on a server at each commit instead of at each write.
 constexpr int kKeptAtCommitVersion = 11;
-constexpr int kCurrentVersion = 11;
+// The step that lets a caller deleting many rentals on a server take their
+// kept figures off itself, in one statement, instead of once per row.
+constexpr int kRentalDeletesByCallerVersion = 12;
+constexpr int kCurrentVersion = 12;
 
 // Brings an opened database up to the current version, one step at a time.
 Outcome<> migrate(Database& db);

@@ -341,9 +341,14 @@ CREATE TABLE IF NOT EXISTS zjk_archive (
 )SQL";
 
 // The file's triggers in PL/pgSQL: one function per table, the same figures.
-const char* const kServerTriggers = R"SQL(
+// A caller that deletes many rentals in one transaction takes their figures
+// off itself (KeptFigures::rentalDeletesKeptByCaller).
+const char* const kServerKeptRentals = R"SQL(
 CREATE OR REPLACE FUNCTION kept_zjk() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
+    IF TG_OP = 'DELETE' AND current_setting('shop.rental_deletes_kept_by_caller', true) = 'on' THEN
+        RETURN NULL;
+    END IF;
     IF TG_OP <> 'INSERT' THEN
         UPDATE kept_figure SET n = n - 1 WHERE name IN ('zjk.hf=' || OLD.hf, 'zjk.qf=' || OLD.qf, 'zjk.qf.hf=' || OLD.qf || OLD.hf);
         UPDATE kept_figure SET n = n - coalesce(CAST(round(OLD.hjzj*10000) AS BIGINT),0) WHERE name = 'zjk.hjzj.qf=' || OLD.qf;
@@ -356,6 +361,9 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
+)SQL";
+
+const char* const kServerTriggers = R"SQL(
 CREATE OR REPLACE FUNCTION kept_tsk() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
@@ -437,6 +445,8 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
         return file ? QStringLiteral("SELECT 1;")
                     : ServerSchemaSteps::keptAtCommit() +
                           QStringLiteral("CREATE INDEX IF NOT EXISTS zjk_hf_bytewise ON zjk (hf COLLATE \"C\");\n");
+    case Schema::kRentalDeletesByCallerVersion:
+        return file ? QStringLiteral("SELECT 1;") : QString::fromUtf8(kServerKeptRentals);
     default:
         return {};
     }
@@ -460,7 +470,8 @@ QString SqlDialect::tableCount(Engine engine) {
 
 QString SqlDialect::keptFigureTriggers(Engine engine) {
     return engine == Engine::File ? QString::fromUtf8(kTriggers)
-                                  : QString::fromUtf8(kServerTriggers) + ServerSchemaSteps::keptAtCommit();
+                                  : QString::fromUtf8(kServerKeptRentals) + QString::fromUtf8(kServerTriggers) +
+                                        ServerSchemaSteps::keptAtCommit();
 }
 
 QString SqlDialect::bytewiseOrder(Engine engine) {

@@ -6,8 +6,12 @@
 #include "reports/LedgerClearing.h"
 #include "reports/ProfitStatistics.h"
 #include "reports/ReportNotices.h"
+#include "store/KeptFigures.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,20 +34,52 @@ void addRental(TestShop& shop, const QString& member, double rent, const char* r
 
 // Settled rentals numbered 1..count with a rent of 1 fen each, in one statement.
 void addSettledRentals(TestShop& shop, qint64 count) {
-    if (!shop.db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
-                                       "INSERT INTO zjk (hyid, tsid, hf, hjzj, qf) "
-                                       "SELECT 'A' || i, 'B' || i, '已还', 0.01, '已清' FROM n"),
-                        count))
+    const bool added = shop.writeMany([&] {
+        return shop.db()
+            .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+                                 "INSERT INTO zjk (hyid, tsid, hf, hjzj, qf) "
+                                 "SELECT 'A' || i, 'B' || i, '已还', 0.01, '已清' FROM n"),
+                  count)
+            .ok();
+    });
+    if (!added)
         qFatal("cannot add rentals");
 }
 
 QStringList rentalIndexes(TestShop& shop) {
-    Statement st = shop.db().prepare(QStringLiteral(
-        "SELECT name || ':' || sql FROM sqlite_master WHERE type='index' AND tbl_name='zjk' ORDER BY name"));
+    Statement st = shop.db().prepare(
+        shop.onServer()
+            ? QStringLiteral(
+                  "SELECT indexname || ':' || indexdef FROM pg_indexes WHERE tablename='zjk' ORDER BY indexname")
+            : QStringLiteral(
+                  "SELECT name || ':' || sql FROM sqlite_master WHERE type='index' AND tbl_name='zjk' ORDER BY name"));
     QStringList indexes;
     while (st.next())
         indexes << st.text(0);
     return indexes;
+}
+
+// Each row's columns as text, one after the other; the rows separated by commas.
+QString joinedRows(TestShop& shop, const QString& sql) {
+    Statement st = shop.db().prepare(sql);
+    QStringList rows;
+    while (st.next()) {
+        QString row;
+        for (int col = 0; col < st.columnCount(); ++col)
+            row += st.text(col);
+        rows << row;
+    }
+    if (!st.error().isEmpty())
+        return QStringLiteral("failed: ") + st.error();
+    return rows.join(u',');
+}
+
+// Old files may hold fractions of a fen; a server keeps money to the fen.
+const char* const kFenOnServer = "the server keeps money to the fen: it holds no fractions to sum";
+
+bool holdsFractionsOfAFen(const QList<double>& amounts) {
+    return std::any_of(amounts.begin(), amounts.end(),
+                       [](double v) { return std::abs(v * 100 - std::round(v * 100)) > 1e-6; });
 }
 
 double ye(TestShop& shop) {
@@ -121,6 +157,9 @@ void LedgerTest::statistics() {
     QFETCH(QList<double>, balances);
     QFETCH(QStringList, shown);
     TestShop shop;
+    if (shop.onServer() &&
+        (holdsFractionsOfAFen(settled) || holdsFractionsOfAFen(deposits) || holdsFractionsOfAFen(balances)))
+        QSKIP(kFenOnServer);
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=? WHERE id=1"), booked));
     for (double rent : settled)
         addRental(shop, QStringLiteral("A1"), rent, "已还", "已清");
@@ -153,20 +192,16 @@ void LedgerTest::clearingBooksTheSettledRent() {
     QCOMPARE(shownFigures(shop), (QStringList{"20.00", "0.00", "5.00", "0.00", "25.00"}));
 
     // What is left: the credit and the lent rental.
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT group_concat(hyid || qf, ',') FROM (SELECT * FROM zjk ORDER BY id)"))
-                 .toString(),
-             QStringLiteral("A2未清,A3未清"));
+    QCOMPARE(joinedRows(shop, QStringLiteral("SELECT hyid, qf FROM zjk ORDER BY id")), QStringLiteral("A2未清,A3未清"));
     // The cleared rentals, whole, in the archive under the clearing's id.
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 2);
     QCOMPARE(
         shop.scalar(QStringLiteral("SELECT count(*) FROM zjk_archive WHERE clearing_id=?"), out->clearingId).toInt(),
         2);
-    QCOMPARE(
-        shop.scalar(QStringLiteral("SELECT group_concat(id || hyid || tsid || rzj || jsrq || bsyj || xjs || hf || "
-                                   "hsrq || zjts || hjzj || qf, ',') FROM (SELECT * FROM zjk_archive ORDER BY id)"))
-            .toString(),
-        QStringLiteral("1A1B-10.52026-03-010.0旧已还2026-03-05412.5已清,"
-                       "3A1B-10.52026-03-010.0旧未还2026-03-0547.5已清"));
+    QCOMPARE(joinedRows(shop, QStringLiteral("SELECT id, hyid, tsid, rzj, jsrq, bsyj, xjs, hf, hsrq, zjts, hjzj, qf "
+                                             "FROM zjk_archive ORDER BY id")),
+             QStringLiteral("1A1B-10.52026-03-010.0旧已还2026-03-05412.5已清,"
+                            "3A1B-10.52026-03-010.0旧未还2026-03-0547.5已清"));
     // The log: when, who, how much, how many.
     Statement log =
         shop.db().prepare(QStringLiteral("SELECT id, cleared_at, operator, amount, rentals FROM ledger_clearing"));
@@ -195,14 +230,14 @@ void LedgerTest::secondClearingBooksNothing() {
     QCOMPARE(ye(shop), 0.0); // replaced, not added to
     QCOMPARE(shownFigures(shop).first(), QStringLiteral("0.00"));
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 2);
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT group_concat(amount || '/' || rentals, ',') FROM "
-                                        "(SELECT * FROM ledger_clearing ORDER BY id)"))
-                 .toString(),
+    QCOMPARE(joinedRows(shop, QStringLiteral("SELECT amount, '/', rentals FROM ledger_clearing ORDER BY id")),
              QStringLiteral("20.0/2,0.0/0"));
 }
 
 void LedgerTest::clearingSumsFractionsOfAFenExactly() {
     TestShop shop;
+    if (shop.onServer())
+        QSKIP(kFenOnServer);
     shop.ctx().setOperatorName(kOwner);
     for (int i = 0; i < 3; ++i)
         addRental(shop, QStringLiteral("A1"), 0.125, "已还", "已清");
@@ -230,36 +265,40 @@ void LedgerTest::clearingKeepsExactFen() {
 }
 
 void LedgerTest::failingStatementChangesNothing_data() {
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("when");
     QTest::addColumn<qint64>("rentals");
-    const QString fail = QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
-    QTest::newRow("the log cannot be written")
-        << QStringLiteral("CREATE TRIGGER t BEFORE INSERT ON ledger_clearing") + fail << qint64{3};
-    QTest::newRow("the income cannot be booked")
-        << QStringLiteral("CREATE TRIGGER t BEFORE UPDATE ON kbt") + fail << qint64{3};
-    QTest::newRow("the archive cannot be written")
-        << QStringLiteral("CREATE TRIGGER t BEFORE INSERT ON zjk_archive") + fail << qint64{3};
-    QTest::newRow("the rentals cannot be deleted")
-        << QStringLiteral("CREATE TRIGGER t BEFORE DELETE ON zjk") + fail << qint64{3};
+    QTest::newRow("the log cannot be written") << "INSERT ON"
+                                               << "ledger_clearing" << QString() << qint64{3};
+    QTest::newRow("the income cannot be booked") << "UPDATE ON"
+                                                 << "kbt" << QString() << qint64{3};
+    QTest::newRow("the archive cannot be written") << "INSERT ON"
+                                                   << "zjk_archive" << QString() << qint64{3};
+    QTest::newRow("the rentals cannot be deleted") << "DELETE ON"
+                                                   << "zjk" << QString() << qint64{3};
     // The first batch is archived and deleted before the second one fails.
     QTest::newRow("a later batch cannot be deleted")
-        << QStringLiteral("CREATE TRIGGER t BEFORE DELETE ON zjk WHEN old.id > %1").arg(LedgerClearing::kBatchIds) +
-               fail
-        << LedgerClearing::kBatchIds + 10;
+        << "DELETE ON"
+        << "zjk" << QStringLiteral("old.id > %1").arg(LedgerClearing::kBatchIds) << LedgerClearing::kBatchIds + 10;
 }
 
 void LedgerTest::failingStatementChangesNothing() {
-    QFETCH(QString, trigger);
+    QFETCH(QString, event);
+    QFETCH(QString, table);
+    QFETCH(QString, when);
     QFETCH(qint64, rentals);
     TestShop shop;
     shop.ctx().setOperatorName(kOwner);
     addSettledRentals(shop, rentals);
     addRental(shop, QStringLiteral("A2"), 3, "已还", "未清");
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE kbt SET ye=5 WHERE id=1")));
-    QVERIFY(shop.db().execScript(trigger));
+    QVERIFY_OUTCOME(shop.refuseWrites(event + u' ' + table, when));
     const QStringList indexes = rentalIndexes(shop);
     // The clearing's large cache and unzeroed freed pages end with it, whatever happened.
     const auto settings = [&shop] {
+        if (shop.onServer())
+            return QStringList{};
         return QStringList{shop.scalar(QStringLiteral("PRAGMA cache_size")).toString(),
                            shop.scalar(QStringLiteral("PRAGMA secure_delete")).toString()};
     };
@@ -268,7 +307,7 @@ void LedgerTest::failingStatementChangesNothing() {
     const Outcome<ClearingResult> out = LedgerClearing(shop.ctx()).clear();
     QVERIFY(!out.ok());
     QCOMPARE(out.notice(), ReportNotices::clearingFailed());
-    QVERIFY(out.diagnostic().contains(QStringLiteral("disk trouble")));
+    QVERIFY(out.diagnostic().contains(QStringLiteral("refused")));
     QCOMPARE(ye(shop), 5.0);
     QCOMPARE(shop.count(QStringLiteral("zjk")), rentals + 1);
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), 0);
@@ -277,12 +316,13 @@ void LedgerTest::failingStatementChangesNothing() {
     QCOMPARE(settings(), before);
 
     // With the fault gone the same clearing goes through.
-    QVERIFY(shop.db().execScript(QStringLiteral("DROP TRIGGER t")));
+    QVERIFY_OUTCOME(shop.allowWrites(table));
     const Outcome<ClearingResult> retry = LedgerClearing(shop.ctx()).clear();
     QVERIFY(retry.ok());
     QCOMPARE(retry->rentals, rentals);
     QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
     QCOMPARE(settings(), before);
+    QVERIFY_OUTCOME(KeptFigures::verify(shop.db()));
 }
 
 void LedgerTest::progressIsReported() {
@@ -306,9 +346,13 @@ void LedgerTest::progressIsReported() {
     QCOMPARE(reports, expected);
     QCOMPARE(shop.count(QStringLiteral("zjk_archive")), rentals);
     QCOMPARE(shop.count(QStringLiteral("zjk")), 1);
+    // The kept counts and sums lost the cleared rentals, as a full count finds.
+    QVERIFY_OUTCOME(KeptFigures::verify(shop.db()));
     // Most of zjk went: its indexes were built afresh, every one of them.
     QCOMPARE(rentalIndexes(shop), indexes);
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk INDEXED BY zjk_hyid WHERE hyid='A2'")).toInt(), 1);
+    if (!shop.onServer())
+        QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM zjk INDEXED BY zjk_hyid WHERE hyid='A2'")).toInt(),
+                 1);
 }
 
 void LedgerTest::onlyTheOwnerClears_data() {

@@ -459,35 +459,38 @@ void MainListsTest::rentalSearchAsTheWindowRunsIt() {
     QFETCH(bool, many);
     TestShop shop;
     Database& db = shop.db();
-    Transaction tx(db);
-    insertBook(db, "B-1", s(u"100%纯爱"), s(u"在库"));
-    // The same number in other case: both rows join (old files; the server's numbers are unique).
-    if (!shop.onServer())
-        insertBook(db, "b-1", "aBc", s(u"在库"));
-    insertBook(db, "B-2", s(u"1000纯爱"), s(u"在库"));
-    insertBook(db, "B-3", "a_b", s(u"在库"));
-    insertBook(db, "B-4", "axb", s(u"在库"));
-    insertBook(db, "B-5", "O'Brien", s(u"在库"));
-    insertBook(db, "B-6", "c\\d", s(u"在库"));
-    insertBook(db, "B-10", "abc", s(u"在库"));
-    insertMember(db, "M1", s(u"张三"), s(u"初级会员"));
-    insertMember(db, "m10", s(u"王50%"), s(u"初级会员"));
-    insertMember(db, "M3", s(u"O'Neil"), s(u"初级会员"));
-    insertMember(db, "M_4", "abc", s(u"初级会员"));
-    const QStringList rentalMembers = {"M1", "M10", "m3", "M_4", "M9"};                         // M9 is nobody
-    const QStringList rentalBooks = {"B-1", "B-2", "b-3", "B-5", "B-6", "B-10", "B-4", "B-99"}; // B-99 is gone
-    // Far more rentals than are read by number, or a few; the ids have gaps.
-    const int rentals = many ? MainListSource::kIndexedMatches * 2 : 60;
-    Statement add =
-        db.prepare(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, rzj, jsrq, hf, qf) VALUES (?,?,?,?,?,?,?)"));
-    for (int i = 0; i < rentals; ++i) {
-        add.reset();
-        add.bindAll(qint64(i) * 3 + (i % 7 == 0 ? MainListSource::kSearchStep : 0) + 1,
-                    rentalMembers[i % rentalMembers.size()], rentalBooks[(i / 2) % rentalBooks.size()], i,
-                    QDate(2026, 3, 1), s(u"未还"), s(u"未清"));
-        QVERIFY(add.exec());
-    }
-    QVERIFY(tx.commit());
+    const bool written = shop.writeMany([&] {
+        insertBook(db, "B-1", s(u"100%纯爱"), s(u"在库"));
+        // The same number in other case: both rows join (old files; the server's numbers are unique).
+        if (!shop.onServer())
+            insertBook(db, "b-1", "aBc", s(u"在库"));
+        insertBook(db, "B-2", s(u"1000纯爱"), s(u"在库"));
+        insertBook(db, "B-3", "a_b", s(u"在库"));
+        insertBook(db, "B-4", "axb", s(u"在库"));
+        insertBook(db, "B-5", "O'Brien", s(u"在库"));
+        insertBook(db, "B-6", "c\\d", s(u"在库"));
+        insertBook(db, "B-10", "abc", s(u"在库"));
+        insertMember(db, "M1", s(u"张三"), s(u"初级会员"));
+        insertMember(db, "m10", s(u"王50%"), s(u"初级会员"));
+        insertMember(db, "M3", s(u"O'Neil"), s(u"初级会员"));
+        insertMember(db, "M_4", "abc", s(u"初级会员"));
+        const QStringList rentalMembers = {"M1", "M10", "m3", "M_4", "M9"};                         // M9 is nobody
+        const QStringList rentalBooks = {"B-1", "B-2", "b-3", "B-5", "B-6", "B-10", "B-4", "B-99"}; // B-99 is gone
+        // Far more rentals than are read by number, or a few; the ids have gaps.
+        const int rentals = many ? MainListSource::kIndexedMatches * 2 : 60;
+        Statement add =
+            db.prepare(QStringLiteral("INSERT INTO zjk (id, hyid, tsid, rzj, jsrq, hf, qf) VALUES (?,?,?,?,?,?,?)"));
+        for (int i = 0; i < rentals; ++i) {
+            add.reset();
+            add.bindAll(qint64(i) * 3 + (i % 7 == 0 ? MainListSource::kSearchStep : 0) + 1,
+                        rentalMembers[i % rentalMembers.size()], rentalBooks[(i / 2) % rentalBooks.size()], i,
+                        QDate(2026, 3, 1), s(u"未还"), s(u"未清"));
+            if (!add.exec())
+                return false;
+        }
+        return true;
+    });
+    QVERIFY(written);
 
     const MainList list = MainList::search(ListKind::Rentals, choice, text);
     MainListSource source(db, list);

@@ -24,6 +24,7 @@ private slots:
     void moneyIsKeptToTheFen();
     void insertIdsAndChangedRows();
     void failedStatementLeavesTheTransactionGoing();
+    void connectionLostInATransactionFails();
     void nestedRollbackUndoesTheOuter();
     void versionIsKeptInTheDatabase();
     void rowLockedByAnotherCounterIsALock();
@@ -189,8 +190,15 @@ void ServerEngineTest::failedStatementLeavesTheTransactionGoing() {
         Transaction tx(db);
         QVERIFY_OUTCOME(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), 1));
         QVERIFY(!db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), 1));
+        // The reason is the statement's own, not the undoing's.
+        QVERIFY(db.lastErrorIsDuplicate());
         QVERIFY(!db.lastError().isEmpty());
         QVERIFY(!db.exec(QStringLiteral("INSERT INTO no_such_table VALUES (?)"), 1));
+        // A statement the server took before and that fails only when it runs.
+        Statement divided = db.prepare(QStringLiteral("SELECT 10 / ?"));
+        divided.bind(1, 0);
+        QVERIFY(!divided.next());
+        QVERIFY(!divided.error().isEmpty());
         // As on the file: the failed statement alone is undone.
         QVERIFY_OUTCOME(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), 2));
         QVERIFY_OUTCOME(tx.commit());
@@ -198,6 +206,25 @@ void ServerEngineTest::failedStatementLeavesTheTransactionGoing() {
     Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM t"));
     QVERIFY(st.next());
     QCOMPARE(st.integer(0), qint64(2));
+}
+
+void ServerEngineTest::connectionLostInATransactionFails() {
+    Database db;
+    OPEN_FRESH(db);
+    QVERIFY_OUTCOME(db.execScript(QStringLiteral("CREATE TABLE t (id integer PRIMARY KEY)")));
+    Statement pid = db.prepare(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(pid.next());
+    Database other;
+    QVERIFY_OUTCOME(other.openServer(TestShop::serverAddress(m_made.last())));
+    Transaction tx(db);
+    QVERIFY_OUTCOME(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), 1));
+    Statement end = other.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+    end.bind(1, pid.integer(0));
+    QVERIFY(end.next());
+    // The next statement comes back failed, not waiting for an answer that never comes.
+    QVERIFY(!db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), 2));
+    QVERIFY(!db.lastError().isEmpty());
+    QVERIFY(!tx.commit());
 }
 
 void ServerEngineTest::nestedRollbackUndoesTheOuter() {

@@ -2,6 +2,7 @@
 
 #include "OutcomeChecks.h"
 
+#include "store/KeptFigures.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -157,6 +158,21 @@ Outcome<> TestShop::refuseWrites(const QString& event, const QString& when) {
     return db().execScript(
         QStringLiteral("CREATE TRIGGER refuse BEFORE %1 %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
             .arg(event, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
+}
+
+Outcome<> TestShop::allowWrites(const QString& table) {
+    return db().execScript(onServer() ? QStringLiteral("DROP TRIGGER refuse ON ") + table
+                                      : QStringLiteral("DROP TRIGGER refuse"));
+}
+
+bool TestShop::writeMany(const std::function<bool()>& write) {
+    {
+        Transaction tx(db());
+        if (!tx.isActive() || !KeptFigures::keepOnServer(db(), false) || !write() ||
+            !KeptFigures::keepOnServer(db(), true) || !tx.commit())
+            return false;
+    }
+    return !onServer() || KeptFigures::recount(db()).ok();
 }
 
 QByteArray TestShop::fileBytes(const QString& name) const {

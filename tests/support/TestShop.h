@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // Money in a failed comparison reads as its two-decimal text.
@@ -60,6 +61,12 @@ public:
     // for which when holds (NEW. and OLD. as in SQL) fail with "refused", as
     // a full disk would: a trigger in the engine's own words.
     Outcome<> refuseWrites(const QString& event, const QString& when = QString());
+    // Takes refuseWrites' trigger on table away.
+    Outcome<> allowWrites(const QString& table);
+    // Runs write, which adds many rows, in one transaction. On the server the
+    // kept figures are counted once after it: kept row by row, each update of
+    // the same few kept_figure rows would walk all its earlier versions.
+    bool writeMany(const std::function<bool()>& write);
 
     // The shop as it is now, kept aside under name (a copy of kbt.db in the
     // folder, or a database copied on the server), for putBack to put in its
