@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -50,12 +51,26 @@ constexpr std::array<RollupItem, 5> kDataItems{{
     {u"帐簿清算", 9, MainCommand::LedgerClearing},
 }};
 
+struct RollupGroup {
+    const char16_t* caption;
+    std::span<const RollupItem> items;
+};
+
+constexpr std::array<RollupGroup, MainCommands::kRollupGroups> kRollupGroups{{
+    {u"日常操作", kDailyItems}, {u"数据管理", kDataItems}, {u"统计信息", {}}, // the side panel only
+}};
+
+const RollupGroup* rollupGroup(int group) {
+    if (group < 0 || group >= MainCommands::kRollupGroups)
+        return nullptr;
+    return &kRollupGroups[static_cast<size_t>(group)];
+}
+
 const RollupItem* rollupItem(int group, int item) {
-    if (group == 0 && item >= 0 && item < static_cast<int>(kDailyItems.size()))
-        return &kDailyItems[static_cast<size_t>(item)];
-    if (group == 1 && item >= 0 && item < static_cast<int>(kDataItems.size()))
-        return &kDataItems[static_cast<size_t>(item)];
-    return nullptr;
+    const RollupGroup* g = rollupGroup(group);
+    if (!g || item < 0 || item >= static_cast<int>(g->items.size()))
+        return nullptr;
+    return &g->items[static_cast<size_t>(item)];
 }
 
 const ToolbarButton* toolbarButton(int index) {
@@ -96,24 +111,13 @@ std::optional<MainCommand> MainCommands::forRollupItem(int group, int item) {
 }
 
 QString MainCommands::rollupGroupCaption(int group) {
-    switch (group) {
-    case 0:
-        return QStringLiteral("日常操作");
-    case 1:
-        return QStringLiteral("数据管理");
-    case 2:
-        return QStringLiteral("统计信息");
-    default:
-        return {};
-    }
+    const RollupGroup* g = rollupGroup(group);
+    return g ? QString::fromUtf16(g->caption) : QString();
 }
 
 int MainCommands::rollupItemCount(int group) {
-    if (group == 0)
-        return static_cast<int>(kDailyItems.size());
-    if (group == 1)
-        return static_cast<int>(kDataItems.size());
-    return 0;
+    const RollupGroup* g = rollupGroup(group);
+    return g ? static_cast<int>(g->items.size()) : 0;
 }
 
 QString MainCommands::rollupItemCaption(int group, int item) {

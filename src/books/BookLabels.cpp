@@ -1,7 +1,6 @@
 #include "books/BookLabels.h"
 
 #include "books/BookNotices.h"
-#include "store/AppContext.h"
 
 namespace {
 
@@ -17,26 +16,12 @@ Notice readFailed() {
 
 } // namespace
 
-Outcome<QList<Labels::Content>> BookLabels::forNumbers(const QStringList& numbers) {
-    using Result = Outcome<QList<Labels::Content>>;
-    if (numbers.size() > kMaxLabels)
-        return Result::failure(tooMany(), QStringLiteral("%1 labels asked for").arg(numbers.size()));
-    Statement st = m_ctx.db().prepare(QStringLiteral("SELECT sm FROM tsk WHERE tsid=? LIMIT 1"));
-    if (!st.isValid())
-        return Result::failure(readFailed(), st.error());
-    QList<Labels::Content> out;
-    for (const QString& number : numbers) {
-        st.reset();
-        st.bindAll(number);
-        if (st.next())
-            out.append({number, st.text(0), {}});
-        else if (!st.error().isEmpty())
-            return Result::failure(readFailed(), st.error());
-    }
-    if (out.isEmpty())
-        return Result::failure(Labels::nothingToLabel(), QStringLiteral("none of the copies is in tsk"));
-    return Result::success(out);
-}
+BookLabels::BookLabels(AppContext& ctx)
+    : NumberedLabels(ctx, {.sql = QStringLiteral("SELECT sm FROM tsk WHERE tsid=? LIMIT 1"),
+                           .readFailed = readFailed(),
+                           .noneFound = QStringLiteral("none of the copies is in tsk"),
+                           .most = kMaxLabels,
+                           .tooMany = tooMany()}) {}
 
 Outcome<QList<Labels::Content>> BookLabels::forRange(const QString& base, const QString& firstCopy,
                                                      const QString& lastCopy) {

@@ -9,25 +9,6 @@
 
 namespace {
 
-// For a rental search: the rentals whose member or book number is among the
-// matches of the searched table, found by the rentals' number indexes. A
-// superset of the list's matches (the numbers compare without case, as LIKE
-// does), which the list's own conditions then narrow to exactly its rows.
-QString candidateSql(int choice) {
-    switch (choice) {
-    case 21:
-        return QStringLiteral("zjk.hyid IN (SELECT hyid FROM hyk WHERE hyid LIKE ?1 ESCAPE '\\')");
-    case 22:
-        return QStringLiteral("zjk.tsid IN (SELECT tsid FROM tsk WHERE tsid LIKE ?1 ESCAPE '\\')");
-    case 23:
-        return QStringLiteral("zjk.hyid IN (SELECT hyid FROM hyk WHERE hyxm LIKE ?1 ESCAPE '\\')");
-    case 24:
-        return QStringLiteral("zjk.tsid IN (SELECT tsid FROM tsk WHERE sm LIKE ?1 ESCAPE '\\')");
-    default:
-        return {};
-    }
-}
-
 QString jsonNumbers(const QList<qint64>& ids) {
     QString text = QStringLiteral("[");
     for (qsizetype i = 0; i < ids.size(); ++i) {

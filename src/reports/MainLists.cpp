@@ -10,6 +10,7 @@
 #include "store/SqlDialect.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -127,38 +128,40 @@ RowImages imagesFor(const MainList& list) {
     return {};
 }
 
-// The column a search choice looks in.
-QString searchColumn(int choice) {
-    switch (choice) {
-    case 1:
-        return QStringLiteral("tsk.tsid");
-    case 2:
-        return QStringLiteral("tsk.smpy");
-    case 3:
-        return QStringLiteral("tsk.sm");
-    case 11:
-        return QStringLiteral("hyk.hyid");
-    case 12:
-        return QStringLiteral("hyk.xmpy");
-    case 13:
-        return QStringLiteral("hyk.hyxm");
-    case 21:
-        return QStringLiteral("zjk.hyid");
-    case 22:
-        return QStringLiteral("zjk.tsid");
-    case 23:
-        return QStringLiteral("hyk.hyxm");
-    case 24:
-        return QStringLiteral("tsk.sm");
-    default:
-        return {};
-    }
+// What each search choice looks in: the list's column, and for a rental
+// search the rentals whose member or book number is among the matches of the
+// searched table, found by the rentals' number indexes. A superset of the
+// list's matches (the numbers compare without case, as LIKE does), which the
+// list's own conditions then narrow to exactly its rows.
+struct SearchColumn {
+    int choice;
+    const char* column;
+    const char* candidates;
+};
+
+constexpr std::array<SearchColumn, 10> kSearchColumns{{
+    {1, "tsk.tsid", nullptr},
+    {2, "tsk.smpy", nullptr},
+    {3, "tsk.sm", nullptr},
+    {11, "hyk.hyid", nullptr},
+    {12, "hyk.xmpy", nullptr},
+    {13, "hyk.hyxm", nullptr},
+    {21, "zjk.hyid", "zjk.hyid IN (SELECT hyid FROM hyk WHERE hyid LIKE ?1 ESCAPE '\\')"},
+    {22, "zjk.tsid", "zjk.tsid IN (SELECT tsid FROM tsk WHERE tsid LIKE ?1 ESCAPE '\\')"},
+    {23, "hyk.hyxm", "zjk.hyid IN (SELECT hyid FROM hyk WHERE hyxm LIKE ?1 ESCAPE '\\')"},
+    {24, "tsk.sm", "zjk.tsid IN (SELECT tsid FROM tsk WHERE sm LIKE ?1 ESCAPE '\\')"},
+}};
+
+const SearchColumn* searchColumn(int choice) {
+    const auto found = std::find_if(kSearchColumns.begin(), kSearchColumns.end(),
+                                    [choice](const SearchColumn& c) { return c.choice == choice; });
+    return found == kSearchColumns.end() ? nullptr : &*found;
 }
 
 QString likeCondition(int choice) {
-    const QString column = searchColumn(choice);
+    const SearchColumn* c = searchColumn(choice);
     // An unknown choice finds nothing.
-    return column.isEmpty() ? QStringLiteral("0") : column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    return c ? QString::fromLatin1(c->column) + QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral("0");
 }
 
 ListQuery queryFor(const MainList& list) {
@@ -308,6 +311,11 @@ QList<int> wholeTextFields(ListKind kind) {
             fields.append(i);
     }
     return fields;
+}
+
+QString MainListSource::candidateSql(int choice) {
+    const SearchColumn* c = searchColumn(choice);
+    return c && c->candidates ? QString::fromLatin1(c->candidates) : QString();
 }
 
 QList<SearchChoice> searchChoices(ListKind kind) {

@@ -118,6 +118,9 @@ private:
     std::unique_ptr<KeysetPages> m_pages;
 
     Outcome<> startSearch();
+    // For a rental search choice: the condition that finds its candidate
+    // rentals by index; empty for other choices.
+    static QString candidateSql(int choice);
     Outcome<ListRows> candidateStep(int limit);
     bool m_searchStarted = false;
     qint64 m_searchAfter = 0;

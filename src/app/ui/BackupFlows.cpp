@@ -33,18 +33,24 @@ Outcome<> BackupFlows::unpackingWith(const BackgroundJob::Report& report, const 
     return s;
 }
 
-void BackupFlows::backup() {
-    BackgroundJob job(
-        m_ctx.jobs(), m_parent,
-        {QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候……"), QStringLiteral("备份进度")});
-    if (!job.claimed())
-        return;
+std::unique_ptr<BackgroundJob> BackupFlows::closingJob(BackgroundJob::Texts texts) {
+    auto job = std::make_unique<BackgroundJob>(m_ctx.jobs(), m_parent, std::move(texts));
+    if (!job->claimed())
+        return nullptr;
     m_ctx.closeDatabase();
+    return job;
+}
+
+void BackupFlows::backup() {
+    const std::unique_ptr<BackgroundJob> job =
+        closingJob({QStringLiteral("数据备份"), QStringLiteral("正在备份数据，请稍候……"), QStringLiteral("备份进度")});
+    if (!job)
+        return;
     // A cancelled dialog gives no name: packing fails and nothing is said.
     // A file that was chosen and not written is said, so that nobody counts
     // on a backup that does not exist.
-    const QString archive = FileDialogs::saveBackup(m_parent, m_service.backupFolder());
-    const Outcome<> written = job.run([&](const BackgroundJob::Report&) { return m_service.backup(archive); });
+    const QString archive = FileDialogs::choose(m_parent, m_service.backupFolder(), FileDialogs::Purpose::SaveBackup);
+    const Outcome<> written = job->run([&](const BackgroundJob::Report&) { return m_service.backup(archive); });
     if (written)
         Messages::show(m_parent, ShellMessages::backupDone());
     else if (!archive.isEmpty())
@@ -52,12 +58,11 @@ void BackupFlows::backup() {
 }
 
 bool BackupFlows::restore() {
-    BackgroundJob job(m_ctx.jobs(), m_parent, restoreTexts());
-    if (!job.claimed())
+    const std::unique_ptr<BackgroundJob> job = closingJob(restoreTexts());
+    if (!job)
         return false;
-    m_ctx.closeDatabase();
-    const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
-    const Outcome<> restored = job.run([&](const BackgroundJob::Report& report) {
+    const QString archive = FileDialogs::choose(m_parent, m_service.backupFolder(), FileDialogs::Purpose::OpenBackup);
+    const Outcome<> restored = job->run([&](const BackgroundJob::Report& report) {
         return unpackingWith(report, [&] { return m_service.restore(archive); });
     });
     if (!restored) {
@@ -71,14 +76,12 @@ bool BackupFlows::restore() {
 
 void BackupFlows::autoBackup() {
     // The window is closing; it still shows that the program is busy.
-    BackgroundJob job(
-        m_ctx.jobs(), m_parent,
+    const std::unique_ptr<BackgroundJob> job = closingJob(
         {QStringLiteral("自动备份"), QStringLiteral("正在自动备份数据，请稍候……"), QStringLiteral("自动备份进度")});
-    if (!job.claimed())
+    if (!job)
         return;
-    m_ctx.closeDatabase();
     // Every other outcome stays silent, as the automatic backup always was.
-    if (job.run([&](const BackgroundJob::Report&) { return m_service.autoBackup(); }) ==
+    if (job->run([&](const BackgroundJob::Report&) { return m_service.autoBackup(); }) ==
         BackupService::AutoBackupResult::CheckFailed)
         Messages::show(m_parent, ShellMessages::autoBackupCheckFailed());
 }
@@ -92,7 +95,8 @@ bool BackupFlows::restoreAtStart() {
         return false;
     }
     for (;;) {
-        const QString archive = FileDialogs::openBackup(m_parent, m_service.backupFolder());
+        const QString archive =
+            FileDialogs::choose(m_parent, m_service.backupFolder(), FileDialogs::Purpose::OpenBackup);
         const Outcome<> restored = job.run([&](const BackgroundJob::Report& report) {
             return unpackingWith(report, [&] { return m_service.restoreAtStart(archive); });
         });

@@ -4,6 +4,7 @@
 #include "store/BackupService.h"
 
 #include <functional>
+#include <memory>
 
 class AppContext;
 class QWidget;
@@ -39,6 +40,9 @@ public:
     bool compact();
 
 private:
+    // A job that replaces or copies the database file: the gate taken and the
+    // database closed; null when another job runs (said).
+    std::unique_ptr<BackgroundJob> closingJob(BackgroundJob::Texts texts);
     Outcome<> unpackingWith(const BackgroundJob::Report& report, const std::function<Outcome<>()>& restore);
 
     AppContext& m_ctx;

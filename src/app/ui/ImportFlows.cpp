@@ -85,12 +85,16 @@ ImportFlows::Ending ImportFlows::convertAndInstall(const QString& oldFile) {
     return Ending::Replaced;
 }
 
-bool ImportFlows::importOldData() {
+QString ImportFlows::chooseFile(FileDialogs::Purpose purpose) {
     if (!OperatorAccounts::mayImport(m_ctx.operatorName())) {
         Messages::show(m_parent, ShellMessages::noRights());
-        return false;
+        return {};
     }
-    const QString oldFile = FileDialogs::openOldData(m_parent, m_ctx.folder());
+    return FileDialogs::choose(m_parent, m_ctx.folder(), purpose);
+}
+
+bool ImportFlows::importOldData() {
+    const QString oldFile = chooseFile(FileDialogs::Purpose::OpenOldData);
     if (oldFile.isEmpty())
         return false;
     return convertAndInstall(oldFile) == Ending::Replaced;
@@ -106,11 +110,7 @@ bool ImportFlows::convertAtStart() {
 }
 
 bool ImportFlows::importSpreadsheet(bool books) {
-    if (!OperatorAccounts::mayImport(m_ctx.operatorName())) {
-        Messages::show(m_parent, ShellMessages::noRights());
-        return false;
-    }
-    const QString path = FileDialogs::openCsv(m_parent, m_ctx.folder());
+    const QString path = chooseFile(FileDialogs::Purpose::OpenCsv);
     if (path.isEmpty())
         return false;
     // A spreadsheet of a shop's books is a few megabytes; anything far larger is no such file.

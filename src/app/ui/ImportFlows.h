@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/FileDialogs.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,6 +31,9 @@ public:
 private:
     enum class Ending { Replaced, Declined, Failed };
     Ending convertAndInstall(const QString& oldFile);
+    // The file an import reads, from the dialog for purpose; empty when the
+    // operator may not import (said) or the dialog was cancelled.
+    QString chooseFile(FileDialogs::Purpose purpose);
 
     AppContext& m_ctx;
     QWidget* m_parent;

@@ -10,7 +10,6 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 LoginWindow::LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent)
@@ -90,11 +89,7 @@ void LoginWindow::limitChoiceToRights() {
 }
 
 void LoginWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (m_background.isNull())
-        painter.fillRect(rect(), palette().window());
-    else
-        painter.drawPixmap(0, 0, m_background);
+    Pictures::paintBackdrop(this, m_background);
 }
 
 void LoginWindow::confirm() {

@@ -127,7 +127,9 @@ private:
     void bringBackAwayWindows(const QString& operatorName);
     void onRollupGroupChanged(int group);
     void onLoginCancelled(LoginMode mode);
-    void clearShownData();
+    // After a restore or an import that replaced the database file (when replaced):
+    // nothing of the old file stays shown, and everything is read again.
+    void fileReplaced(bool replaced);
 
     AppContext& m_ctx;
     ShellServices m_services;

@@ -347,10 +347,7 @@ void MainWindow::backup() {
 }
 
 void MainWindow::restore() {
-    if (!m_backup->restore())
-        return;
-    clearShownData();
-    emit databaseReplaced();
+    fileReplaced(m_backup->restore());
 }
 
 void MainWindow::compact() {
@@ -364,15 +361,15 @@ void MainWindow::importSpreadsheet(bool books) {
 }
 
 void MainWindow::importOldData() {
-    if (!m_import->importOldData())
-        return;
-    clearShownData();
-    emit databaseReplaced();
+    fileReplaced(m_import->importOldData());
 }
 
-void MainWindow::clearShownData() {
+void MainWindow::fileReplaced(bool replaced) {
+    if (!replaced)
+        return;
     // Nothing read from the previous file stays on screen.
     m_list->clearShown();
     m_side->clearFigures();
     setCoverVisible(true);
+    emit databaseReplaced();
 }

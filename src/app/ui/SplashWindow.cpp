@@ -5,7 +5,6 @@
 #include "ui_SplashWindow.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 SplashWindow::SplashWindow(QWidget* parent)
@@ -19,9 +18,5 @@ SplashWindow::SplashWindow(QWidget* parent)
 SplashWindow::~SplashWindow() = default;
 
 void SplashWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (m_picture.isNull())
-        painter.fillRect(rect(), palette().window());
-    else
-        painter.drawPixmap(0, 0, m_picture);
+    Pictures::paintBackdrop(this, m_picture);
 }

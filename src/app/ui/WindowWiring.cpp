@@ -100,6 +100,20 @@ void wireBookDeletion(MainWindow& main, MainListController* lists) {
     QObject::connect(remove, &QAction::triggered, &main, [&main, lists] { deleteChosenBooks(main, lists); });
 }
 
+// A book or member window opened from a list row, when it opened: a change
+// shows on the page, a deletion in the side panel's counts too.
+template <typename Window>
+void followRowWindow(MainListController* lists, Window* window, void (Window::*modified)(const QString&),
+                     void (Window::*deleted)(const QString&)) {
+    if (!window)
+        return;
+    QObject::connect(window, modified, lists, &MainListController::showPage);
+    QObject::connect(window, deleted, lists, [lists] {
+        lists->showPage();
+        lists->refreshPanel();
+    });
+}
+
 // The main list and the side panel: the main window's controller owns the
 // list shown; here its commands and the windows its rows open.
 void wireLists(MainWindow& main) {
@@ -117,22 +131,12 @@ void wireLists(MainWindow& main) {
     QObject::connect(lists, &MainListController::failed, &main,
                      [&main](const Notice& notice) { Messages::show(&main, notice); });
     QObject::connect(lists, &MainListController::openBook, &main, [&main, lists](const QString& number) {
-        if (BookWindow* book = BookWindow::openForModify(main.context(), &main, number)) {
-            QObject::connect(book, &BookWindow::bookModified, lists, &MainListController::showPage);
-            QObject::connect(book, &BookWindow::bookDeleted, lists, [lists] {
-                lists->showPage();
-                lists->refreshPanel();
-            });
-        }
+        followRowWindow(lists, BookWindow::openForModify(main.context(), &main, number), &BookWindow::bookModified,
+                        &BookWindow::bookDeleted);
     });
     QObject::connect(lists, &MainListController::openMember, &main, [&main, lists](const QString& number) {
-        if (MemberWindow* member = MemberWindow::openForModify(main.context(), &main, number)) {
-            QObject::connect(member, &MemberWindow::memberModified, lists, &MainListController::showPage);
-            QObject::connect(member, &MemberWindow::memberDeleted, lists, [lists] {
-                lists->showPage();
-                lists->refreshPanel();
-            });
-        }
+        followRowWindow(lists, MemberWindow::openForModify(main.context(), &main, number),
+                        &MemberWindow::memberModified, &MemberWindow::memberDeleted);
     });
     wireBookDeletion(main, lists);
     wireLabelPrinting(main, lists);

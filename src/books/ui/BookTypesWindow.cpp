@@ -3,6 +3,7 @@
 #include "books/BookNotices.h"
 #include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/Pictures.h"
 #include "common/ui/Validators.h"
 #include "store/AppContext.h"
@@ -19,10 +20,7 @@ constexpr int kIdRole = Qt::UserRole;
 } // namespace
 
 BookTypesWindow* BookTypesWindow::open(AppContext& ctx, QWidget* parent) {
-    auto* w = new BookTypesWindow(ctx, parent);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(new BookTypesWindow(ctx, parent));
 }
 
 BookTypesWindow::BookTypesWindow(AppContext& ctx, QWidget* parent)

@@ -7,6 +7,7 @@
 #include "common/Pinyin.h"
 #include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "store/AppContext.h"
@@ -24,10 +25,7 @@
 #include <QTextDocument>
 
 BookWindow* BookWindow::openForAdd(AppContext& ctx, QWidget* parent) {
-    auto* w = new BookWindow(ctx, Mode::Add, parent);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(new BookWindow(ctx, Mode::Add, parent));
 }
 
 BookWindow* BookWindow::openForModify(AppContext& ctx, QWidget* parent, const QString& bookNumber) {
@@ -223,14 +221,9 @@ void BookWindow::saveBook() {
 }
 
 void BookWindow::deleteBook() {
-    if (!Messages::ask(this, BookNotices::confirmDelete()))
-        return;
     const QString number = m_ui->图书编号框->text();
-    const Outcome<> out = m_catalog.remove(number);
-    if (!out) {
-        Messages::report(this, out);
+    if (!Messages::askThenRun(this, BookNotices::confirmDelete(), [&] { return m_catalog.remove(number); }))
         return;
-    }
     emit bookDeleted(number);
     close();
 }

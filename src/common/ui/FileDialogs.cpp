@@ -22,17 +22,17 @@ Script& script() {
     return s;
 }
 
-QString run(QWidget* parent, const QString& folder, FileDialogs::Purpose purpose) {
+} // namespace
+
+QString FileDialogs::choose(QWidget* parent, const QString& folder, Purpose purpose) {
     script().folders.append(folder);
     if (script().scripted)
         return script().names.isEmpty() ? QString() : script().names.takeFirst();
-    const auto dialog = FileDialogs::build(parent, folder, purpose);
+    const auto dialog = build(parent, folder, purpose);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().constFirst();
 }
-
-} // namespace
 
 std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& folder, Purpose purpose) {
     const bool csv = purpose == Purpose::SaveCsv;
@@ -68,34 +68,6 @@ std::unique_ptr<QFileDialog> FileDialogs::build(QWidget* parent, const QString& 
             details->header()->resizeSection(column, kColumnWidths[column]);
     }
     return dialog;
-}
-
-QString FileDialogs::saveBackup(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::SaveBackup);
-}
-
-QString FileDialogs::openBackup(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::OpenBackup);
-}
-
-QString FileDialogs::openCsv(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::OpenCsv);
-}
-
-QString FileDialogs::openOldData(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::OpenOldData);
-}
-
-QString FileDialogs::saveCsv(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::SaveCsv);
-}
-
-QString FileDialogs::saveReceipt(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::SaveReceipt);
-}
-
-QString FileDialogs::saveLabels(QWidget* parent, const QString& folder) {
-    return run(parent, folder, Purpose::SaveLabels);
 }
 
 void FileDialogs::setScripted(bool scripted) {

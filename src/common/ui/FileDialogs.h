@@ -12,25 +12,23 @@ class QWidget;
 // name stands for a cancelled dialog.
 namespace FileDialogs {
 
-// Filter "备份文件|*.bf", default extension "bf", starting in folder.
-QString saveBackup(QWidget* parent, const QString& folder);
-QString openBackup(QWidget* parent, const QString& folder);
-// The old program's data to move in: its kbt.db, an .mdb or one of its .bf backups.
-QString openOldData(QWidget* parent, const QString& folder);
-// A spreadsheet saved as CSV, to read books or members from.
-QString openCsv(QWidget* parent, const QString& folder);
-// Filter "PDF文件|*.pdf", default extension "pdf": where a receipt is written.
-QString saveReceipt(QWidget* parent, const QString& folder);
+// What a dialog is for: its title, its filter and, when saving, the
+// default extension.
+enum class Purpose {
+    SaveBackup,  // filter "备份文件|*.bf", default extension "bf"
+    OpenBackup,  // the same filter
+    SaveCsv,     // filter "CSV 文件 (*.csv)", default extension "csv": where a list is exported
+    SaveReceipt, // filter "PDF文件|*.pdf", default extension "pdf": where a receipt is written
+    OpenOldData, // the old program's data to move in: its kbt.db, an .mdb or one of its .bf backups
+    OpenCsv,     // a spreadsheet saved as CSV, to read books or members from
+    SaveLabels,  // filter "PDF文件 (*.pdf)": where book labels or member cards are saved
+};
 
-// Filter "PDF文件 (*.pdf)": where book labels or member cards are saved.
-QString saveLabels(QWidget* parent, const QString& folder);
+// The file chosen in the dialog for purpose, started in folder.
+QString choose(QWidget* parent, const QString& folder, Purpose purpose);
 
-// Filter "CSV 文件 (*.csv)", default extension "csv": where a list is exported.
-QString saveCsv(QWidget* parent, const QString& folder);
-
-// The dialog those put up, built but not shown (for pictures and tests):
+// The dialog choose puts up, built but not shown (for pictures and tests):
 // Qt's own dialog, so that its texts follow the program's Chinese translation.
-enum class Purpose { SaveBackup, OpenBackup, SaveCsv, SaveReceipt, OpenOldData, OpenCsv, SaveLabels };
 std::unique_ptr<QFileDialog> build(QWidget* parent, const QString& folder, Purpose purpose);
 
 void setScripted(bool scripted);

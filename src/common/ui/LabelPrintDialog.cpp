@@ -4,6 +4,7 @@
 #include "common/ui/FormKeys.h"
 #include "common/ui/LabelPainter.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/PrintDialogs.h"
 
 #include "ui_LabelPrintDialog.h"
@@ -36,9 +37,7 @@ LabelPrintDialog* LabelPrintDialog::open(QWidget* parent, const Config& config, 
     }
     auto* w = new LabelPrintDialog(parent, folder, std::move(job));
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(w);
 }
 
 LabelPrintDialog::LabelPrintDialog(QWidget* parent, const QString& folder, Labels::Job job)
@@ -101,33 +100,36 @@ std::optional<Labels::Plan> LabelPrintDialog::planOrSay() {
     return std::move(*plan);
 }
 
-void LabelPrintDialog::preview() {
+void LabelPrintDialog::withPlan(const std::function<void(const Labels::Plan&, QPrinter&)>& use) {
     const std::optional<Labels::Plan> plan = planOrSay();
     if (!plan)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    PrintDialogs::preview(this, printer, [&plan](QPrinter& p) { LabelPainter::render(*plan, p); });
+    use(*plan, printer);
+}
+
+void LabelPrintDialog::preview() {
+    withPlan([this](const Labels::Plan& plan, QPrinter& printer) {
+        PrintDialogs::preview(this, printer, [&plan](QPrinter& p) { LabelPainter::render(plan, p); });
+    });
 }
 
 void LabelPrintDialog::print() {
-    const std::optional<Labels::Plan> plan = planOrSay();
-    if (!plan)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(windowTitle());
-    if (!PrintDialogs::choosePrinter(this, printer))
-        return;
-    if (!LabelPainter::render(*plan, printer))
-        Messages::report(this, printFailed(), QStringLiteral("painting on the printer did not start"));
+    withPlan([this](const Labels::Plan& plan, QPrinter& printer) {
+        printer.setDocName(windowTitle());
+        if (!PrintDialogs::choosePrinter(this, printer))
+            return;
+        if (!LabelPainter::render(plan, printer))
+            Messages::report(this, printFailed(), QStringLiteral("painting on the printer did not start"));
+    });
 }
 
 void LabelPrintDialog::savePdf() {
     const std::optional<Labels::Plan> plan = planOrSay();
     if (!plan)
         return;
-    const QString file = FileDialogs::saveLabels(this, m_folder);
+    const QString file = FileDialogs::choose(this, m_folder, FileDialogs::Purpose::SaveLabels);
     if (file.isEmpty())
         return;
     if (const Outcome<> written = LabelPainter::writePdf(*plan, file, windowTitle()); !written)

@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Config;
+class QPrinter;
 
 namespace Ui {
 class LabelPrintDialog;
@@ -35,6 +37,9 @@ private:
     void describe();
     // The labels laid out as the boxes say now; none, with the reason shown, when they cannot be.
     std::optional<Labels::Plan> planOrSay();
+    // Plans the labels (saying why not) and hands the plan, with a full-page
+    // printer, to the preview or the print.
+    void withPlan(const std::function<void(const Labels::Plan&, QPrinter&)>& use);
     void preview();
     void print();
     void savePdf();

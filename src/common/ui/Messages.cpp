@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <array>
+#include <utility>
+
 namespace {
 
 struct Script {
@@ -18,35 +21,27 @@ Script& script() {
     return s;
 }
 
+// Each notice kind with the icon its box carries; a plain notice has none.
+constexpr std::array<std::pair<NoticeKind, QMessageBox::Icon>, 5> kIcons{{
+    {NoticeKind::Information, QMessageBox::Information},
+    {NoticeKind::Warning, QMessageBox::Warning},
+    {NoticeKind::Error, QMessageBox::Critical},
+    {NoticeKind::Question, QMessageBox::Question},
+    {NoticeKind::Plain, QMessageBox::NoIcon},
+}};
+
 QMessageBox::Icon iconOf(NoticeKind kind) {
-    switch (kind) {
-    case NoticeKind::Information:
-        return QMessageBox::Information;
-    case NoticeKind::Warning:
-        return QMessageBox::Warning;
-    case NoticeKind::Error:
-        return QMessageBox::Critical;
-    case NoticeKind::Question:
-        return QMessageBox::Question;
-    case NoticeKind::Plain:
-        break;
-    }
+    for (const auto& [k, icon] : kIcons)
+        if (k == kind)
+            return icon;
     return QMessageBox::NoIcon;
 }
 
 NoticeKind kindOf(QMessageBox::Icon icon) {
-    switch (icon) {
-    case QMessageBox::Information:
-        return NoticeKind::Information;
-    case QMessageBox::Warning:
-        return NoticeKind::Warning;
-    case QMessageBox::Critical:
-        return NoticeKind::Error;
-    case QMessageBox::Question:
-        return NoticeKind::Question;
-    default:
-        return NoticeKind::Plain;
-    }
+    for (const auto& [kind, i] : kIcons)
+        if (i == icon)
+            return kind;
+    return NoticeKind::Plain;
 }
 
 // Records what the built box really carries, not what was asked for.
@@ -99,6 +94,15 @@ bool Messages::ask(QWidget* parent, const Notice& notice, const QString& yesText
         return nextAnswer();
     }
     return box->exec() == QMessageBox::Yes;
+}
+
+bool Messages::askThenRun(QWidget* parent, const Notice& question, const std::function<Outcome<>()>& work) {
+    if (!ask(parent, question))
+        return false;
+    const Outcome<> out = work();
+    if (!out)
+        report(parent, out);
+    return bool(out);
 }
 
 void Messages::report(QWidget* parent, const std::optional<Notice>& notice, const QString& diagnostic) {

@@ -34,6 +34,9 @@ void report(QWidget* parent, const std::optional<Notice>& notice, const QString&
 template <typename T> void report(QWidget* parent, const Outcome<T>& outcome) {
     report(parent, outcome.notice(), outcome.diagnostic());
 }
+// Asks question; on Yes runs work and reports its failure. True once the work
+// succeeded (a deletion confirmed and done).
+bool askThenRun(QWidget* parent, const Notice& question, const std::function<Outcome<>()>& work);
 // The box show() and ask() put up, built but not shown (for pictures and tests).
 std::unique_ptr<QMessageBox> build(QWidget* parent, const Notice& notice, bool question);
 

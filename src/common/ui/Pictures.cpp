@@ -3,6 +3,8 @@
 #include "common/ui/VisualStyle.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QWidget>
 
 namespace {
 
@@ -25,10 +27,26 @@ QBitmap Pictures::mask(const QString& resource, const QSize& size) {
     return VisualStyle::pictureMask(resource, size);
 }
 
-QIcon Pictures::icon(const QString& resource) { return present(resource) ? QIcon(resource) : QIcon(); }
+QIcon Pictures::icon(const QString& resource) {
+    return present(resource) ? QIcon(resource) : QIcon();
+}
 
-QIcon Pictures::toolbarIcon(int index) { return icon(QStringLiteral(":/icons/toolbar/%1.svg").arg(index)); }
+QIcon Pictures::toolbarIcon(int index) {
+    return icon(QStringLiteral(":/icons/toolbar/%1.svg").arg(index));
+}
 
-QIcon Pictures::rollupIcon(int index) { return icon(QStringLiteral(":/icons/rollup/%1.svg").arg(index)); }
+QIcon Pictures::rollupIcon(int index) {
+    return icon(QStringLiteral(":/icons/rollup/%1.svg").arg(index));
+}
 
-QIcon Pictures::rowIcon(int index) { return icon(QStringLiteral(":/icons/rows/%1.svg").arg(index)); }
+QIcon Pictures::rowIcon(int index) {
+    return icon(QStringLiteral(":/icons/rows/%1.svg").arg(index));
+}
+
+void Pictures::paintBackdrop(QWidget* window, const QPixmap& picture) {
+    QPainter painter(window);
+    if (picture.isNull())
+        painter.fillRect(window->rect(), window->palette().window());
+    else
+        painter.drawPixmap(0, 0, picture);
+}

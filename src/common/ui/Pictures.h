@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QWidget;
+
 // The program's pictures, drawn at the size a window needs. A missing
 // picture gives a null pixmap (or an empty icon) and the window goes without.
 namespace Pictures {
@@ -18,5 +20,9 @@ QIcon icon(const QString& resource);
 QIcon toolbarIcon(int index);
 QIcon rollupIcon(int index);
 QIcon rowIcon(int index);
+
+// Fills a backdrop window (splash, login) with its picture, or with the window
+// colour when the picture is missing; for the window's paintEvent.
+void paintBackdrop(QWidget* window, const QPixmap& picture);
 
 } // namespace Pictures

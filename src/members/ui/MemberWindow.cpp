@@ -4,6 +4,7 @@
 #include "common/Pinyin.h"
 #include "common/ui/FormKeys.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/SelectOnFocus.h"
 #include "common/ui/Validators.h"
 #include "members/MemberNotices.h"
@@ -18,10 +19,7 @@
 #include <QFocusEvent>
 
 MemberWindow* MemberWindow::openForAdd(AppContext& ctx, QWidget* parent) {
-    auto* w = new MemberWindow(ctx, Mode::Add, parent);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(new MemberWindow(ctx, Mode::Add, parent));
 }
 
 MemberWindow* MemberWindow::openForModify(AppContext& ctx, QWidget* parent, const QString& memberNumber) {
@@ -271,13 +269,8 @@ void MemberWindow::saveMember() {
 
 void MemberWindow::deleteMember() {
     const QString number = m_ui->会员编号框->text();
-    if (!Messages::ask(this, MemberNotices::confirmDelete(number)))
+    if (!Messages::askThenRun(this, MemberNotices::confirmDelete(number), [&] { return m_registry.remove(number); }))
         return;
-    const Outcome<> out = m_registry.remove(number);
-    if (!out) {
-        Messages::report(this, out);
-        return;
-    }
     emit memberDeleted(number);
     close();
 }

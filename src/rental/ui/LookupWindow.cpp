@@ -4,6 +4,7 @@
 #include "common/ui/FormKeys.h"
 #include "common/ui/ListViews.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/OperatorStatusBar.h"
 #include "members/ui/MemberWindow.h"
 #include "store/AppContext.h"
@@ -31,12 +32,23 @@ QTreeWidgetItem* row(QTreeWidget* list, qint64 id, const QStringList& rest) {
     return item;
 }
 
+// What a search found, one row each, in place of the list's rows; when the
+// search failed the list stays and the reason is said.
+template <typename Found, typename Cells>
+void fill(QWidget* window, QTreeWidget* list, const Outcome<QList<Found>>& found, Cells cells) {
+    if (!found) {
+        Messages::report(window, found);
+        return;
+    }
+    list->clear();
+    for (const Found& f : *found)
+        row(list, f.id, cells(f));
+}
+
 } // namespace
 
 LookupWindow* LookupWindow::open(AppContext& ctx, QWidget* parent, Mode mode) {
-    auto* w = new LookupWindow(ctx, mode, parent);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
+    auto* w = Modal::show(new LookupWindow(ctx, mode, parent));
     w->m_ui->编辑框1->setFocus();
     return w;
 }
@@ -97,23 +109,12 @@ LookupWindow::~LookupWindow() = default;
 void LookupWindow::search() {
     const QString text = m_ui->编辑框1->text();
     const Lookup::By by = m_ui->组合框1->currentIndex() == 0 ? Lookup::By::Pinyin : Lookup::By::Name;
-    if (booksShown()) {
-        const Outcome<QList<Lookup::Book>> found = m_lookup.books(by, text);
-        if (!found) {
-            Messages::report(this, found);
-            return;
-        }
-        m_ui->图书列表框->clear();
-        for (const Lookup::Book& b : *found)
-            row(m_ui->图书列表框, b.id, {b.number, b.title, b.type, b.shelf});
-    } else {
-        const Outcome<QList<Lookup::Member>> found = m_lookup.members(by, text);
-        if (!found) {
-            Messages::report(this, found);
-            return;
-        }
-        m_ui->会员列表框->clear();
-        for (const Lookup::Member& m : *found)
-            row(m_ui->会员列表框, m.id, {m.number, m.name, m.type, m.balance.plain(), m.phone});
-    }
+    if (booksShown())
+        fill(this, m_ui->图书列表框, m_lookup.books(by, text), [](const Lookup::Book& b) {
+            return QStringList{b.number, b.title, b.type, b.shelf};
+        });
+    else
+        fill(this, m_ui->会员列表框, m_lookup.members(by, text), [](const Lookup::Member& m) {
+            return QStringList{m.number, m.name, m.type, m.balance.plain(), m.phone};
+        });
 }

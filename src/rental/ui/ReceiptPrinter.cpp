@@ -107,7 +107,7 @@ void ReceiptPrinter::deliver(AppContext& ctx, QWidget* parent, const Receipt& re
     const Receipts::Paper paper = Receipts::paper(ctx.config());
     const QStringList lines = receipt.lines();
     if (Receipts::output(ctx.config()) == Receipts::Output::PdfFile) {
-        const QString file = FileDialogs::saveReceipt(parent, ctx.folder());
+        const QString file = FileDialogs::choose(parent, ctx.folder(), FileDialogs::Purpose::SaveReceipt);
         if (file.isEmpty())
             return;
         if (const Outcome<> written = writePdf(lines, paper, file); !written)

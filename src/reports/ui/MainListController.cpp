@@ -270,7 +270,7 @@ void MainListController::exportWithDialog(QWidget* parent) {
         return;
     // Stopping halfway leaves no file behind.
     job.setCancellable(true);
-    const QString path = FileDialogs::saveCsv(parent, m_ctx.folder());
+    const QString path = FileDialogs::choose(parent, m_ctx.folder(), FileDialogs::Purpose::SaveCsv);
     if (path.isEmpty())
         return;
     // The worker gets values only; the list's header belongs to this thread.

@@ -1,6 +1,7 @@
 #include "reports/ui/ProfitStatisticsWindow.h"
 
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 
 #include "ui_ProfitStatisticsWindow.h"
 
@@ -23,9 +24,7 @@ constexpr int kTotalRow = ProfitFigures::PartCount;
 ProfitStatisticsWindow* ProfitStatisticsWindow::open(AppContext& ctx, QWidget* parent) {
     auto* w = new ProfitStatisticsWindow(ctx, parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(w);
 }
 
 ProfitStatisticsWindow::ProfitStatisticsWindow(AppContext& ctx, QWidget* parent)
@@ -94,7 +93,8 @@ void ProfitStatisticsWindow::showFigures() {
         // A pie has no room for a negative part (members owing more than they hold).
         // A slice cannot be less than nothing: a negative part draws empty.
         slice->setValue(std::max(0.0f, amount.toChartValue()));
-        slice->setLabel(QString::fromUtf16(kPartNames[part]) + u' ' + ProfitFigures::shown(amount) + QStringLiteral("元"));
+        slice->setLabel(QString::fromUtf16(kPartNames[part]) + u' ' + ProfitFigures::shown(amount) +
+                        QStringLiteral("元"));
     }
     m_ui->超级列表框->topLevelItem(kTotalRow)->setText(1, ProfitFigures::shown(m_figures.total()));
 }

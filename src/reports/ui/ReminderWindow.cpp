@@ -153,7 +153,7 @@ void ReminderWindow::markChosenRows() {
 }
 
 void ReminderWindow::exportList() {
-    const QString path = FileDialogs::saveCsv(this, m_ctx.folder());
+    const QString path = FileDialogs::choose(this, m_ctx.folder(), FileDialogs::Purpose::SaveCsv);
     if (path.isEmpty())
         return;
     // The rows as shown, with a caption for the row-label column and its

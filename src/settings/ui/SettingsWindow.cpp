@@ -3,6 +3,7 @@
 #include "common/ConfigKeys.h"
 #include "common/WorkerJob.h"
 #include "common/ui/Messages.h"
+#include "common/ui/Modal.h"
 #include "common/ui/Validators.h"
 
 #include "ui_SettingsWindow.h"
@@ -38,9 +39,7 @@ SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
     }
     auto* w = new SettingsWindow(ctx, parent, *loaded);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    return w;
+    return Modal::show(w);
 }
 
 SettingsWindow::SettingsWindow(AppContext& ctx, QWidget* parent, const SettingsValues& values)
