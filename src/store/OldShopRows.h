@@ -31,12 +31,14 @@ enum class Kind {
 struct ColumnShape {
     const char* name;
     Kind kind;
+    QString text = {}; // the name as text, made once
 };
 
 struct TableShape {
     const char* table;
     std::vector<ColumnShape> columns;
     bool hasId = true;
+    QString text = {}; // the table's name as text, made once
 };
 
 const TableShape& tableShape(const QString& table);
@@ -56,7 +58,31 @@ struct ConvertedRow {
 class RowChecks;
 Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                      RowChecks* checks);
-void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row);
+
+// Converted rows as the engine takes them, many in one buffer: made where the
+// rows are converted, bound where they are written, without a QVariant
+// between. Each value is bound as bindRow() always did: money as yuan, a date
+// as ISO text (NULL when invalid), any other value as text.
+class BoundRows {
+public:
+    explicit BoundRows(const TableShape& shape) : m_shape(&shape) {}
+    void add(const ConvertedRow& row);
+    qsizetype size() const { return m_rows; }
+    // Binds row at (from 0) to the insert's positions 1…
+    void bind(Statement& insert, qsizetype at) const;
+
+private:
+    enum class As : quint8 { Null, Integer, Money, Date, Text };
+    struct Cell {
+        As as;
+        qint64 value;   // the integer, the fen, the Julian day or where the text starts
+        qsizetype size; // the text's length in bytes
+    };
+    const TableShape* m_shape;
+    std::vector<Cell> m_cells;
+    QByteArray m_text; // every text value, UTF-8, one after the other
+    qsizetype m_rows = 0;
+};
 
 // The rules a row may break, and the shop's figures as the rows go by.
 class RowChecks {
