@@ -4,6 +4,7 @@
 #include "store/BulkLoad.h"
 #include "store/Database.h"
 #include "store/OldShopRows.h"
+#include "store/PasswordHash.h"
 
 #include <condition_variable>
 #include <deque>
@@ -23,9 +24,10 @@ namespace {
 // and member numbers can be looked up.
 const char* const kOrder[] = {"tslx", "yfk", "kbt", "窗口设置", "tsk", "hyk", "zjk"};
 
-// Rows per batch handed over, and batches read ahead of the writer at most.
+// Rows per batch handed over, and batches read ahead of the writer at most:
+// enough to go on reading while the writer hashes the operators' passwords.
 constexpr qsizetype kBatchRows = 1024;
-constexpr size_t kBatchesAhead = 8;
+constexpr size_t kBatchesAhead = 64;
 
 QString q(const char* text) {
     return QString::fromUtf8(text);
@@ -54,6 +56,103 @@ Outcome<> setSequence(Database& db, const QString& table, qint64 nextAutoNumber)
         return db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), table,
                        nextAutoNumber - 1);
     return Outcome<>::success();
+}
+
+// Converted rows as the engine takes them, many in one buffer: made where the
+// rows are converted, bound where they are written, without a QVariant
+// between: money as yuan, a date as ISO text (NULL when invalid), a password
+// as its hash, any other value as text.
+class BoundRows {
+public:
+    explicit BoundRows(const TableShape& shape) : m_shape(&shape) {}
+    void add(const ConvertedRow& row);
+    qsizetype size() const { return m_rows; }
+    // Binds row at (from 0) to the insert's positions 1…; false when a
+    // password cannot be hashed.
+    bool bind(Statement& insert, qsizetype at) const;
+
+private:
+    enum class As : quint8 { Null, Integer, Money, Date, Text, Password };
+    struct Cell {
+        As as;
+        qint64 value;   // the integer, the fen, the Julian day or where the text starts
+        qsizetype size; // the text's length in bytes
+    };
+    const TableShape* m_shape;
+    std::vector<Cell> m_cells;
+    QByteArray m_text; // every text value, UTF-8, one after the other
+    qsizetype m_rows = 0;
+};
+
+void BoundRows::add(const ConvertedRow& row) {
+    ++m_rows;
+    for (size_t i = 0; i < m_shape->columns.size(); ++i) {
+        const QVariant& v = row.values[int(i)];
+        const Kind kind = m_shape->columns[i].kind;
+        if (v.isNull() && kind != Kind::Password) {
+            m_cells.push_back({As::Null, 0, 0});
+            continue;
+        }
+        As as = As::Text;
+        switch (kind) {
+        case Kind::Money:
+            m_cells.push_back({As::Money, v.toLongLong(), 0});
+            continue;
+        case Kind::Id:
+        case Kind::Integer:
+        case Kind::YesNo:
+            m_cells.push_back({As::Integer, v.toLongLong(), 0});
+            continue;
+        case Kind::Password:
+            as = As::Password;
+            break;
+        case Kind::Date:
+            if (v.metaType().id() == QMetaType::QDate) {
+                const QDate date = v.toDate();
+                m_cells.push_back(date.isValid() ? Cell{As::Date, date.toJulianDay(), 0} : Cell{As::Null, 0, 0});
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        const QByteArray text = v.toString().toUtf8();
+        m_cells.push_back({as, m_text.size(), text.size()});
+        m_text.append(text);
+    }
+}
+
+bool BoundRows::bind(Statement& insert, qsizetype at) const {
+    const size_t columns = m_shape->columns.size();
+    for (size_t i = 0; i < columns; ++i) {
+        const Cell& c = m_cells[size_t(at) * columns + i];
+        const int pos = int(i) + 1;
+        switch (c.as) {
+        case As::Null:
+            insert.bindNull(pos);
+            break;
+        case As::Integer:
+            insert.bind(pos, c.value);
+            break;
+        case As::Money:
+            insert.bind(pos, Money::fromFen(c.value));
+            break;
+        case As::Date:
+            insert.bind(pos, QDate::fromJulianDay(c.value));
+            break;
+        case As::Text:
+            insert.bindUtf8(pos, QByteArrayView(m_text.constData() + c.value, c.size));
+            break;
+        case As::Password: {
+            const QString hash = PasswordHash::hash(QString::fromUtf8(m_text.constData() + c.value, c.size));
+            if (hash.isEmpty())
+                return false;
+            insert.bind(pos, hash);
+            break;
+        }
+        }
+    }
+    return true;
 }
 
 // What the reading thread hands over, in the order it happens.
@@ -164,7 +263,7 @@ void readAll(AccessFile& file, Queue& queue, Result* result) {
 
 // The writing thread's part: everything handed over, written in order, up to
 // the end or the first failure.
-Outcome<> writeAll(Database& db, Queue& queue, qint64 total, const Options& options) {
+Outcome<> writeAll(Database& db, Queue& queue, IndexesSetAside& aside, qint64 total, const Options& options) {
     Statement insert;
     const TableShape* shape = nullptr;
     qint64 done = 0;
@@ -181,7 +280,8 @@ Outcome<> writeAll(Database& db, Queue& queue, qint64 total, const Options& opti
         case Handover::What::Rows:
             for (qsizetype at = 0; at < h.rows->size(); ++at) {
                 insert.reset();
-                h.rows->bind(insert, at);
+                if (!h.rows->bind(insert, at))
+                    return Outcome<>::failure(QStringLiteral("操作员密码无法加密保存，没有导入。"));
                 if (Outcome<> s = insert.exec(); !s)
                     return Outcome<>::failure(
                         QStringLiteral("表 %1 的一行写不进新数据库：%2").arg(name, s.diagnostic()));
@@ -196,6 +296,10 @@ Outcome<> writeAll(Database& db, Queue& queue, qint64 total, const Options& opti
             if (shape->hasId)
                 if (Outcome<> s = setSequence(db, name, h.nextAutoNumber); !s)
                     return s;
+            // A table that is in gets its indexes back while the next one is
+            // read; the last one's come back after the check of the whole.
+            if (Outcome<> s = h.table + 1 < int(std::size(kOrder)) ? aside.restore(name) : Outcome<>::success(); !s)
+                return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
             break;
         case Handover::What::Failed:
         case Handover::What::Finished:
@@ -228,7 +332,7 @@ Outcome<> load(AccessFile& file, Database& db, Result* result, const Options& op
     {
         Queue queue;
         std::thread reader([&file, &queue, result] { readAll(file, queue, result); });
-        written = writeAll(db, queue, total, options);
+        written = writeAll(db, queue, *aside, total, options);
         queue.stop();
         reader.join();
     }

@@ -4,7 +4,6 @@
 #include "common/Numbers.h"
 #include "common/Pinyin.h"
 #include "store/Database.h"
-#include "store/PasswordHash.h"
 
 #include <QDate>
 
@@ -308,16 +307,14 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
         case Kind::YesNo:
             row->values.append(QVariant(qint64(t == QMetaType::Bool ? v.toBool() : v.toLongLong() != 0)));
             break;
-        case Kind::Password: {
-            // The old file kept it in the clear; only its hash is ever written.
+        case Kind::Password:
+            // The old file kept it in the clear; only its hash is ever written
+            // (made as the row is bound: the hash takes a while, and the rows
+            // after it can be read meanwhile).
             if (v.isNull())
                 note(QString(), QStringLiteral("没有密码"), QStringLiteral("导入为空密码"));
-            const QString hash = PasswordHash::hash(v.isNull() ? QString() : v.toString());
-            if (hash.isEmpty())
-                return Outcome<>::failure(QStringLiteral("操作员密码无法加密保存，没有导入。"));
-            row->values.append(QVariant(hash));
+            row->values.append(QVariant(v.isNull() ? QString() : v.toString()));
             break;
-        }
         }
     }
     // Pinyin keys as the old program stored them; made only where empty.
@@ -334,64 +331,6 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
     else if (table == QStringLiteral("hyk"))
         fillPinyin(3, 2);
     return Outcome<>::success();
-}
-
-void BoundRows::add(const ConvertedRow& row) {
-    ++m_rows;
-    for (size_t i = 0; i < m_shape->columns.size(); ++i) {
-        const QVariant& v = row.values[int(i)];
-        if (v.isNull()) {
-            m_cells.push_back({As::Null, 0, 0});
-            continue;
-        }
-        switch (m_shape->columns[i].kind) {
-        case Kind::Money:
-            m_cells.push_back({As::Money, v.toLongLong(), 0});
-            continue;
-        case Kind::Id:
-        case Kind::Integer:
-        case Kind::YesNo:
-            m_cells.push_back({As::Integer, v.toLongLong(), 0});
-            continue;
-        case Kind::Date:
-            if (v.metaType().id() == QMetaType::QDate) {
-                const QDate date = v.toDate();
-                m_cells.push_back(date.isValid() ? Cell{As::Date, date.toJulianDay(), 0} : Cell{As::Null, 0, 0});
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        const QByteArray text = v.toString().toUtf8();
-        m_cells.push_back({As::Text, m_text.size(), text.size()});
-        m_text.append(text);
-    }
-}
-
-void BoundRows::bind(Statement& insert, qsizetype at) const {
-    const size_t columns = m_shape->columns.size();
-    for (size_t i = 0; i < columns; ++i) {
-        const Cell& c = m_cells[size_t(at) * columns + i];
-        const int pos = int(i) + 1;
-        switch (c.as) {
-        case As::Null:
-            insert.bindNull(pos);
-            break;
-        case As::Integer:
-            insert.bind(pos, c.value);
-            break;
-        case As::Money:
-            insert.bind(pos, Money::fromFen(c.value));
-            break;
-        case As::Date:
-            insert.bind(pos, QDate::fromJulianDay(c.value));
-            break;
-        case As::Text:
-            insert.bindUtf8(pos, QByteArrayView(m_text.constData() + c.value, c.size));
-            break;
-        }
-    }
 }
 
 void RowChecks::note(const QString& table, const QString& id, const QString& column, const QString& value,

@@ -11,8 +11,6 @@
 
 #include <vector>
 
-class Statement;
-
 // The rows of the old program's seven tables turned into this program's
 // values, one rule at a time, and the rules a row may break (used by
 // OldShopImport only).
@@ -48,8 +46,8 @@ using ColumnMap = QList<int>;
 Outcome<> mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
                      QList<OldShopImport::Problem>* problems);
 
-// A converted row: per column of the shape a null QVariant (NULL), a QString,
-// a qint64 (Money: fen) or a QDate.
+// A converted row: per column of the shape a null QVariant (NULL), a QString
+// (a password still in the clear), a qint64 (Money: fen) or a QDate.
 struct ConvertedRow {
     QVariantList values;
     QString id; // for the report
@@ -58,31 +56,6 @@ struct ConvertedRow {
 class RowChecks;
 Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                      RowChecks* checks);
-
-// Converted rows as the engine takes them, many in one buffer: made where the
-// rows are converted, bound where they are written, without a QVariant
-// between. Each value is bound as bindRow() always did: money as yuan, a date
-// as ISO text (NULL when invalid), any other value as text.
-class BoundRows {
-public:
-    explicit BoundRows(const TableShape& shape) : m_shape(&shape) {}
-    void add(const ConvertedRow& row);
-    qsizetype size() const { return m_rows; }
-    // Binds row at (from 0) to the insert's positions 1…
-    void bind(Statement& insert, qsizetype at) const;
-
-private:
-    enum class As : quint8 { Null, Integer, Money, Date, Text };
-    struct Cell {
-        As as;
-        qint64 value;   // the integer, the fen, the Julian day or where the text starts
-        qsizetype size; // the text's length in bytes
-    };
-    const TableShape* m_shape;
-    std::vector<Cell> m_cells;
-    QByteArray m_text; // every text value, UTF-8, one after the other
-    qsizetype m_rows = 0;
-};
 
 // The rules a row may break, and the shop's figures as the rows go by.
 class RowChecks {
