@@ -227,6 +227,10 @@ Outcome<> BackupArchive::checkShopFile(const QString& file, const QString& key, 
     Database db;
     if (Outcome<> s = db.open(file, key); !s)
         return Outcome<>::failure(QStringLiteral("does not open: %1").arg(s.diagnostic()));
+    return checkOpenShopFile(db, depth);
+}
+
+Outcome<> BackupArchive::checkOpenShopFile(Database& db, CheckDepth depth) {
     // The full check compares every index with its table, jumping all over the
     // file: pages kept in memory are read and decrypted once.
     const BulkWork bulk(db);

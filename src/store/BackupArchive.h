@@ -59,6 +59,9 @@ Outcome<> unpack(const QString& archive, const QString& targetFile, const QStrin
 // Whether a closed database file opens with the key, reads without damage, has
 // the program's schema (and, checked thoroughly, no absurd value) and is a shop.
 Outcome<> checkShopFile(const QString& file, const QString& key, CheckDepth depth);
+// The same checks of a file already opened with its key (by the checker, which
+// opened it to see whether another program holds it).
+Outcome<> checkOpenShopFile(Database& db, CheckDepth depth);
 
 } // namespace BackupArchive
 

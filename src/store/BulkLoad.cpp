@@ -11,7 +11,8 @@ Outcome<IndexesSetAside> IndexesSetAside::take(Database& db, const QStringList& 
                                                    "ORDER BY type, name"));
         made.bind(1, table);
         while (made.next())
-            aside.m_setAside.append({made.value(0).toString(), made.value(1).toString(), made.value(2).toString()});
+            aside.m_setAside.append(
+                {table, made.value(0).toString(), made.value(1).toString(), made.value(2).toString()});
         if (!made.error().isEmpty())
             return Outcome<IndexesSetAside>::failure(made.error());
     }
@@ -24,6 +25,15 @@ Outcome<IndexesSetAside> IndexesSetAside::take(Database& db, const QStringList& 
             return Outcome<IndexesSetAside>::failure(s.diagnostic());
     }
     return Outcome<IndexesSetAside>::success(std::move(aside));
+}
+
+Outcome<> IndexesSetAside::restore(const QString& table) {
+    for (const Made& m : std::as_const(m_setAside))
+        if (m.table == table)
+            if (Outcome<> s = m_db->exec(m.sql); !s)
+                return s;
+    m_setAside.removeIf([&table](const Made& m) { return m.table == table; });
+    return Outcome<>::success();
 }
 
 Outcome<> IndexesSetAside::restore() {

@@ -18,11 +18,14 @@ class IndexesSetAside {
 public:
     // Drops the indexes and triggers of these tables, keeping how they were made.
     static Outcome<IndexesSetAside> take(Database& db, const QStringList& tables);
-    // Makes them again and counts the kept figures afresh.
+    // Makes one table's again once its rows are in, while others still load.
+    Outcome<> restore(const QString& table);
+    // Makes the rest again and counts the kept figures afresh.
     Outcome<> restore();
 
 private:
     struct Made {
+        QString table;
         QString type; // index or trigger
         QString name;
         QString sql; // how it was made

@@ -57,6 +57,8 @@ public:
 
     // Positions count from 1, as in SQL.
     Statement& bind(int pos, const QString& text);
+    // Text already in UTF-8, bound as text.
+    Statement& bindUtf8(int pos, QByteArrayView text);
     Statement& bind(int pos, const char* text) { return bind(pos, QString::fromUtf8(text)); }
     Statement& bind(int pos, double number);
     Statement& bind(int pos, int number) { return bind(pos, static_cast<qint64>(number)); }

@@ -94,15 +94,16 @@ int IsolatedCheck::runChecker(int argc, char* argv[]) {
     std::string line;
     std::getline(std::cin, line);
     const QString key = QString::fromStdString(line);
-    {
-        // A lock outlasting the busy timeout is another program at work, not damage.
-        Database probe;
-        if (Outcome<> opened = probe.open(file, key); !opened && probe.openFailure() == Database::OpenFailure::InUse) {
-            out << opened.diagnostic() << "\n";
-            return kInUse;
-        }
+    // A lock outlasting the busy timeout is another program at work, not damage.
+    Database db;
+    const Outcome<> opened = db.open(file, key);
+    if (!opened && db.openFailure() == Database::OpenFailure::InUse) {
+        out << opened.diagnostic() << "\n";
+        return kInUse;
     }
-    const Outcome<> s = BackupArchive::checkShopFile(file, key, depth);
+    // Opened once: the key is derived once.
+    const Outcome<> s = opened ? BackupArchive::checkOpenShopFile(db, depth)
+                               : Outcome<>::failure(QStringLiteral("does not open: %1").arg(opened.diagnostic()));
     if (!s) {
         out << s.diagnostic() << "\n";
         return 1;

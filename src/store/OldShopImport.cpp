@@ -4,9 +4,8 @@
 #include "common/PrivateFiles.h"
 #include "store/AccessFile.h"
 #include "store/BackupArchive.h"
-#include "store/BulkLoad.h"
 #include "store/Database.h"
-#include "store/OldShopRows.h"
+#include "store/OldShopLoad.h"
 #include "store/PasswordHash.h"
 #include "store/Schema.h"
 
@@ -17,44 +16,9 @@
 
 #include <cstdio>
 
-using namespace OldShopRows;
-
 namespace OldShopImport {
 
 namespace {
-
-// The seven tables in the order they are read: rentals last, so their book
-// and member numbers can be looked up.
-const char* const kOrder[] = {"tslx", "yfk", "kbt", "窗口设置", "tsk", "hyk", "zjk"};
-
-QString q(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString insertSql(const TableShape& shape) {
-    QStringList names;
-    QStringList marks;
-    for (const ColumnShape& c : shape.columns) {
-        names.append(QLatin1Char('[') + q(c.name) + QLatin1Char(']'));
-        marks.append(QStringLiteral("?"));
-    }
-    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-        .arg(q(shape.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-}
-
-// Access gives the next autonumber; rental numbers on receipts are never given twice.
-Outcome<> setSequence(Database& db, const QString& table, qint64 nextAutoNumber) {
-    if (nextAutoNumber <= 1)
-        return Outcome<>::success();
-    if (Outcome<> s = db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                              nextAutoNumber - 1, table);
-        !s)
-        return s;
-    if (db.changes() == 0)
-        return db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), table,
-                       nextAutoNumber - 1);
-    return Outcome<>::success();
-}
 
 Figures countWritten(Database& db) {
     Figures f;
@@ -99,74 +63,6 @@ bool isZip(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("PK\x03\x04", 4);
 }
 
-Outcome<> convertAccess(AccessFile& file, Database& db, Result* result, const Options& options) {
-    RowChecks checks(&result->problems);
-    qint64 total = 0;
-    for (const char* name : kOrder) {
-        if (!file.hasTable(q(name)))
-            return Outcome<>::failure(QStringLiteral("旧数据库中没有表 %1，不是本店旧版程序的数据库。").arg(q(name)));
-        total += file.declaredRows(q(name));
-    }
-    qint64 done = 0;
-    BulkWork bulk(db);
-    Transaction tx(db);
-    Outcome<IndexesSetAside> aside =
-        IndexesSetAside::take(db, {QStringLiteral("tsk"), QStringLiteral("hyk"), QStringLiteral("zjk")});
-    if (!aside)
-        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(aside.diagnostic()));
-    for (const char* name : kOrder) {
-        const TableShape& shape = tableShape(q(name));
-        Statement insert = db.prepare(insertSql(shape));
-        if (!insert.isValid())
-            return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(insert.error()));
-        AccessFile::TableInfo info;
-        ColumnMap map;
-        Outcome<> failure = Outcome<>::success();
-        const Outcome<> read = file.readTable(q(name), &info, [&](const QVariantList& values) {
-            if (map.isEmpty()) {
-                if (Outcome<> s = mapColumns(shape, info.columns, &map, &result->problems); !s) {
-                    failure = s;
-                    return false;
-                }
-                checks.setColumns(info.columns);
-            }
-            ConvertedRow row;
-            if (Outcome<> s = convertRow(shape, map, values, &row, &checks); !s) {
-                failure = s;
-                return false;
-            }
-            insert.reset();
-            bindRow(insert, shape, row);
-            if (Outcome<> s = insert.exec(); !s) {
-                failure =
-                    Outcome<>::failure(QStringLiteral("表 %1 的一行写不进新数据库：%2").arg(q(name), s.diagnostic()));
-                return false;
-            }
-            checks.count(shape, row, &result->found);
-            ++done;
-            return !options.progress || (done % 2048 != 0) || options.progress(done, total);
-        });
-        if (!failure)
-            return failure;
-        if (!read)
-            return Outcome<>::failure(read.diagnostic() == QStringLiteral("stopped")
-                                          ? QStringLiteral("已取消。")
-                                          : QStringLiteral("旧数据库读不出来（%1）。").arg(read.diagnostic()));
-        if (shape.hasId)
-            if (Outcome<> s = setSequence(db, q(name), info.nextAutoNumber); !s)
-                return s;
-    }
-    if (Outcome<> s = checks.finish(); !s)
-        return s;
-    if (Outcome<> s = aside->restore(); !s)
-        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
-    if (Outcome<> s = tx.commit(); !s)
-        return Outcome<>::failure(QStringLiteral("新数据库写入失败：%1").arg(s.diagnostic()));
-    if (options.progress)
-        options.progress(total, total);
-    return Outcome<>::success();
-}
-
 } // namespace
 
 bool isAccessFile(const QString& path) {
@@ -205,7 +101,7 @@ Outcome<> convert(const QString& oldFile, const QString& newFile, const QString&
         PrivateFiles::restrictFile(newFile);
         outcome = Schema::migrate(db);
         if (outcome)
-            outcome = convertAccess(file, db, result, options);
+            outcome = OldShopLoad::load(file, db, result, options);
         if (outcome && options.checkNewFile)
             result->written = countWritten(db);
         db.close();

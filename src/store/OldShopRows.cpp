@@ -4,7 +4,6 @@
 #include "common/Numbers.h"
 #include "common/Pinyin.h"
 #include "store/Database.h"
-#include "store/PasswordHash.h"
 
 #include <QDate>
 
@@ -21,8 +20,18 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// Names as text once: every row and every cell names its table and column.
+std::vector<TableShape> named(std::vector<TableShape> shapes) {
+    for (TableShape& t : shapes) {
+        t.text = q(t.table);
+        for (ColumnShape& c : t.columns)
+            c.text = q(c.name);
+    }
+    return shapes;
+}
+
 const std::vector<TableShape>& shapes() {
-    static const std::vector<TableShape> all = {
+    static const std::vector<TableShape> all = named({
         {"tsk",
          {{"id", Kind::Id},
           {"tsid", Kind::Text},
@@ -78,7 +87,7 @@ const std::vector<TableShape>& shapes() {
           {"显示否", Kind::YesNo},
           {"类型", Kind::Integer}},
          false},
-    };
+    });
     return all;
 }
 
@@ -114,14 +123,27 @@ QDate parseDateText(const QString& text) {
     return {};
 }
 
-bool isOneOf(const QVariant& v, std::initializer_list<const char*> words) {
-    if (v.isNull())
+bool isOneOf(const QVariant& v, const QStringList& words) {
+    return !v.isNull() && words.contains(v.toString());
+}
+
+// The flags' known words, as text once.
+const QStringList kBookStates = {QStringLiteral("在库"), QStringLiteral("出借"), QStringLiteral("丢失")};
+const QStringList kMemberTypes = {QStringLiteral("初级会员"), QStringLiteral("中级会员"), QStringLiteral("高级会员"),
+                                  QStringLiteral("VIP会员")};
+const QStringList kNewOld = {QStringLiteral("新"), QStringLiteral("旧")};
+const QStringList kReturned = {QStringLiteral("未还"), QStringLiteral("已还")};
+const QStringList kSettled = {QStringLiteral("未清"), QStringLiteral("已清")};
+
+// Whether yuan as written (to 15 significant digits) hold a fraction of a fen.
+bool fractionOfFen(double yuan) {
+    const double fen = yuan * 100.0;
+    // A whole number of fen that prints as itself needs no printing.
+    if (fen == std::trunc(fen) && std::fabs(fen) < 1e15)
         return false;
-    const QString s = v.toString();
-    for (const char* w : words)
-        if (s == q(w))
-            return true;
-    return false;
+    // As written: 12.345 is 12.3449999… in binary and still a fraction of a fen.
+    const double asWritten = QByteArray::number(fen, 'g', 15).toDouble();
+    return asWritten != std::trunc(asWritten);
 }
 
 Money moneyOf(const QVariant& v) {
@@ -132,7 +154,7 @@ Money moneyOf(const QVariant& v) {
 
 const TableShape& tableShape(const QString& table) {
     for (const TableShape& s : shapes())
-        if (q(s.table) == table)
+        if (s.text == table)
             return s;
     return shapes().front();
 }
@@ -169,8 +191,9 @@ Outcome<> mapColumns(const TableShape& shape, const QList<AccessFile::Column>& o
 Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                      RowChecks* checks) {
     row->values.clear();
+    row->values.reserve(qsizetype(shape.columns.size()));
     row->id.clear();
-    const QString table = q(shape.table);
+    const QString& table = shape.text;
     // The row's number first: every note names it.
     for (size_t i = 0; i < shape.columns.size(); ++i)
         if (shape.columns[i].kind == Kind::Id && map[int(i)] >= 0)
@@ -178,7 +201,7 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
     for (size_t i = 0; i < shape.columns.size(); ++i) {
         const ColumnShape& c = shape.columns[i];
         const int at = map[int(i)];
-        const QString column = q(c.name);
+        const QString& column = c.text;
         if (at < 0) {
             row->values.append(QVariant());
             continue;
@@ -249,10 +272,8 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
                     row->values.append(QVariant());
                     break;
                 }
-                // As written: 12.345 is 12.3449999… in binary and still a fraction of a fen.
-                const double asWritten = QByteArray::number(d * 100.0, 'g', 15).toDouble();
                 fen = Money::fromStored(d).fen();
-                rounded = asWritten != std::trunc(asWritten);
+                rounded = fractionOfFen(d);
                 shown = Numbers::general(d);
             } else {
                 fen = v.toLongLong() * 100;
@@ -286,16 +307,14 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
         case Kind::YesNo:
             row->values.append(QVariant(qint64(t == QMetaType::Bool ? v.toBool() : v.toLongLong() != 0)));
             break;
-        case Kind::Password: {
-            // The old file kept it in the clear; only its hash is ever written.
+        case Kind::Password:
+            // The old file kept it in the clear; only its hash is ever written
+            // (made as the row is bound: the hash takes a while, and the rows
+            // after it can be read meanwhile).
             if (v.isNull())
                 note(QString(), QStringLiteral("没有密码"), QStringLiteral("导入为空密码"));
-            const QString hash = PasswordHash::hash(v.isNull() ? QString() : v.toString());
-            if (hash.isEmpty())
-                return Outcome<>::failure(QStringLiteral("操作员密码无法加密保存，没有导入。"));
-            row->values.append(QVariant(hash));
+            row->values.append(QVariant(v.isNull() ? QString() : v.toString()));
             break;
-        }
         }
     }
     // Pinyin keys as the old program stored them; made only where empty.
@@ -303,7 +322,7 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
         const QVariant& k = row->values[key];
         if ((k.isNull() || k.toString().isEmpty()) && !row->values[from].isNull()) {
             row->values[key] = Pinyin::initials(row->values[from].toString());
-            checks->note(table, row->id, q(shape.columns[size_t(key)].name), QString(), QStringLiteral("拼音为空"),
+            checks->note(table, row->id, shape.columns[size_t(key)].text, QString(), QStringLiteral("拼音为空"),
                          QStringLiteral("按名称生成 %1").arg(row->values[key].toString()));
         }
     };
@@ -314,52 +333,23 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
     return Outcome<>::success();
 }
 
-void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row) {
-    for (size_t i = 0; i < shape.columns.size(); ++i) {
-        const int pos = int(i) + 1;
-        const QVariant& v = row.values[int(i)];
-        if (v.isNull()) {
-            insert.bindNull(pos);
-            continue;
-        }
-        switch (shape.columns[i].kind) {
-        case Kind::Money:
-            insert.bind(pos, Money::fromFen(v.toLongLong()));
-            break;
-        case Kind::Id:
-        case Kind::Integer:
-        case Kind::YesNo:
-            insert.bind(pos, v.toLongLong());
-            break;
-        case Kind::Date:
-            if (v.metaType().id() == QMetaType::QDate)
-                insert.bind(pos, v.toDate());
-            else
-                insert.bind(pos, v.toString());
-            break;
-        default:
-            insert.bind(pos, v.toString());
-        }
-    }
-}
-
 void RowChecks::note(const QString& table, const QString& id, const QString& column, const QString& value,
                      const QString& what, const QString& done) {
     m_problems->append({table, id, column, value, what, done});
 }
 
 void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures* found) {
-    const QString table = q(shape.table);
+    const QString& table = shape.text;
     const QVariantList& v = row.values;
     auto text = [&v](int i) { return v[i].isNull() ? QString() : v[i].toString(); };
     auto required = [&](int i, const char* what) {
         if (text(i).isEmpty())
-            note(table, row.id, q(shape.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : QString(),
+            note(table, row.id, shape.columns[size_t(i)].text, v[i].isNull() ? QStringLiteral("NULL") : QString(),
                  q(what), QStringLiteral("照原样导入"));
     };
-    auto flag = [&](int i, std::initializer_list<const char*> words) {
+    auto flag = [&](int i, const QStringList& words) {
         if (!isOneOf(v[i], words))
-            note(table, row.id, q(shape.columns[size_t(i)].name), v[i].isNull() ? QStringLiteral("NULL") : text(i),
+            note(table, row.id, shape.columns[size_t(i)].text, v[i].isNull() ? QStringLiteral("NULL") : text(i),
                  QStringLiteral("不认识的标记"), QStringLiteral("照原样导入；本程序的列表和计数不会把它算在内"));
     };
     const QString keep = QStringLiteral("照原样导入；请改掉其中一个编号");
@@ -367,7 +357,7 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
         ++found->books;
         required(1, "没有图书编号");
         required(2, "没有书名");
-        flag(13, {"在库", "出借", "丢失"});
+        flag(13, kBookStates);
         const QString key = text(1).toUpper();
         if (!key.isEmpty() && m_books.contains(key))
             note(table, row.id, QStringLiteral("tsid"), text(1), QStringLiteral("图书编号重复"), keep);
@@ -376,7 +366,7 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
         ++found->members;
         required(1, "没有会员编号");
         required(2, "没有姓名");
-        flag(5, {"初级会员", "中级会员", "高级会员", "VIP会员"});
+        flag(5, kMemberTypes);
         const QString key = text(1).toUpper();
         if (!key.isEmpty() && m_members.contains(key))
             note(table, row.id, QStringLiteral("hyid"), text(1), QStringLiteral("会员编号重复"), keep);
@@ -397,9 +387,9 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
         if (v[4].isNull())
             note(table, row.id, QStringLiteral("jsrq"), QStringLiteral("NULL"), QStringLiteral("没有借书日期"),
                  QStringLiteral("照原样导入"));
-        flag(6, {"新", "旧"});
-        flag(7, {"未还", "已还"});
-        flag(11, {"未清", "已清"});
+        flag(6, kNewOld);
+        flag(7, kReturned);
+        flag(11, kSettled);
         found->deposits = found->deposits + moneyOf(v[5]);
         if (text(7) == QStringLiteral("未还"))
             ++found->booksOut;

@@ -11,8 +11,6 @@
 
 #include <vector>
 
-class Statement;
-
 // The rows of the old program's seven tables turned into this program's
 // values, one rule at a time, and the rules a row may break (used by
 // OldShopImport only).
@@ -31,12 +29,14 @@ enum class Kind {
 struct ColumnShape {
     const char* name;
     Kind kind;
+    QString text = {}; // the name as text, made once
 };
 
 struct TableShape {
     const char* table;
     std::vector<ColumnShape> columns;
     bool hasId = true;
+    QString text = {}; // the table's name as text, made once
 };
 
 const TableShape& tableShape(const QString& table);
@@ -46,8 +46,8 @@ using ColumnMap = QList<int>;
 Outcome<> mapColumns(const TableShape& shape, const QList<AccessFile::Column>& old, ColumnMap* map,
                      QList<OldShopImport::Problem>* problems);
 
-// A converted row: per column of the shape a null QVariant (NULL), a QString,
-// a qint64 (Money: fen) or a QDate.
+// A converted row: per column of the shape a null QVariant (NULL), a QString
+// (a password still in the clear), a qint64 (Money: fen) or a QDate.
 struct ConvertedRow {
     QVariantList values;
     QString id; // for the report
@@ -56,7 +56,6 @@ struct ConvertedRow {
 class RowChecks;
 Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVariantList& old, ConvertedRow* row,
                      RowChecks* checks);
-void bindRow(Statement& insert, const TableShape& shape, const ConvertedRow& row);
 
 // The rules a row may break, and the shop's figures as the rows go by.
 class RowChecks {

@@ -84,6 +84,12 @@ Outcome<> SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
         if (!st.error().isEmpty())
             return Outcome<>::failure(st.error());
     }
+    // A number's text is never longer than this: below the limit, numbers
+    // need not be written out as text to be measured.
+    constexpr qint64 kLongestNumberText = 32;
+    const QString test = limit >= kLongestNumberText
+                             ? QStringLiteral("(typeof(%1) IN ('text', 'blob') AND length(%1) > ?1)")
+                             : QStringLiteral("length(%1) > ?1");
     for (const QString& table : tables) {
         // Names from the file's schema, which verifyObjects has matched to the
         // program's; identifiers take no parameters.
@@ -91,7 +97,7 @@ Outcome<> SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
         {
             Statement columns = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
             while (columns.next())
-                tests.append(QStringLiteral("length(%1) > ?1").arg(quotedName(columns.text(1))));
+                tests.append(test.arg(quotedName(columns.text(1))));
         }
         if (tests.isEmpty())
             continue;

@@ -59,6 +59,17 @@ Statement& Statement::bind(int pos, const QString& text) {
     return *this;
 }
 
+Statement& Statement::bindUtf8(int pos, QByteArrayView text) {
+    if (m_pg) {
+        bindServer(pos, text.toByteArray());
+        return *this;
+    }
+    if (m_stmt &&
+        sqlite3_bind_text(m_stmt, pos, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        noteError();
+    return *this;
+}
+
 Statement& Statement::bind(int pos, double number) {
     if (m_pg) {
         bindServer(pos, QByteArray::number(number, 'g', 17));
@@ -82,7 +93,20 @@ Statement& Statement::bind(int pos, qint64 number) {
 Statement& Statement::bind(int pos, const QDate& date) {
     if (!date.isValid())
         return bindNull(pos);
-    return bind(pos, date.toString(Qt::ISODate));
+    const int year = date.year();
+    if (m_pg || year < 0 || year > 9999)
+        return bind(pos, date.toString(Qt::ISODate));
+    // yyyy-MM-dd as Qt writes it, without the formatting machinery: a load
+    // binds a date in most of its rows.
+    const auto digit = [](int n) { return char('0' + n % 10); };
+    const int month = date.month();
+    const int day = date.day();
+    const char text[10] = {
+        digit(year / 1000), digit(year / 100), digit(year / 10), digit(year), '-', digit(month / 10), digit(month), '-',
+        digit(day / 10),    digit(day)};
+    if (m_stmt && sqlite3_bind_text(m_stmt, pos, text, int(sizeof text), SQLITE_TRANSIENT) != SQLITE_OK)
+        noteError();
+    return *this;
 }
 
 Statement& Statement::bind(int pos, const Money& money) {
