@@ -456,6 +456,8 @@ int main(int argc, char* argv[]) {
         save(*settings, QStringLiteral("settings-members"));
         settings->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"))->setCurrentIndex(2);
         save(*settings, QStringLiteral("settings-labels"));
+        settings->findChild<QTabWidget*>(QStringLiteral("高级选择夹1"))->setCurrentIndex(3);
+        save(*settings, QStringLiteral("settings-database"));
         settings->close();
     } else {
         err << "cannot open the settings\n";

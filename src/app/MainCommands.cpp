@@ -6,29 +6,23 @@
 
 namespace {
 
+// The toolbar's buttons by their place on it; the places between them
+// (0, 5, 11 and 14) are separators.
 struct ToolbarButton {
-    const char16_t* caption; // nullptr for a separator
+    int index;
+    const char16_t* caption;
     int image;
     MainCommand command;
 };
 
-constexpr std::array<ToolbarButton, MainCommands::kToolbarButtons> kToolbar{{
-    {nullptr, -1, MainCommand::AddBook},
-    {u"新书入库", 0, MainCommand::AddBook},
-    {u"会员登记", 1, MainCommand::AddMember},
-    {u"租借管理", 3, MainCommand::RentalDesk},
-    {u"会员充值", 4, MainCommand::TopUp},
-    {nullptr, -1, MainCommand::AddBook},
-    {u"图书管理", 5, MainCommand::ListBooks},
-    {u"会员管理", 6, MainCommand::ListMembers},
-    {u"租借列表", 7, MainCommand::ListRentals},
-    {u"利润统计", 8, MainCommand::ProfitStatistics},
-    {u"帐簿清算", 10, MainCommand::LedgerClearing},
-    {nullptr, -1, MainCommand::AddBook},
-    {u"离开一下", 11, MainCommand::Away},
-    {u"退出系统", 12, MainCommand::Exit},
-    {nullptr, -1, MainCommand::AddBook},
-}};
+constexpr ToolbarButton kToolbar[] = {
+    {1, u"新书入库", 0, MainCommand::AddBook},          {2, u"会员登记", 1, MainCommand::AddMember},
+    {3, u"租借管理", 3, MainCommand::RentalDesk},       {4, u"会员充值", 4, MainCommand::TopUp},
+    {6, u"图书管理", 5, MainCommand::ListBooks},        {7, u"会员管理", 6, MainCommand::ListMembers},
+    {8, u"租借列表", 7, MainCommand::ListRentals},      {9, u"利润统计", 8, MainCommand::ProfitStatistics},
+    {10, u"帐簿清算", 10, MainCommand::LedgerClearing}, {12, u"离开一下", 11, MainCommand::Away},
+    {13, u"退出系统", 12, MainCommand::Exit},
+};
 
 struct RollupItem {
     const char16_t* caption;
@@ -74,28 +68,27 @@ const RollupItem* rollupItem(int group, int item) {
 }
 
 const ToolbarButton* toolbarButton(int index) {
-    if (index < 0 || index >= MainCommands::kToolbarButtons)
-        return nullptr;
-    return &kToolbar[static_cast<size_t>(index)];
+    const auto* b = std::find_if(std::begin(kToolbar), std::end(kToolbar),
+                                 [index](const ToolbarButton& button) { return button.index == index; });
+    return b == std::end(kToolbar) ? nullptr : b;
 }
 
 } // namespace
 
 std::optional<MainCommand> MainCommands::forToolbarButton(int index) {
     const ToolbarButton* b = toolbarButton(index);
-    if (!b || !b->caption)
+    if (!b)
         return std::nullopt;
     return b->command;
 }
 
 bool MainCommands::isToolbarSeparator(int index) {
-    const ToolbarButton* b = toolbarButton(index);
-    return b && !b->caption;
+    return index >= 0 && index < MainCommands::kToolbarButtons && !toolbarButton(index);
 }
 
 QString MainCommands::toolbarCaption(int index) {
     const ToolbarButton* b = toolbarButton(index);
-    return b && b->caption ? QString::fromUtf16(b->caption) : QString();
+    return b ? QString::fromUtf16(b->caption) : QString();
 }
 
 int MainCommands::toolbarImage(int index) {

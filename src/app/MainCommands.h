@@ -5,34 +5,36 @@
 #include <optional>
 
 // Every command of the main window: menu entries, toolbar buttons, roll-up items
-// and the tray menu all come down to one of these.
+// and the tray menu all come down to one of these. The captions are
+// MainMenus' (ShowAgain is the tray menu's 显 示). Exit asks first; Compact's
+// entry is present but hidden; ExportList writes the list shown as CSV.
 enum class MainCommand {
-    AddBook,          // 新书入库
-    AddMember,        // 会员登记
-    RentalDesk,       // 租借管理
-    TopUp,            // 会员充值
-    Away,             // 暂时离开
-    Exit,             // 退出系统 (asks first)
-    ListBooks,        // 图书管理
-    ListMembers,      // 会员管理
-    ListRentals,      // 租借列表
-    ExportList,       // 导出列表 (the list shown, as CSV)
-    Reminder,         // 提  醒  器
-    ProfitStatistics, // 利润统计
-    LedgerClearing,   // 帐簿清算
-    Relogin,          // 重新登录
-    ChangePassword,   // 修改密码
-    Settings,         // 系统设置
-    Backup,           // 数据备份
-    Restore,          // 还原数据
-    Compact,          // 数据压缩 (hidden entry)
-    Help,             // 帮助
-    About,            // 关于
-    ImportOldData,    // 导入旧数据 (moving in from the old program)
-    ImportBooksCsv,   // 导入图书表格 (books from a spreadsheet)
-    ImportMembersCsv, // 导入会员表格 (members from a spreadsheet)
-    MoveDatabase,     // 搬移数据库 (the shop onto a server and back)
-    ShowAgain,        // tray menu 显 示
+    AddBook,
+    AddMember,
+    RentalDesk,
+    TopUp,
+    Away,
+    Exit,
+    ListBooks,
+    ListMembers,
+    ListRentals,
+    ExportList,
+    Reminder,
+    ProfitStatistics,
+    LedgerClearing,
+    Relogin,
+    ChangePassword,
+    Settings,
+    Backup,
+    Restore,
+    Compact,
+    Help,
+    About,
+    ImportOldData,
+    ImportBooksCsv,
+    ImportMembersCsv,
+    MoveDatabase,
+    ShowAgain,
 };
 
 namespace MainCommands {

@@ -177,10 +177,10 @@ SpreadsheetImport::Checked SpreadsheetImport::check(const CsvText::Table& table,
             money(MBalance, true);
             date(MDate);
             const QString type = value(row, mapping, MType);
-            if (!type.isEmpty() && !MemberTypes::all().contains(type))
+            if (!type.isEmpty() && !MemberTypes::all.contains(type))
                 problem(MType, QStringLiteral("不认识的会员类型"));
             const QString sex = value(row, mapping, MSex);
-            if (!sex.isEmpty() && !MemberSexes::all().contains(sex))
+            if (!sex.isEmpty() && !MemberSexes::all.contains(sex))
                 problem(MSex, QStringLiteral("性别只能是男或女"));
             numberUsed(MNumber);
         }
@@ -276,7 +276,7 @@ Outcome<SpreadsheetImport::Stored> SpreadsheetImport::store(const CsvText::Table
         ++stored.rows;
     }
     if (Outcome<> s = tx.commit(); !s)
-        return failed(std::nullopt, table.rows.size(), s.diagnostic());
+        return failed(std::nullopt, int(table.rows.size()), s.diagnostic());
     // The books are stored; the number offered next is only a convenience.
     if (m_kind == Kind::Books && !nextBase.isEmpty() && nextBase != catalog.offeredBaseNumber())
         static_cast<void>(catalog.keepBaseNumber(nextBase));

@@ -6,7 +6,7 @@
 #include "members/MemberTerms.h"
 
 QString TermsNote::forType(const Config& config, const QString& memberType) {
-    if (!MemberTypes::all().contains(memberType))
+    if (!MemberTypes::all.contains(memberType))
         return QString();
     const MemberTerms terms = MemberTerms::read(config, memberType);
     if (memberType == MemberTypes::Vip)

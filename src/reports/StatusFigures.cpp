@@ -79,7 +79,7 @@ Outcome<StatusFigures> StatusPanelQueries::figures(Database& db, ListKind kind, 
         f.title = s(u"会员信息：");
         f.captions = {s(u"共有会员：      名"), s(u"初级会员：      名"), s(u"中级会员：      名"),
                       s(u"高级会员：      名"), s(u"VIP 会员：      名")};
-        const QStringList types = MemberTypes::all();
+        const QStringList types = MemberTypes::all;
         // A member of any other type counts in the total only.
         f.numbers[0] = count.kept(db, s(u"hyk"));
         for (int i = 0; i < types.size(); ++i)

@@ -4,10 +4,12 @@
 #include "common/Numbers.h"
 #include "common/Pinyin.h"
 #include "store/Database.h"
+#include "store/ShopWords.h"
 
 #include <QDate>
 
 #include <cmath>
+#include <cstring>
 
 using OldShopImport::Figures;
 using OldShopImport::Problem;
@@ -20,76 +22,99 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// Names as text once: every row and every cell names its table and column.
-std::vector<TableShape> named(std::vector<TableShape> shapes) {
-    for (TableShape& t : shapes) {
-        t.text = q(t.table);
-        for (ColumnShape& c : t.columns)
-            c.text = q(c.name);
+struct OldColumn {
+    const char* table;
+    const char* name;
+    Kind kind;
+};
+
+// The old program's tables, column by column in their order: table, column, kind.
+constexpr OldColumn kOldColumns[] = {
+    {"tsk", "id", Kind::Id},
+    {"tsk", "tsid", Kind::Text},
+    {"tsk", "sm", Kind::Text},
+    {"tsk", "smpy", Kind::Text},
+    {"tsk", "rkrq", Kind::Date},
+    {"tsk", "bb", Kind::Text},
+    {"tsk", "lx", Kind::Text},
+    {"tsk", "zj", Kind::Money},
+    {"tsk", "dj", Kind::Money},
+    {"tsk", "bjcs", Kind::Integer},
+    {"tsk", "zz", Kind::Text},
+    {"tsk", "wz", Kind::Text},
+    {"tsk", "bz", Kind::Text},
+    {"tsk", "cjh", Kind::Text},
+    {"hyk", "id", Kind::Id},
+    {"hyk", "hyid", Kind::Text},
+    {"hyk", "hyxm", Kind::Text},
+    {"hyk", "xmpy", Kind::Text},
+    {"hyk", "hyxb", Kind::Text},
+    {"hyk", "hylx", Kind::Text},
+    {"hyk", "zfje", Kind::Money},
+    {"hyk", "jsbs", Kind::Integer},
+    {"hyk", "djrq", Kind::Date},
+    {"hyk", "lxhm", Kind::Text},
+    {"hyk", "yxzj", Kind::Text},
+    {"hyk", "lxdz", Kind::Text},
+    {"zjk", "id", Kind::Id},
+    {"zjk", "hyid", Kind::Text},
+    {"zjk", "tsid", Kind::Text},
+    {"zjk", "rzj", Kind::Money},
+    {"zjk", "jsrq", Kind::Date},
+    {"zjk", "bsyj", Kind::Money},
+    {"zjk", "xjs", Kind::Text},
+    {"zjk", "hf", Kind::Text},
+    {"zjk", "hsrq", Kind::Date},
+    {"zjk", "zjts", Kind::Integer},
+    {"zjk", "hjzj", Kind::Money},
+    {"zjk", "qf", Kind::Text},
+    {"tslx", "id", Kind::Id},
+    {"tslx", "bh", Kind::Text},
+    {"tslx", "mc", Kind::Text},
+    {"yfk", "id", Kind::Id},
+    {"yfk", "yfm", Kind::Text},
+    {"yfk", "yfmm", Kind::Password},
+    {"kbt", "id", Kind::Id},
+    {"kbt", "ye", Kind::Money},
+    {"窗口设置", "id", Kind::Id},
+    {"窗口设置", "标题", Kind::Text},
+    {"窗口设置", "列宽", Kind::Integer},
+    {"窗口设置", "对齐", Kind::Integer},
+    {"窗口设置", "图片索引", Kind::Integer},
+    {"窗口设置", "位置", Kind::Integer},
+    {"窗口设置", "显示否", Kind::YesNo},
+    {"窗口设置", "类型", Kind::Integer},
+};
+
+// The layouts are read by kind and position; their row numbers never show.
+constexpr const char* kLayouts = "窗口设置";
+
+// Grouped by table, with the names as text once: every row and every cell
+// names its table and column.
+std::vector<TableShape> grouped() {
+    std::vector<TableShape> shapes;
+    for (const OldColumn& c : kOldColumns) {
+        if (shapes.empty() || std::strcmp(shapes.back().table, c.table) != 0)
+            shapes.push_back({c.table, {}, std::strcmp(c.table, kLayouts) != 0, q(c.table)});
+        shapes.back().columns.push_back({c.name, c.kind, q(c.name)});
     }
     return shapes;
 }
 
 const std::vector<TableShape>& shapes() {
-    static const std::vector<TableShape> all = named({
-        {"tsk",
-         {{"id", Kind::Id},
-          {"tsid", Kind::Text},
-          {"sm", Kind::Text},
-          {"smpy", Kind::Text},
-          {"rkrq", Kind::Date},
-          {"bb", Kind::Text},
-          {"lx", Kind::Text},
-          {"zj", Kind::Money},
-          {"dj", Kind::Money},
-          {"bjcs", Kind::Integer},
-          {"zz", Kind::Text},
-          {"wz", Kind::Text},
-          {"bz", Kind::Text},
-          {"cjh", Kind::Text}}},
-        {"hyk",
-         {{"id", Kind::Id},
-          {"hyid", Kind::Text},
-          {"hyxm", Kind::Text},
-          {"xmpy", Kind::Text},
-          {"hyxb", Kind::Text},
-          {"hylx", Kind::Text},
-          {"zfje", Kind::Money},
-          {"jsbs", Kind::Integer},
-          {"djrq", Kind::Date},
-          {"lxhm", Kind::Text},
-          {"yxzj", Kind::Text},
-          {"lxdz", Kind::Text}}},
-        {"zjk",
-         {{"id", Kind::Id},
-          {"hyid", Kind::Text},
-          {"tsid", Kind::Text},
-          {"rzj", Kind::Money},
-          {"jsrq", Kind::Date},
-          {"bsyj", Kind::Money},
-          {"xjs", Kind::Text},
-          {"hf", Kind::Text},
-          {"hsrq", Kind::Date},
-          {"zjts", Kind::Integer},
-          {"hjzj", Kind::Money},
-          {"qf", Kind::Text}}},
-        {"tslx", {{"id", Kind::Id}, {"bh", Kind::Text}, {"mc", Kind::Text}}},
-        {"yfk", {{"id", Kind::Id}, {"yfm", Kind::Text}, {"yfmm", Kind::Password}}},
-        {"kbt", {{"id", Kind::Id}, {"ye", Kind::Money}}},
-        // The layouts are read by kind and position; their row numbers never show.
-        {"窗口设置",
-         {{"id", Kind::Id},
-          {"标题", Kind::Text},
-          {"列宽", Kind::Integer},
-          {"对齐", Kind::Integer},
-          {"图片索引", Kind::Integer},
-          {"位置", Kind::Integer},
-          {"显示否", Kind::YesNo},
-          {"类型", Kind::Integer}},
-         false},
-    });
+    static const std::vector<TableShape> all = grouped();
     return all;
 }
+
+// What a numbered row (a book or a member) must hold, and what is said when it does not.
+struct NumberedRules {
+    const char* noNumber;
+    const char* noName;
+    int flagColumn;
+    const QStringList& flagWords;
+    const char* numberColumn;
+    const char* twice;
+};
 
 const QDate kEpoch(1899, 12, 30);
 
@@ -127,13 +152,12 @@ bool isOneOf(const QVariant& v, const QStringList& words) {
     return !v.isNull() && words.contains(v.toString());
 }
 
-// The flags' known words, as text once.
-const QStringList kBookStates = {QStringLiteral("在库"), QStringLiteral("出借"), QStringLiteral("丢失")};
-const QStringList kMemberTypes = {QStringLiteral("初级会员"), QStringLiteral("中级会员"), QStringLiteral("高级会员"),
-                                  QStringLiteral("VIP会员")};
-const QStringList kNewOld = {QStringLiteral("新"), QStringLiteral("旧")};
-const QStringList kReturned = {QStringLiteral("未还"), QStringLiteral("已还")};
-const QStringList kSettled = {QStringLiteral("未清"), QStringLiteral("已清")};
+// The flags' known words.
+const QStringList kBookStates = {BookStates::OnShelf, BookStates::Lent, BookStates::Lost};
+const QStringList& kMemberTypes = MemberTypes::all;
+const QStringList kNewOld = {BookAge::New, BookAge::Old};
+const QStringList kReturned = {RentalFlags::Out, RentalFlags::Returned};
+const QStringList kSettled = {RentalFlags::Unpaid, RentalFlags::Paid};
 
 // Whether yuan as written (to 15 significant digits) hold a fraction of a fen.
 bool fractionOfFen(double yuan) {
@@ -326,9 +350,8 @@ Outcome<> convertRow(const TableShape& shape, const ColumnMap& map, const QVaria
                          QStringLiteral("按名称生成 %1").arg(row->values[key].toString()));
         }
     };
-    if (table == QStringLiteral("tsk"))
-        fillPinyin(3, 2);
-    else if (table == QStringLiteral("hyk"))
+    // Books and members keep the pinyin of their title or name in column 3.
+    if (table == QStringLiteral("tsk") || table == QStringLiteral("hyk"))
         fillPinyin(3, 2);
     return Outcome<>::success();
 }
@@ -352,25 +375,23 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
             note(table, row.id, shape.columns[size_t(i)].text, v[i].isNull() ? QStringLiteral("NULL") : text(i),
                  QStringLiteral("不认识的标记"), QStringLiteral("照原样导入；本程序的列表和计数不会把它算在内"));
     };
-    const QString keep = QStringLiteral("照原样导入；请改掉其中一个编号");
+    // A book or a member: number and name given, flag known, number not used before.
+    auto numbered = [&](QSet<QString>& seen, const NumberedRules& r) {
+        required(1, r.noNumber);
+        required(2, r.noName);
+        flag(r.flagColumn, r.flagWords);
+        const QString key = text(1).toUpper();
+        if (!key.isEmpty() && seen.contains(key))
+            note(table, row.id, q(r.numberColumn), text(1), q(r.twice),
+                 QStringLiteral("照原样导入；请改掉其中一个编号"));
+        seen.insert(key);
+    };
     if (table == QStringLiteral("tsk")) {
         ++found->books;
-        required(1, "没有图书编号");
-        required(2, "没有书名");
-        flag(13, kBookStates);
-        const QString key = text(1).toUpper();
-        if (!key.isEmpty() && m_books.contains(key))
-            note(table, row.id, QStringLiteral("tsid"), text(1), QStringLiteral("图书编号重复"), keep);
-        m_books.insert(key);
+        numbered(m_books, {"没有图书编号", "没有书名", 13, kBookStates, "tsid", "图书编号重复"});
     } else if (table == QStringLiteral("hyk")) {
         ++found->members;
-        required(1, "没有会员编号");
-        required(2, "没有姓名");
-        flag(5, kMemberTypes);
-        const QString key = text(1).toUpper();
-        if (!key.isEmpty() && m_members.contains(key))
-            note(table, row.id, QStringLiteral("hyid"), text(1), QStringLiteral("会员编号重复"), keep);
-        m_members.insert(key);
+        numbered(m_members, {"没有会员编号", "没有姓名", 5, kMemberTypes, "hyid", "会员编号重复"});
         const Money balance = moneyOf(v[6]);
         if (balance.isNegative())
             note(table, row.id, QStringLiteral("zfje"), balance.twoDecimals(), QStringLiteral("帐户余额是负数"),
@@ -391,9 +412,9 @@ void RowChecks::count(const TableShape& shape, const ConvertedRow& row, Figures*
         flag(7, kReturned);
         flag(11, kSettled);
         found->deposits = found->deposits + moneyOf(v[5]);
-        if (text(7) == QStringLiteral("未还"))
+        if (text(7) == RentalFlags::Out)
             ++found->booksOut;
-        if (text(7) == QStringLiteral("已还") && text(11) == QStringLiteral("未清"))
+        if (text(7) == RentalFlags::Returned && text(11) == RentalFlags::Unpaid)
             found->credit = found->credit + moneyOf(v[10]);
     } else if (table == QStringLiteral("tslx")) {
         ++found->types;

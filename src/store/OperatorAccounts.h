@@ -19,7 +19,7 @@ public:
     static QString owner() { return OperatorNames::Owner; }
     static QString employee() { return OperatorNames::Employee; }
     // In list order: an operator's number is its position plus one.
-    static QStringList names() { return OperatorNames::all(); }
+    static QStringList names() { return OperatorNames::all; }
 
     // Only the owner opens the settings and clears the ledger (nobody before a login).
     static bool mayChangeSettings(const QString& operatorName) { return operatorName == owner(); }

@@ -7,13 +7,15 @@
 namespace {
 
 // The server's type numbers (pg_type.oid) of the columns the program reads.
-constexpr Oid kBool = 16;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
-constexpr Oid kNumeric = 1700;
+enum TypeOid : Oid {
+    kBool = 16,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kNumeric = 1700,
+};
 
 bool isIntegerType(Oid type) {
     return type == kInt8 || type == kInt2 || type == kInt4;
@@ -434,7 +436,7 @@ unsigned PgQuery::type(int col) const {
     return PQftype(m_result, col);
 }
 
-QString PgQuery::text(int col) const {
+template <> QString PgQuery::read<QString>(int col) const {
     if (isNull(col))
         return {};
     const Oid t = type(col);
@@ -445,7 +447,7 @@ QString PgQuery::text(int col) const {
     return QString::fromUtf8(raw(col));
 }
 
-double PgQuery::number(int col) const {
+template <> double PgQuery::read<double>(int col) const {
     if (isNull(col))
         return 0.0;
     if (type(col) == kBool)
@@ -453,7 +455,7 @@ double PgQuery::number(int col) const {
     return raw(col).toDouble();
 }
 
-qint64 PgQuery::integer(int col) const {
+template <> qint64 PgQuery::read<qint64>(int col) const {
     if (isNull(col))
         return 0;
     const Oid t = type(col);
@@ -467,23 +469,23 @@ qint64 PgQuery::integer(int col) const {
     return static_cast<qint64>(raw(col).toDouble());
 }
 
-Money PgQuery::money(int col) const {
+template <> Money PgQuery::read<Money>(int col) const {
     if (isNull(col))
         return Money();
     if (type(col) == kNumeric || isIntegerType(type(col))) {
         if (const std::optional<Money> exact = PgText::moneyFromNumeric(raw(col)))
             return *exact;
     }
-    return Money::fromStored(number(col));
+    return Money::fromStored(read<double>(col));
 }
 
-QVariant PgQuery::value(int col) const {
+template <> QVariant PgQuery::read<QVariant>(int col) const {
     if (isNull(col))
         return {};
     const Oid t = type(col);
     if (isIntegerType(t) || t == kBool)
-        return QVariant::fromValue(integer(col));
+        return QVariant::fromValue(read<qint64>(col));
     if (t == kNumeric || t == kFloat4 || t == kFloat8)
-        return number(col);
-    return text(col);
+        return read<double>(col);
+    return read<QString>(col);
 }

@@ -131,11 +131,9 @@ public:
     int columnCount() const;
     QString columnName(int col) const;
     bool isNull(int col) const;
-    QString text(int col) const;
-    double number(int col) const;
-    qint64 integer(int col) const;
-    Money money(int col) const;
-    QVariant value(int col) const;
+    // A column read as QString, double, qint64, Money or QVariant (the
+    // server's text converted as the file's engine would give it).
+    template <typename T> T read(int col) const;
 
 private:
     bool run(QString* error);
@@ -153,3 +151,9 @@ private:
     int m_row = -1;
     bool m_done = false;
 };
+
+template <> QString PgQuery::read<QString>(int col) const;
+template <> double PgQuery::read<double>(int col) const;
+template <> qint64 PgQuery::read<qint64>(int col) const;
+template <> Money PgQuery::read<Money>(int col) const;
+template <> QVariant PgQuery::read<QVariant>(int col) const;

@@ -31,18 +31,14 @@ inline const QString Middle = QStringLiteral("中级会员");
 inline const QString Senior = QStringLiteral("高级会员");
 inline const QString Vip = QStringLiteral("VIP会员");
 
-inline QStringList all() {
-    return {Junior, Middle, Senior, Vip};
-}
+inline const QStringList all{Junior, Middle, Senior, Vip};
 } // namespace MemberTypes
 
 namespace MemberSexes { // hyk.hyxb
 inline const QString Male = QStringLiteral("男");
 inline const QString Female = QStringLiteral("女");
 
-inline QStringList all() {
-    return {Male, Female};
-}
+inline const QStringList all{Male, Female};
 } // namespace MemberSexes
 
 namespace OperatorNames { // yfk.yfm
@@ -50,7 +46,5 @@ inline const QString Owner = QStringLiteral("书店老板");
 inline const QString Employee = QStringLiteral("书店员工");
 
 // In list order: an operator's number is its position plus one.
-inline QStringList all() {
-    return {Owner, Employee};
-}
+inline const QStringList all{Owner, Employee};
 } // namespace OperatorNames

@@ -43,13 +43,19 @@ CREATE TABLE IF NOT EXISTS hyk (
 );
 CREATE TABLE IF NOT EXISTS zjk (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
+)SQL";
+
+// The terms of a rental that its archived copy (zjk_archive) keeps the same.
+const char* const kRentalTerms = R"SQL(
     hyid TEXT COLLATE NOCASE,
     tsid TEXT COLLATE NOCASE,
     rzj REAL,
     jsrq TEXT,
     bsyj REAL,
     xjs TEXT,
-    hf TEXT DEFAULT '未还',
+)SQL";
+
+const char* const kVersion1Rest = R"SQL(    hf TEXT DEFAULT '未还',
     hsrq TEXT,
     zjts INTEGER,
     hjzj REAL,
@@ -125,13 +131,9 @@ CREATE TABLE IF NOT EXISTS ledger_clearing (
 );
 CREATE TABLE IF NOT EXISTS zjk_archive (
     id INTEGER,
-    hyid TEXT COLLATE NOCASE,
-    tsid TEXT COLLATE NOCASE,
-    rzj REAL,
-    jsrq TEXT,
-    bsyj REAL,
-    xjs TEXT,
-    hf TEXT,
+)SQL";
+
+const char* const kVersion3Rest = R"SQL(    hf TEXT,
     hsrq TEXT,
     zjts INTEGER,
     hjzj REAL,
@@ -277,13 +279,19 @@ CREATE TABLE IF NOT EXISTS hyk (
 );
 CREATE TABLE IF NOT EXISTS zjk (
     id bigserial PRIMARY KEY,
+)SQL";
+
+// The same terms on the server.
+const char* const kServerRentalTerms = R"SQL(
     hyid citext,
     tsid citext,
     rzj numeric(12,2),
     jsrq date,
     bsyj numeric(12,2),
     xjs text,
-    hf text DEFAULT '未还',
+)SQL";
+
+const char* const kServerVersion1Rest = R"SQL(    hf text DEFAULT '未还',
     hsrq date,
     zjts integer,
     hjzj numeric(12,2),
@@ -325,13 +333,9 @@ CREATE TABLE IF NOT EXISTS ledger_clearing (
 );
 CREATE TABLE IF NOT EXISTS zjk_archive (
     id bigint,
-    hyid citext,
-    tsid citext,
-    rzj numeric(12,2),
-    jsrq date,
-    bsyj numeric(12,2),
-    xjs text,
-    hf text,
+)SQL";
+
+const char* const kServerVersion3Rest = R"SQL(    hf text,
     hsrq date,
     zjts integer,
     hjzj numeric(12,2),
@@ -403,6 +407,12 @@ QString serverIndexes() {
     return text;
 }
 
+// A table made in two pieces around the rental terms (their text starts
+// after its own first line break).
+QString withRentalTerms(const char* head, const char* terms, const char* rest) {
+    return QString::fromUtf8(head) + QString::fromUtf8(QByteArrayView(terms).sliced(1)) + QString::fromUtf8(rest);
+}
+
 } // namespace
 
 QString SqlDialect::keptFigureTable(Engine engine) {
@@ -419,12 +429,14 @@ QString SqlDialect::schemaStep(Engine engine, int version) {
     const bool file = engine == Engine::File;
     switch (version) {
     case 1:
-        return file ? QString::fromUtf8(kVersion1) + QString::fromUtf8(kIndexes)
-                    : QString::fromUtf8(kServerVersion1) + serverIndexes();
+        return file ? withRentalTerms(kVersion1, kRentalTerms, kVersion1Rest) + QString::fromUtf8(kIndexes)
+                    : withRentalTerms(kServerVersion1, kServerRentalTerms, kServerVersion1Rest) + serverIndexes();
     case 2:
         return QString::fromUtf8(kVersion2);
     case 3:
-        return QString::fromUtf8(file ? kVersion3 : kServerVersion3) + QString::fromUtf8(kVersion3Indexes);
+        return (file ? withRentalTerms(kVersion3, kRentalTerms, kVersion3Rest)
+                     : withRentalTerms(kServerVersion3, kServerRentalTerms, kServerVersion3Rest)) +
+               QString::fromUtf8(kVersion3Indexes);
     case Schema::kMoneyLogVersion:
         return file ? QString::fromUtf8(kMoneyLog) : ServerSchemaSteps::moneyLog();
     case Schema::kReminderMarksVersion:

@@ -230,20 +230,20 @@ QString Statement::text(int col) const {
     if (isNull(col))
         return {};
     if (m_pg)
-        return m_pg->text(col);
+        return m_pg->read<QString>(col);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, col));
 }
 
 double Statement::number(int col) const {
     if (m_pg)
-        return isNull(col) ? 0.0 : m_pg->number(col);
+        return isNull(col) ? 0.0 : m_pg->read<double>(col);
     return isNull(col) ? 0.0 : sqlite3_column_double(m_stmt, col);
 }
 
 qint64 Statement::integer(int col) const {
     if (m_pg)
-        return isNull(col) ? 0 : m_pg->integer(col);
+        return isNull(col) ? 0 : m_pg->read<qint64>(col);
     return isNull(col) ? 0 : sqlite3_column_int64(m_stmt, col);
 }
 
@@ -255,7 +255,7 @@ QDate Statement::date(int col) const {
 
 Money Statement::money(int col) const {
     if (m_pg)
-        return isNull(col) ? Money() : m_pg->money(col);
+        return isNull(col) ? Money() : m_pg->read<Money>(col);
     return Money::fromStored(number(col));
 }
 
@@ -263,7 +263,7 @@ QVariant Statement::value(int col) const {
     if (isNull(col))
         return {};
     if (m_pg)
-        return m_pg->value(col);
+        return m_pg->read<QVariant>(col);
     switch (sqlite3_column_type(m_stmt, col)) {
     case SQLITE_INTEGER:
         return QVariant::fromValue(integer(col));

@@ -39,7 +39,8 @@ void TestSpreadsheetImport::readsEveryEncoding_data() {
     QTest::newRow("UTF-8") << kBooks.toUtf8() << int(CsvText::Encoding::Utf8);
     QTest::newRow("GBK") << *GbkCodec::encode(kBooks) << int(CsvText::Encoding::Gbk);
     QString tabs = kBooks;
-    tabs.replace(QStringLiteral("\"围城, 新版\""), QStringLiteral("围城, 新版")).replace(QLatin1Char(','), QLatin1Char('\t'));
+    tabs.replace(QStringLiteral("\"围城, 新版\""), QStringLiteral("围城, 新版"))
+        .replace(QLatin1Char(','), QLatin1Char('\t'));
     tabs.replace(QStringLiteral("围城\t 新版"), QStringLiteral("围城, 新版"));
     QTest::newRow("GBK, tabs") << *GbkCodec::encode(tabs) << int(CsvText::Encoding::Gbk);
 }
@@ -68,11 +69,15 @@ void TestSpreadsheetImport::booksNumberedAsTheBookWindowWould() {
     QVERIFY(stored.ok());
     QCOMPARE(stored->rows, 2);
     QCOMPARE(stored->records, 4);
-    Statement st = shop.db().prepare(QStringLiteral("SELECT group_concat(tsid, ' ') FROM (SELECT tsid FROM tsk ORDER BY id)"));
-    QVERIFY(st.next());
-    QCOMPARE(st.text(0), QStringLiteral("0007-1 0008-1 0008-2 0008-3 88-1"));
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT smpy FROM tsk WHERE tsid = '0008-2'")).toString(), QStringLiteral("TLBB"));
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT rkrq FROM tsk WHERE tsid = '88-1'")).toString(), QStringLiteral("2024-06-02"));
+    Statement st = shop.db().prepare(QStringLiteral("SELECT tsid FROM tsk ORDER BY id"));
+    QStringList numbers;
+    while (st.next())
+        numbers << st.text(0);
+    QCOMPARE(numbers.join(u' '), QStringLiteral("0007-1 0008-1 0008-2 0008-3 88-1"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT smpy FROM tsk WHERE tsid = '0008-2'")).toString(),
+             QStringLiteral("TLBB"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT rkrq FROM tsk WHERE tsid = '88-1'")).toString(),
+             QStringLiteral("2024-06-02"));
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zj FROM tsk WHERE tsid = '0008-3'")).toDouble(), 0.5);
     QCOMPARE(shop.ctx().config().read(QStringLiteral("编号"), QStringLiteral("图书编号")), QStringLiteral("0009"));
 }
@@ -82,17 +87,39 @@ void TestSpreadsheetImport::rowProblems_data() {
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("what");
-    QTest::newRow("missing title") << 0 << "书名,单价\n,12\n" << "书名" << "没有书名";
-    QTest::newRow("bad money") << 0 << "书名,单价\n书,12.345\n" << "单价" << "金额不对";
-    QTest::newRow("letters for money") << 0 << "书名,日租金\n书,五角\n" << "日租金" << "金额不对";
-    QTest::newRow("book number used") << 0 << "书名,编号\n书,A1\n" << "图书编号" << "编号已经用过";
-    QTest::newRow("book number twice") << 0 << "书名,编号\n书,9\n书,9\n" << "图书编号" << "编号已经用过";
-    QTest::newRow("unreadable date") << 0 << "书名,入库日期\n书,去年\n" << "入库日期" << "日期读不出来";
-    QTest::newRow("copies") << 0 << "书名,册数\n书,0\n" << "册数" << "册数不对";
-    QTest::newRow("member number used") << 1 << "会员编号,姓名\nm1,张三\n" << "会员编号" << "编号已经用过";
-    QTest::newRow("member without name") << 1 << "会员编号,姓名\nZ9,\n" << "姓名" << "没有姓名";
-    QTest::newRow("member type") << 1 << "会员编号,姓名,会员类型\nZ9,张三,金卡\n" << "会员类型" << "不认识的会员类型";
-    QTest::newRow("balance") << 1 << "会员编号,姓名,余额\nZ9,张三,1.2.3\n" << "帐户金额" << "金额不对";
+    QTest::newRow("missing title") << 0 << "书名,单价\n,12\n"
+                                   << "书名"
+                                   << "没有书名";
+    QTest::newRow("bad money") << 0 << "书名,单价\n书,12.345\n"
+                               << "单价"
+                               << "金额不对";
+    QTest::newRow("letters for money") << 0 << "书名,日租金\n书,五角\n"
+                                       << "日租金"
+                                       << "金额不对";
+    QTest::newRow("book number used") << 0 << "书名,编号\n书,A1\n"
+                                      << "图书编号"
+                                      << "编号已经用过";
+    QTest::newRow("book number twice") << 0 << "书名,编号\n书,9\n书,9\n"
+                                       << "图书编号"
+                                       << "编号已经用过";
+    QTest::newRow("unreadable date") << 0 << "书名,入库日期\n书,去年\n"
+                                     << "入库日期"
+                                     << "日期读不出来";
+    QTest::newRow("copies") << 0 << "书名,册数\n书,0\n"
+                            << "册数"
+                            << "册数不对";
+    QTest::newRow("member number used") << 1 << "会员编号,姓名\nm1,张三\n"
+                                        << "会员编号"
+                                        << "编号已经用过";
+    QTest::newRow("member without name") << 1 << "会员编号,姓名\nZ9,\n"
+                                         << "姓名"
+                                         << "没有姓名";
+    QTest::newRow("member type") << 1 << "会员编号,姓名,会员类型\nZ9,张三,金卡\n"
+                                 << "会员类型"
+                                 << "不认识的会员类型";
+    QTest::newRow("balance") << 1 << "会员编号,姓名,余额\nZ9,张三,1.2.3\n"
+                             << "帐户金额"
+                             << "金额不对";
 }
 
 void TestSpreadsheetImport::rowProblems() {
@@ -115,7 +142,8 @@ void TestSpreadsheetImport::rowProblems() {
 void TestSpreadsheetImport::badRowsStopEverythingUnlessSkipped() {
     TestShop shop;
     SpreadsheetImport import(shop.ctx(), Kind::Books);
-    const CsvText::Table table = CsvText::parse(QStringLiteral("书名,单价\n好书,10\n,12\n另一本,abc\n末一本,1\n").toUtf8());
+    const CsvText::Table table =
+        CsvText::parse(QStringLiteral("书名,单价\n好书,10\n,12\n另一本,abc\n末一本,1\n").toUtf8());
     const auto mapping = import.guess(table.rows[0]);
     const auto refused = import.store(table, mapping, false);
     QVERIFY(!refused.ok());
@@ -142,8 +170,10 @@ void TestSpreadsheetImport::membersWithBalances() {
     QVERIFY(stored.ok());
     QCOMPARE(shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid = 'V01'")).toDouble(), 50.5);
     QCOMPARE(shop.scalar(QStringLiteral("SELECT xmpy FROM hyk WHERE hyid = 'V01'")).toString(), QStringLiteral("WW"));
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT hylx FROM hyk WHERE hyid = 'V02'")).toString(), QStringLiteral("初级会员"));
-    QCOMPARE(shop.scalar(QStringLiteral("SELECT djrq FROM hyk WHERE hyid = 'V02'")).toString(), QStringLiteral("2026-03-15"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT hylx FROM hyk WHERE hyid = 'V02'")).toString(),
+             QStringLiteral("初级会员"));
+    QCOMPARE(shop.scalar(QStringLiteral("SELECT djrq FROM hyk WHERE hyid = 'V02'")).toString(),
+             QStringLiteral("2026-03-15"));
     // The opening balance is in the money log, as the member window leaves it.
     QCOMPARE(shop.scalar(QStringLiteral("SELECT count(*) FROM money_log WHERE member = 'V01'")).toInt(), 1);
 }

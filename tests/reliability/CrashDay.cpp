@@ -62,7 +62,7 @@ MemberFields memberFields(Rng& rng, const QString& number) {
     m.pinyin = QStringLiteral("hy");
     m.sex = QStringLiteral("男");
     m.phone = QStringLiteral("1390000");
-    m.type = MemberTypes::all().at(std::uniform_int_distribution<int>(0, 3)(rng));
+    m.type = MemberTypes::all.at(std::uniform_int_distribution<int>(0, 3)(rng));
     m.balanceText = money(rng, 20000);
     return m;
 }

@@ -47,20 +47,6 @@ LoginWindow::LoginWindow(AppContext& ctx, LoginMode mode, QWidget* parent)
 
 LoginWindow::~LoginWindow() = default;
 
-QString LoginWindow::tagOf(LoginMode mode) {
-    switch (mode) {
-    case LoginMode::First:
-        return {};
-    case LoginMode::Relogin:
-        return QStringLiteral("重新登录");
-    case LoginMode::ShowAgain:
-        return QStringLiteral("显示");
-    case LoginMode::ChangePassword:
-        return QStringLiteral("修改");
-    }
-    return {};
-}
-
 void LoginWindow::connectControls() {
     connect(m_ui->登录, &QPushButton::clicked, this, &LoginWindow::confirm);
     connect(m_ui->退出, &QPushButton::clicked, this, &LoginWindow::reject);

@@ -27,7 +27,6 @@ public:
     ~LoginWindow() override;
 
     LoginMode mode() const { return m_mode; }
-    static QString tagOf(LoginMode mode);
 
 signals:
     // The operator logged in; the window has closed and ctx holds the operator.

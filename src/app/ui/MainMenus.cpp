@@ -8,51 +8,78 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+namespace {
+
+// The menu bar's menus, left to right.
+struct Menu {
+    const char16_t* caption;
+    const char* name;
+};
+
+constexpr Menu kMenus[] = {
+    {u"日常操作(&F)", "menuDaily"},
+    {u"数据管理(&E)", "menuData"},
+    {u"系统维护(&X)", "menuSystem"},
+    {u"帮助(&H)", "menuHelp"},
+};
+
+// Their entries in order: menu, group within it (a separator between groups),
+// caption, command, name.
+struct MenuEntry {
+    int menu;
+    int group;
+    const char16_t* caption;
+    MainCommand command;
+    const char* name;
+};
+
+constexpr MenuEntry kEntries[] = {
+    {0, 0, u"新书入库(&S)", MainCommand::AddBook, "actionAddBook"},
+    {0, 0, u"会员登记(&R)", MainCommand::AddMember, "actionAddMember"},
+    {0, 0, u"租借管理(&J)", MainCommand::RentalDesk, "actionRentalDesk"},
+    {0, 0, u"会员充值(&C)", MainCommand::TopUp, "actionTopUp"},
+    {0, 1, u"暂时离开(&K)", MainCommand::Away, "actionAway"},
+    {0, 1, u"退出系统(&Q)", MainCommand::Exit, "actionExit"},
+    {1, 0, u"图书管理(&T)", MainCommand::ListBooks, "actionListBooks"},
+    {1, 0, u"会员管理(&R)", MainCommand::ListMembers, "actionListMembers"},
+    {1, 0, u"租借列表(&Z)", MainCommand::ListRentals, "actionListRentals"},
+    {1, 0, u"导出列表(&E)...", MainCommand::ExportList, "actionExportList"},
+    {1, 1, u"提  醒  器(&S)", MainCommand::Reminder, "actionReminder"},
+    {1, 1, u"利润统计(&A)", MainCommand::ProfitStatistics, "actionProfitStatistics"},
+    {1, 1, u"帐簿清算(&L)", MainCommand::LedgerClearing, "actionLedgerClearing"},
+    {1, 2, u"导入旧数据(&I)...", MainCommand::ImportOldData, "actionImportOldData"},
+    {1, 2, u"导入图书表格(&B)...", MainCommand::ImportBooksCsv, "actionImportBooksCsv"},
+    {1, 2, u"导入会员表格(&M)...", MainCommand::ImportMembersCsv, "actionImportMembersCsv"},
+    {1, 3, u"搬移数据库(&D)...", MainCommand::MoveDatabase, "actionMoveDatabase"},
+    {2, 0, u"重新登录(&C)", MainCommand::Relogin, "actionRelogin"},
+    {2, 0, u"修改密码(&M)", MainCommand::ChangePassword, "actionChangePassword"},
+    {2, 0, u"系统设置(&X)", MainCommand::Settings, "actionSettings"},
+    {2, 1, u"数据备份(&R)", MainCommand::Backup, "actionBackup"},
+    {2, 1, u"还原数据(&O)", MainCommand::Restore, "actionRestore"},
+    {2, 1, u"数据压缩(&Z)", MainCommand::Compact, "actionCompact"},
+    {3, 0, u"帮助(&H)", MainCommand::Help, "actionHelp"},
+    {3, 0, u"关于(&A)", MainCommand::About, "actionAbout"},
+};
+
+} // namespace
+
 MainMenus::MainMenus(QMainWindow* window) : QObject(window) {
-    QMenuBar* bar = window->menuBar();
-
-    QMenu* daily = bar->addMenu(QStringLiteral("日常操作(&F)"));
-    daily->setObjectName(QStringLiteral("menuDaily"));
-    entry(daily, MainCommand::AddBook, QStringLiteral("新书入库(&S)"), "actionAddBook");
-    entry(daily, MainCommand::AddMember, QStringLiteral("会员登记(&R)"), "actionAddMember");
-    entry(daily, MainCommand::RentalDesk, QStringLiteral("租借管理(&J)"), "actionRentalDesk");
-    entry(daily, MainCommand::TopUp, QStringLiteral("会员充值(&C)"), "actionTopUp");
-    daily->addSeparator();
-    entry(daily, MainCommand::Away, QStringLiteral("暂时离开(&K)"), "actionAway");
-    entry(daily, MainCommand::Exit, QStringLiteral("退出系统(&Q)"), "actionExit");
-
-    QMenu* data = bar->addMenu(QStringLiteral("数据管理(&E)"));
-    data->setObjectName(QStringLiteral("menuData"));
-    entry(data, MainCommand::ListBooks, QStringLiteral("图书管理(&T)"), "actionListBooks");
-    entry(data, MainCommand::ListMembers, QStringLiteral("会员管理(&R)"), "actionListMembers");
-    entry(data, MainCommand::ListRentals, QStringLiteral("租借列表(&Z)"), "actionListRentals");
-    entry(data, MainCommand::ExportList, QStringLiteral("导出列表(&E)..."), "actionExportList");
-    data->addSeparator();
-    entry(data, MainCommand::Reminder, QStringLiteral("提  醒  器(&S)"), "actionReminder");
-    entry(data, MainCommand::ProfitStatistics, QStringLiteral("利润统计(&A)"), "actionProfitStatistics");
-    entry(data, MainCommand::LedgerClearing, QStringLiteral("帐簿清算(&L)"), "actionLedgerClearing");
-    data->addSeparator();
-    entry(data, MainCommand::ImportOldData, QStringLiteral("导入旧数据(&I)..."), "actionImportOldData");
-    entry(data, MainCommand::ImportBooksCsv, QStringLiteral("导入图书表格(&B)..."), "actionImportBooksCsv");
-    entry(data, MainCommand::ImportMembersCsv, QStringLiteral("导入会员表格(&M)..."), "actionImportMembersCsv");
-    data->addSeparator();
-    entry(data, MainCommand::MoveDatabase, QStringLiteral("搬移数据库(&D)..."), "actionMoveDatabase");
-
-    QMenu* system = bar->addMenu(QStringLiteral("系统维护(&X)"));
-    system->setObjectName(QStringLiteral("menuSystem"));
-    entry(system, MainCommand::Relogin, QStringLiteral("重新登录(&C)"), "actionRelogin");
-    entry(system, MainCommand::ChangePassword, QStringLiteral("修改密码(&M)"), "actionChangePassword");
-    entry(system, MainCommand::Settings, QStringLiteral("系统设置(&X)"), "actionSettings");
-    system->addSeparator();
-    entry(system, MainCommand::Backup, QStringLiteral("数据备份(&R)"), "actionBackup");
-    entry(system, MainCommand::Restore, QStringLiteral("还原数据(&O)"), "actionRestore");
+    QList<QMenu*> menus;
+    for (const Menu& m : kMenus) {
+        menus.append(window->menuBar()->addMenu(QString::fromUtf16(m.caption)));
+        menus.last()->setObjectName(QString::fromLatin1(m.name));
+    }
+    int lastGroup = 0;
+    for (const MenuEntry& e : kEntries) {
+        QMenu* menu = menus.at(e.menu);
+        if (e.group != lastGroup && !menu->isEmpty())
+            menu->addSeparator();
+        lastGroup = e.group;
+        entry(menu, e.command, QString::fromUtf16(e.caption), e.name);
+    }
     // Present but never shown: the compaction is not for the shop's hands.
-    entry(system, MainCommand::Compact, QStringLiteral("数据压缩(&Z)"), "actionCompact")->setVisible(false);
-
-    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
-    help->setObjectName(QStringLiteral("menuHelp"));
-    entry(help, MainCommand::Help, QStringLiteral("帮助(&H)"), "actionHelp")->setShortcut(QKeySequence::HelpContents);
-    entry(help, MainCommand::About, QStringLiteral("关于(&A)"), "actionAbout");
+    m_actions.value(MainCommand::Compact)->setVisible(false);
+    m_actions.value(MainCommand::Help)->setShortcut(QKeySequence::HelpContents);
 
     // The hidden level-0 entry popped up from the tray icon.
     m_trayMenu = new QMenu(QStringLiteral("托盘菜单"), window);

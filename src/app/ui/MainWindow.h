@@ -108,15 +108,15 @@ public:
     // Closes the database, makes the automatic backup and ends the program.
     void shutDown();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // The database file was replaced by a restore: read everything shown again.
     void databaseReplaced();
     // The list area changed size: the current page is to be filled again.
     void listAreaResized();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildListArea();

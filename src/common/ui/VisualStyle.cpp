@@ -9,7 +9,6 @@
 #include <QSvgRenderer>
 
 #include <utility>
-#include <vector>
 
 // Outside the namespace: Q_INIT_RESOURCE declares the registration function where it is used.
 static void registerShopResources() {
@@ -132,25 +131,30 @@ QStatusBar::item { border: 1px solid @border; border-radius: 2px; margin: 1px 1p
 QToolTip { background: @tooltip; color: @text; border: 1px solid @borderDark; padding: 2px; }
 )";
 
+// Every colour of a look by the name the style sheet gives it. Longer names
+// first, so "@border" does not eat the start of "@borderDark".
+constexpr std::pair<const char*, const char * Scheme::*> kTokens[] = {
+    {"@borderDark", &Scheme::borderDark},
+    {"@border", &Scheme::border},
+    {"@accentDark", &Scheme::accentDark},
+    {"@accent", &Scheme::accent},
+    {"@barTop", &Scheme::barTop},
+    {"@barBottom", &Scheme::barBottom},
+    {"@hover", &Scheme::hover},
+    {"@pressed", &Scheme::pressed},
+    {"@alternateBase", &Scheme::alternateBase},
+    {"@base", &Scheme::base},
+    {"@button", &Scheme::button},
+    {"@window", &Scheme::window},
+    {"@disabledText", &Scheme::disabledText},
+    {"@text", &Scheme::text},
+    {"@tooltip", &Scheme::tooltip},
+};
+
 QString sheetFor(const Scheme& s) {
-    // Longer names first so "@border" does not eat the start of "@borderDark".
-    const std::vector<std::pair<const char*, const char*>> tokens{{"@borderDark", s.borderDark},
-                                                                  {"@border", s.border},
-                                                                  {"@accentDark", s.accentDark},
-                                                                  {"@accent", s.accent},
-                                                                  {"@barTop", s.barTop},
-                                                                  {"@barBottom", s.barBottom},
-                                                                  {"@hover", s.hover},
-                                                                  {"@pressed", s.pressed},
-                                                                  {"@base", s.base},
-                                                                  {"@button", s.button},
-                                                                  {"@window", s.window},
-                                                                  {"@disabledText", s.disabledText},
-                                                                  {"@text", s.text},
-                                                                  {"@tooltip", s.tooltip}};
     QString sheet = QString::fromLatin1(kSheet);
-    for (const auto& [token, colour] : tokens)
-        sheet.replace(QLatin1String(token), QLatin1String(colour));
+    for (const auto& [token, colour] : kTokens)
+        sheet.replace(QLatin1String(token), QLatin1String(s.*colour));
     return sheet;
 }
 

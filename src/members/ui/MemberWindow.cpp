@@ -50,20 +50,6 @@ MemberWindow* MemberWindow::openForRental(AppContext& ctx, QWidget* parent, cons
     return w;
 }
 
-QString MemberWindow::tagOf(Mode mode) {
-    switch (mode) {
-    case Mode::Add:
-        return QStringLiteral("添加");
-    case Mode::Modify:
-        return QStringLiteral("修改");
-    case Mode::Account:
-        return QStringLiteral("充值");
-    case Mode::RentalAccount:
-        return QStringLiteral("租借to充值");
-    }
-    return QString();
-}
-
 MemberWindow::MemberWindow(AppContext& ctx, Mode mode, QWidget* parent)
     : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_registry(ctx),
       m_ui(std::make_unique<Ui::MemberWindow>()) {
@@ -116,10 +102,10 @@ void MemberWindow::setUpControls() {
     m_ui->充值->hide();
     m_ui->退钱->hide();
     m_ui->登记日期框->setDate(m_ctx.clock().today());
-    m_ui->姓别组合框->addItems(MemberSexes::all());
+    m_ui->姓别组合框->addItems(MemberSexes::all);
     m_ui->姓别组合框->setCurrentIndex(0);
     m_ui->姓名拼音框->setValidator(new PinyinBoxValidator(m_ui->姓名拼音框));
-    m_ui->会员类型组合框->addItems(MemberTypes::all());
+    m_ui->会员类型组合框->addItems(MemberTypes::all);
     // A new member starts with the first type; a member is never without one.
     m_ui->会员类型组合框->setCurrentIndex(m_mode == Mode::Add ? 0 : -1);
     m_ui->帐户金额框->setValidator(Validators::signedMoney(m_ui->帐户金额框));

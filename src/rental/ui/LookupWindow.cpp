@@ -60,18 +60,6 @@ MemberWindow::MemberFinder LookupWindow::memberFinder(AppContext& ctx) {
     };
 }
 
-QString LookupWindow::tagOf(Mode mode) {
-    switch (mode) {
-    case Mode::RentalBook:
-        return QStringLiteral("租借图书");
-    case Mode::RentalMember:
-        return QStringLiteral("租借会员");
-    case Mode::MemberAccount:
-        return QStringLiteral("会员充值");
-    }
-    return QString();
-}
-
 LookupWindow::LookupWindow(AppContext& ctx, Mode mode, QWidget* parent)
     : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_lookup(ctx.db()),
       m_ui(std::make_unique<Ui::LookupWindow>()) {

@@ -20,15 +20,17 @@ class LookupWindow : public QWidget {
 public:
     // Who asked: the rental window for a book or a member, or the member window
     // in account mode.
-    enum class Mode { RentalBook, RentalMember, MemberAccount };
+    enum class Mode {
+        RentalBook,   // "租借图书"
+        RentalMember, // "租借会员"
+        MemberAccount // "会员充值"
+    };
 
     // Modal over the opener; connect picked() to take the number.
     static LookupWindow* open(AppContext& ctx, QWidget* parent, Mode mode);
     // The finder a member window in account mode is opened with: its 查找
     // button opens the lookup over it and loads the pick.
     static MemberWindow::MemberFinder memberFinder(AppContext& ctx);
-    // "租借图书", "租借会员", "会员充值".
-    static QString tagOf(Mode mode);
 
     ~LookupWindow() override;
 

@@ -44,10 +44,6 @@ RentalWindow* RentalWindow::open(AppContext& ctx, QWidget* parent, Mode mode, co
     return w;
 }
 
-QString RentalWindow::tagOf(Mode mode) {
-    return mode == Mode::Rent ? QStringLiteral("租") : QString();
-}
-
 RentalWindow::RentalWindow(AppContext& ctx, Mode mode, QWidget* parent)
     : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_desk(ctx), m_ui(std::make_unique<Ui::RentalWindow>()) {
     m_ui->setupUi(this);

@@ -24,14 +24,13 @@ class RentalWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The opening request: "租" rents; anything else settles.
     enum class Mode { Rent, Settle };
 
     // Rent mode is opened modal (the menu's 租借管理); settle mode for a member
     // is not modal and shows once the member is loaded (the main rental list,
     // the reminder).
     static RentalWindow* open(AppContext& ctx, QWidget* parent, Mode mode, const QString& memberNumber = QString());
-    // The opening request as the shop calls it: "租" for rent mode, anything else settles.
-    static QString tagOf(Mode mode);
 
     ~RentalWindow() override;
 

@@ -11,25 +11,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
 #include <optional>
-
-struct SettingsWindow::DatabasePage {
-    QWidget* page = nullptr;
-    QComboBox* engine = nullptr;
-    QLineEdit* host = nullptr;
-    QLineEdit* port = nullptr;
-    QLineEdit* dbname = nullptr;
-    QLineEdit* user = nullptr;
-    QComboBox* sslMode = nullptr;
-    QLineEdit* counterName = nullptr;
-    QPushButton* test = nullptr;
-};
 
 SettingsWindow* SettingsWindow::open(AppContext& ctx, QWidget* parent) {
     const Outcome<SettingsValues> loaded = SettingsEditor(ctx).load();
@@ -214,104 +200,42 @@ void SettingsWindow::save() {
 }
 
 void SettingsWindow::buildDatabasePage() {
-    m_database = std::make_unique<DatabasePage>();
-    DatabasePage& d = *m_database;
-    d.page = new QWidget;
-    d.page->setObjectName(QStringLiteral("数据库页"));
-    auto* grid = new QGridLayout(d.page);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    const auto box = [&d](const char* name, const QString& tip) {
-        auto* e = new QLineEdit(d.page);
-        e->setObjectName(QString::fromUtf8(name));
-        e->setStatusTip(tip);
-        return e;
-    };
-    const auto caption = [&d](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, d.page);
-        l->setBuddy(buddy);
-        return l;
-    };
-    d.engine = new QComboBox(d.page);
-    d.engine->setObjectName(QStringLiteral("引擎组合框"));
-    d.engine->addItems({ConfigKeys::FileEngine, ConfigKeys::ServerEngine});
-    d.engine->setStatusTip(
-        QStringLiteral("“文件”：数据在本机的数据库文件里；PostgreSQL：数据在服务器上，几个柜台可以同时用。"));
-    d.sslMode = new QComboBox(d.page);
-    d.sslMode->setObjectName(QStringLiteral("SSL模式组合框"));
-    d.sslMode->addItems(DatabaseSettings::sslModes());
-    d.sslMode->setStatusTip(QStringLiteral("连接服务器时是否加密（libpq 的 sslmode）。"));
-    d.host = box("主机框",
-                 QStringLiteral("服务器的名字或地址；本机的服务器也可以填它的套接字目录，如 /var/run/postgresql。"));
-    d.port = box("端口框", QStringLiteral("服务器的端口，空着就是 5432。"));
-    d.port->setValidator(Validators::digits(d.port));
-    d.port->setMaxLength(5);
-    d.dbname = box("库名框", QStringLiteral("服务器上本店的数据库名。"));
-    d.user = box("用户框", QStringLiteral("登录服务器用的用户名。"));
-    d.counterName = box("柜台名框", QStringLiteral("这个柜台的名字，服务器上看得到是哪个柜台连着。"));
-    grid->addWidget(caption(QStringLiteral("引擎："), d.engine), 0, 0);
-    grid->addWidget(d.engine, 0, 1);
-    grid->addWidget(caption(QStringLiteral("SSL："), d.sslMode), 0, 2);
-    grid->addWidget(d.sslMode, 0, 3);
-    grid->addWidget(caption(QStringLiteral("主机："), d.host), 1, 0);
-    grid->addWidget(d.host, 1, 1, 1, 3);
-    grid->addWidget(caption(QStringLiteral("端口："), d.port), 2, 0);
-    grid->addWidget(d.port, 2, 1);
-    grid->addWidget(caption(QStringLiteral("库名："), d.dbname), 2, 2);
-    grid->addWidget(d.dbname, 2, 3);
-    grid->addWidget(caption(QStringLiteral("用户："), d.user), 3, 0);
-    grid->addWidget(d.user, 3, 1);
-    grid->addWidget(caption(QStringLiteral("柜台："), d.counterName), 3, 2);
-    grid->addWidget(d.counterName, 3, 3);
-    auto* password = new QLabel(QStringLiteral("密码不在这里填：放在 ~/.pgpass 或 pg_service.conf 里。"), d.page);
-    password->setObjectName(QStringLiteral("密码说明"));
-    grid->addWidget(password, 4, 0, 1, 4);
-    d.test = new QPushButton(QStringLiteral("测试连接"), d.page);
-    d.test->setObjectName(QStringLiteral("测试连接"));
-    d.test->setAutoDefault(false);
-    auto* later = new QLabel(QStringLiteral("改了引擎，下次启动才生效。"), d.page);
-    later->setObjectName(QStringLiteral("生效说明"));
-    grid->addWidget(d.test, 5, 0, 1, 2);
-    grid->addWidget(later, 5, 2, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    m_ui->高级选择夹1->addTab(d.page, QStringLiteral("数据库"));
-    connect(d.engine, &QComboBox::currentIndexChanged, this, &SettingsWindow::showEngine);
-    connect(d.test, &QPushButton::clicked, this, &SettingsWindow::testConnection);
+    m_ui->引擎组合框->addItems({ConfigKeys::FileEngine, ConfigKeys::ServerEngine});
+    m_ui->SSL模式组合框->addItems(DatabaseSettings::sslModes());
+    m_ui->端口框->setValidator(Validators::digits(m_ui->端口框));
+    connect(m_ui->引擎组合框, &QComboBox::currentIndexChanged, this, &SettingsWindow::showEngine);
+    connect(m_ui->测试连接, &QPushButton::clicked, this, &SettingsWindow::testConnection);
 }
 
 void SettingsWindow::fillDatabase(const DatabaseSettings& v) {
-    DatabasePage& d = *m_database;
-    d.engine->setCurrentIndex(v.onServer ? 1 : 0);
-    d.host->setText(v.host);
-    d.port->setText(v.port);
-    d.dbname->setText(v.dbname);
-    d.user->setText(v.user);
-    d.sslMode->setCurrentIndex(std::max(0, static_cast<int>(DatabaseSettings::sslModes().indexOf(v.sslMode))));
-    d.counterName->setText(v.counterName);
+    m_ui->引擎组合框->setCurrentIndex(v.onServer ? 1 : 0);
+    m_ui->主机框->setText(v.host);
+    m_ui->端口框->setText(v.port);
+    m_ui->库名框->setText(v.dbname);
+    m_ui->用户框->setText(v.user);
+    m_ui->SSL模式组合框->setCurrentIndex(
+        std::max(0, static_cast<int>(DatabaseSettings::sslModes().indexOf(v.sslMode))));
+    m_ui->柜台名框->setText(v.counterName);
     showEngine();
 }
 
 DatabaseSettings SettingsWindow::databaseValues() const {
-    const DatabasePage& d = *m_database;
     DatabaseSettings v;
-    v.onServer = d.engine->currentIndex() == 1;
-    v.host = d.host->text().trimmed();
-    v.port = d.port->text().trimmed();
-    v.dbname = d.dbname->text().trimmed();
-    v.user = d.user->text().trimmed();
-    v.sslMode = d.sslMode->currentText();
-    v.counterName = d.counterName->text().trimmed();
+    v.onServer = m_ui->引擎组合框->currentIndex() == 1;
+    v.host = m_ui->主机框->text().trimmed();
+    v.port = m_ui->端口框->text().trimmed();
+    v.dbname = m_ui->库名框->text().trimmed();
+    v.user = m_ui->用户框->text().trimmed();
+    v.sslMode = m_ui->SSL模式组合框->currentText();
+    v.counterName = m_ui->柜台名框->text().trimmed();
     return v;
 }
 
 // The server's boxes only mean something with the server chosen.
 void SettingsWindow::showEngine() {
-    const DatabasePage& d = *m_database;
-    const bool server = d.engine->currentIndex() == 1;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{d.host, d.port, d.dbname, d.user, d.sslMode, d.counterName, d.test})
+    const bool server = m_ui->引擎组合框->currentIndex() == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->主机框, m_ui->端口框, m_ui->库名框, m_ui->用户框,
+                                                      m_ui->SSL模式组合框, m_ui->柜台名框, m_ui->测试连接})
         w->setEnabled(server);
 }
 

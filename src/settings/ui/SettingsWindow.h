@@ -52,6 +52,4 @@ private:
     SettingsEditor m_editor;
     Labels::SheetSettings m_labelsAsLoaded;
     DatabaseSettings m_databaseAsLoaded;
-    struct DatabasePage;
-    std::unique_ptr<DatabasePage> m_database;
 };
