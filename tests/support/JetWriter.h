@@ -63,3 +63,4 @@ constexpr int pageSize(Version version) {
 } // namespace JetWriter
 
 Q_DECLARE_METATYPE(JetWriter::Ten)
+Q_DECLARE_METATYPE(JetWriter::Version)
