@@ -395,6 +395,8 @@ QList<QByteArray> tablePages(const Layout& l, int firstPage, const Table& t, boo
     return out;
 }
 
+constexpr unsigned char kHeaderKey[4] = {0xc7, 0xda, 0x39, 0x6b};
+
 QByteArray header(const Layout& l, const QString& password) {
     QByteArray page(l.page, '\0');
     page[1] = 0x01;
@@ -417,8 +419,7 @@ QByteArray header(const Layout& l, const QString& password) {
         secret = encoded(l, password).left(20);
     }
     std::memcpy(page.data() + 0x42, secret.constData(), secret.size());
-    const unsigned char key[4] = {0xc7, 0xda, 0x39, 0x6b};
-    rc4(key, 4, reinterpret_cast<unsigned char*>(page.data()) + 0x18, l.scrambled);
+    rc4(kHeaderKey, 4, reinterpret_cast<unsigned char*>(page.data()) + 0x18, l.scrambled);
     return page;
 }
 
@@ -459,6 +460,14 @@ QByteArray build(const QList<Table>& tables, const QString& password, Version ve
         for (const QByteArray& p : t)
             file += p;
     return file;
+}
+
+void setCodePage(QByteArray* file, int codePage) {
+    const Layout& l = layoutOf(file->at(0x14) == 0 ? Version::Jet3 : Version::Jet4);
+    auto* scrambled = reinterpret_cast<unsigned char*>(file->data()) + 0x18;
+    rc4(kHeaderKey, 4, scrambled, l.scrambled);
+    put16(*file, 0x3c, codePage);
+    rc4(kHeaderKey, 4, scrambled, l.scrambled);
 }
 
 bool write(const QString& path, const QList<Table>& tables, const QString& password, Version version, QString* error) {

@@ -54,6 +54,10 @@ bool write(const QString& path, const QList<Table>& tables, const QString& passw
 // The same file's bytes.
 QByteArray build(const QList<Table>& tables, const QString& password, Version version = Version::Jet4);
 
+// A Jet 3 file's header says which code page its text is in; some old files
+// name none (0) or another than their text's. Sets it in a built file.
+void setCodePage(QByteArray* file, int codePage);
+
 // The page size of the files written: Jet 4's, and either version's.
 constexpr int kPageSize = 4096;
 constexpr int pageSize(Version version) {
