@@ -3,6 +3,7 @@
 // as it was. The old files are made by the tests' Jet writer: Jet 4, and Jet 3
 // (Access 97) with its text in GBK, which must come over as Jet 4's does.
 #include "OldShop.h"
+#include "ShopDump.h"
 #include "TestShop.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
@@ -98,23 +99,7 @@ QStringList contents(const QString& file) {
     Database db;
     if (!db.open(file, kKey))
         return {QStringLiteral("cannot open %1").arg(file)};
-    QStringList tables;
-    Statement names = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    while (names.next())
-        tables.append(names.text(0));
-    QStringList out;
-    for (const QString& table : tables) {
-        Statement st = db.prepare(QStringLiteral("SELECT * FROM [%1]").arg(table));
-        while (st.next()) {
-            QStringList cells;
-            for (int c = 0; c < st.columnCount(); ++c)
-                cells.append(table == QStringLiteral("yfk") && st.columnName(c) == QStringLiteral("yfmm")
-                                 ? QStringLiteral("(hash)")
-                                 : (st.isNull(c) ? QStringLiteral("NULL") : st.text(c)));
-            out.append(table + QStringLiteral(": ") + cells.join(QLatin1Char('|')));
-        }
-    }
-    return out;
+    return shopDump(db, {QStringLiteral("yfk.yfmm")});
 }
 
 QString problemList(const QList<Problem>& problems) {
