@@ -16,22 +16,22 @@ namespace {
 struct Layout {
     Version version;
     int page;
-    int rowCount;        // data pages: row count, then the row offsets
-    int countSize;       // a row's column count, variable count, end and offsets
-    int definitionSize;  // the table definition block before the columns
-    int rowsAt;          // definition: row count, next autonumber
-    int autoNumberAt;    //
-    int tableTypeAt;     // then max, variable and all columns, 2 bytes each
-    int usageMapAt;      // then the free-space map
-    int columnEntrySize; //
-    int columnNumberAt;  // column entry: then variable index, number, sort order, misc
-    int flagsAt;         //
-    int fixedOffsetAt;   // then the declared length
-    int textMisc;        // Jet 4: sort order version; Jet 3: the code page
-    int textUnit;        // bytes a character of a text column's declared length
-    int nameLengthSize;  // before each column name
-    int sortOrderAt;     // header: the default sort order
-    int scrambled;       // header bytes under the RC4 key from 0x18
+    int rowCount;       // data page: the row count, then the rows' offsets
+    int countSize;      // row: its column count, variable count, end of data and offsets
+    int definitionSize; // table definition: the block before the column entries
+    int rowsAt;         // table definition: the row count
+    int autoNumberAt;   // table definition: the next autonumber
+    int tableTypeAt;    // table definition: its type, then max, variable and all columns
+    int usageMapAt;     // table definition: the usage map, then the free-space map
+    int columnEntrySize;
+    int columnNumberAt; // column entry: its number, variable index, number, sort order, misc
+    int flagsAt;        // column entry: fixed, nullable, autonumber
+    int fixedOffsetAt;  // column entry: the offset among the fixed columns, then the length
+    int textMisc;       // column entry, text: Jet 4 the sort order's version, Jet 3 the code page
+    int textUnit;       // bytes per character of a text column's declared length
+    int nameLengthSize; // before each column name
+    int sortOrderAt;    // header: the default sort order
+    int scrambled;      // header: bytes under the RC4 key from 0x18
 };
 constexpr Layout kJet4{Version::Jet4, 4096, 12, 2, 63, 16, 20, 40, 55, 25, 5, 15, 21, 0x0001, 2, 2, 0x6e, 128};
 constexpr Layout kJet3{Version::Jet3, 2048, 8, 1, 43, 12, 16, 20, 35, 18, 1, 13, 14, 936, 1, 1, 0x3a, 126};
@@ -215,10 +215,10 @@ QByteArray offsetTable4(const QList<int>& offsets, int end) {
 // the offsets.
 QByteArray offsetTable3(const QList<int>& offsets, int end, int maskSize) {
     const QList<int> entries = QList<int>(offsets) << end;
-    const int fixedPart = end + int(entries.size()) + 1 + maskSize;
+    const int withoutJumps = end + int(entries.size()) + 1 + maskSize;
     int jumps = 0;
-    while ((fixedPart + jumps - 1) / 256 != jumps)
-        jumps = (fixedPart + jumps - 1) / 256;
+    while ((withoutJumps + jumps - 1) / 256 != jumps)
+        jumps = (withoutJumps + jumps - 1) / 256;
     const int real = end / 256;
     Q_ASSERT(jumps - real == 0 || jumps - real == 1);
     QByteArray t;
@@ -294,6 +294,7 @@ QByteArray dataPage(const Layout& l, int tablePage, const QList<QByteArray>& row
         std::memcpy(page.data() + end, rows[r].constData(), rows[r].size());
         put16(page, l.rowCount + 2 + 2 * r, end);
     }
+    Q_ASSERT(end >= l.rowCount + 2 + 2 * int(rows.size())); // a row larger than a page is not written
     put16(page, 2, end - (l.rowCount + 2 + 2 * int(rows.size())));
     return page;
 }
