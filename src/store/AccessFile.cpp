@@ -126,6 +126,12 @@ Outcome<> AccessFile::open(const QString& path) {
     close();
     if (!looksLikeAccess(path))
         return Outcome<>::failure(QStringLiteral("not an Access database file"));
+    // Jet 3 keeps text in the writer's code page, not in Unicode; the old
+    // program's shops were written on Chinese Windows (code page 936, GBK),
+    // whether or not the file's header says so. libmdb takes the setting from
+    // the environment as it opens a file; an explicit one stays.
+    if (qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
+        qputenv("MDB_JET3_CHARSET", "CP936");
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
         return Outcome<>::failure(QStringLiteral("libmdb cannot open the file"));

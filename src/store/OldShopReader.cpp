@@ -295,11 +295,6 @@ Outcome<> convert(const Programs& programs, const QString& oldFile, const QStrin
 }
 
 int runReader(int argc, char* argv[]) {
-    // Jet 3 keeps text in the writer's code page, not in Unicode; the old
-    // program's shops were written on Chinese Windows (code page 936, GBK).
-    // libmdb reads the setting from the environment; an explicit one stays.
-    if (qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
-        qputenv("MDB_JET3_CHARSET", "CP936");
     QCoreApplication app(argc, argv);
     PrivateFiles::restrictNewFiles();
     QStringList args = app.arguments();

@@ -1,5 +1,6 @@
 // Reading the old program's Access files through libmdb, and the test files'
-// writer proved against mdbtools' own command line.
+// writer proved against mdbtools' own command line; Jet 4 files and Jet 3
+// (Access 97) ones, whose text is in the Chinese Windows code page.
 #include "JetWriter.h"
 #include "store/AccessFile.h"
 
@@ -11,8 +12,15 @@
 
 using JetWriter::Column;
 using JetWriter::Type;
+using JetWriter::Version;
 
 namespace {
+
+void bothVersions() {
+    QTest::addColumn<Version>("version");
+    QTest::newRow("Jet 4") << Version::Jet4;
+    QTest::newRow("Jet 3") << Version::Jet3;
+}
 
 QString longRemark() {
     QString s;
@@ -45,8 +53,11 @@ class TestAccessFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void readsWhatWasWritten_data() { bothVersions(); }
     void readsWhatWasWritten();
+    void mdbExportReadsTheSame_data() { bothVersions(); }
     void mdbExportReadsTheSame();
+    void manyRowsOverManyPages_data() { bothVersions(); }
     void manyRowsOverManyPages();
     void refusesWhatIsNotAccess_data();
     void refusesWhatIsNotAccess();
@@ -57,12 +68,14 @@ private:
 };
 
 void TestAccessFile::readsWhatWasWritten() {
+    QFETCH(Version, version);
     const QString path = m_dir.filePath(QStringLiteral("a.mdb"));
-    QVERIFY(JetWriter::write(path, {sampleTable()}, QStringLiteral("5274")));
+    QVERIFY(JetWriter::write(path, {sampleTable()}, QStringLiteral("5274"), version));
     QVERIFY(AccessFile::looksLikeAccess(path));
     AccessFile file;
     const Outcome<> opened = file.open(path);
     QVERIFY2(opened, qPrintable(opened.diagnostic()));
+    QCOMPARE(file.isJet3(), version == Version::Jet3);
     QCOMPARE(file.tableNames(), QStringList{QStringLiteral("样表")});
     AccessFile::TableInfo info;
     QList<QVariantList> rows;
@@ -97,18 +110,34 @@ void TestAccessFile::readsWhatWasWritten() {
 }
 
 // The writer is trusted only because an independent reader, mdbtools' own
-// mdb-export, reads its files the same way.
+// mdb-ver, mdb-schema and mdb-export, reads its files the same way.
 void TestAccessFile::mdbExportReadsTheSame() {
+    QFETCH(Version, version);
     if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
         QSKIP("mdb-export (Debian mdbtools) is not installed");
     const QString path = m_dir.filePath(QStringLiteral("b.mdb"));
-    QVERIFY(JetWriter::write(path, {sampleTable()}, QStringLiteral("5274")));
-    QProcess p;
-    p.start(QStringLiteral("mdb-export"), {QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-                                           QStringLiteral("-d"), QStringLiteral("|"), path, QStringLiteral("样表")});
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY(JetWriter::write(path, {sampleTable()}, QStringLiteral("5274"), version));
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MDB_JET3_CHARSET"), QStringLiteral("CP936"));
+        env.remove(QStringLiteral("MDB_ICONV"));
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QStringLiteral("failed");
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    QCOMPARE(run(QStringLiteral("mdb-ver"), {path}).trimmed(),
+             version == Version::Jet3 ? QStringLiteral("JET3") : QStringLiteral("JET4"));
+    const QString schema = run(QStringLiteral("mdb-schema"), {path});
+    QVERIFY2(schema.contains(QStringLiteral("CREATE TABLE [样表]")), qPrintable(schema));
+    QVERIFY2(schema.contains(QStringLiteral("[mc]\t\t\tText (50)")), qPrintable(schema));
+    QVERIFY2(schema.contains(QStringLiteral("[je]\t\t\tCurrency")), qPrintable(schema));
+    const QStringList lines =
+        run(QStringLiteral("mdb-export"), {QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                                           QStringLiteral("-d"), QStringLiteral("|"), path, QStringLiteral("样表")})
+            .split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("id|mc|je|sz|rq|ok|bz|n"));
     QVERIFY2(lines.value(1).startsWith(QStringLiteral("1|\"天龙八部\"|12.3450|0.1|")), qPrintable(lines.value(1)));
     QVERIFY2(lines.value(1).contains(QStringLiteral("|\"2005-01-05 00:00:00\"|1|\"第0行：金庸《天龙八部》")),
@@ -122,13 +151,14 @@ void TestAccessFile::mdbExportReadsTheSame() {
 }
 
 void TestAccessFile::manyRowsOverManyPages() {
+    QFETCH(Version, version);
     JetWriter::Table t;
     t.name = QStringLiteral("zjk");
     t.columns = {{QStringLiteral("id"), Type::Long, 0, true}, {QStringLiteral("hyid"), Type::Text, 10}};
     for (int i = 1; i <= 20000; ++i)
         t.rows.append({i, QStringLiteral("会员%1").arg(i % 97)});
     const QString path = m_dir.filePath(QStringLiteral("c.mdb"));
-    QVERIFY(JetWriter::write(path, {t}, QString()));
+    QVERIFY(JetWriter::write(path, {t}, QString(), version));
     AccessFile file;
     QVERIFY(file.open(path));
     AccessFile::TableInfo info;

@@ -1,7 +1,10 @@
 // The tests' Jet writer read by two readers that share no code: libmdb (as
 // the program reads, through AccessFile) and the npm package mdb-reader.
-// Both must see the same tables, columns and rows, value by value; a file
-// only libmdb happens to accept would prove nothing about old shops' files.
+// Both must see the same tables, columns and rows, value by value, and libmdb
+// the texts the writer was given; a file only libmdb happens to accept would
+// prove nothing about old shops' files. Both versions: mdb-reader reads Jet 3
+// text as Windows-1252 whatever the file's code page, so there it must see
+// the GBK bytes the writer was given read that way.
 // Skipped when node or mdb-reader is missing (tools/setup.sh installs both).
 #include "JetWriter.h"
 #include "OldShop.h"
@@ -14,6 +17,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +27,7 @@
 using JetWriter::Column;
 using JetWriter::Table;
 using JetWriter::Type;
+using JetWriter::Version;
 
 namespace {
 
@@ -159,8 +165,25 @@ bool tenThousandths(const QString& text, qint64* out) {
     return ok;
 }
 
+// A text as mdb-reader reads it from a Jet 3 file: the GBK bytes taken for
+// Windows-1252, its five unassigned bytes as U+FFFD.
+QString asWindows1252(const QString& text) {
+    QStringEncoder gbk("GBK");
+    QStringDecoder windows1252("windows-1252");
+    QString read = windows1252.decode(gbk.encode(text));
+    for (QChar& c : read)
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+            c = QChar(0xfffd);
+    return read;
+}
+
+// A text or name as mdb-reader gives it.
+QString theirText(Version version, const QString& text) {
+    return version == Version::Jet3 ? asWindows1252(text) : text;
+}
+
 // The same value from both readers; why not, when they differ.
-QString difference(Type type, const QVariant& mdb, const QJsonValue& other) {
+QString difference(Version version, Type type, const QVariant& mdb, const QJsonValue& other) {
     const QString both = QStringLiteral("libmdb %1, mdb-reader %2")
                              .arg(mdb.isNull() ? QStringLiteral("NULL") : mdb.toString(),
                                   QString::fromUtf8(QJsonDocument(QJsonArray{other}).toJson(QJsonDocument::Compact)));
@@ -188,7 +211,7 @@ QString difference(Type type, const QVariant& mdb, const QJsonValue& other) {
     }
     case Type::Text:
     case Type::Memo:
-        return other.isString() && other.toString() == mdb.toString() ? QString() : both;
+        return other.isString() && other.toString() == theirText(version, mdb.toString()) ? QString() : both;
     }
     return both;
 }
@@ -219,17 +242,21 @@ void JetCrossCheckTest::initTestCase() {
 
 void JetCrossCheckTest::bothReadersSeeTheSame_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<Version>("version");
     for (const char* name : {"empty shop", "typical shop", "Chinese text", "memos", "dates", "money",
-                             "duplicate numbers", "every fixed type"})
-        QTest::newRow(name) << QString::fromUtf8(name);
+                             "duplicate numbers", "every fixed type"}) {
+        QTest::addRow("%s, Jet 4", name) << QString::fromUtf8(name) << Version::Jet4;
+        QTest::addRow("%s, Jet 3", name) << QString::fromUtf8(name) << Version::Jet3;
+    }
 }
 
 void JetCrossCheckTest::bothReadersSeeTheSame() {
     QFETCH(QString, name);
+    QFETCH(Version, version);
     const QList<Table> tables = fixture(name);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("old.mdb"));
-    QVERIFY(JetWriter::write(file, tables, kPassword));
+    QVERIFY(JetWriter::write(file, tables, kPassword, version));
 
     QProcess node;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,13 +273,17 @@ void JetCrossCheckTest::bothReadersSeeTheSame() {
 
     AccessFile mdb;
     QVERIFY(mdb.open(file));
+    QCOMPARE(mdb.isJet3(), version == Version::Jet3);
     QStringList written;
-    for (const Table& t : tables)
+    QStringList theirs;
+    for (const Table& t : tables) {
         written.append(t.name);
+        theirs.append(theirText(version, t.name));
+    }
     QStringList seen;
     for (const QJsonValue& t : other)
         seen.append(t.toObject().value(QStringLiteral("name")).toString());
-    QCOMPARE(seen, written);
+    QCOMPARE(seen, theirs);
     QCOMPARE(mdb.tableNames(), written);
 
     for (qsizetype t = 0; t < tables.size(); ++t) {
@@ -261,7 +292,8 @@ void JetCrossCheckTest::bothReadersSeeTheSame() {
         const QJsonArray columns = theirs.value(QStringLiteral("columns")).toArray();
         QCOMPARE(columns.size(), table.columns.size());
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            QCOMPARE(columns[c].toObject().value(QStringLiteral("name")).toString(), table.columns[c].name);
+            QCOMPARE(columns[c].toObject().value(QStringLiteral("name")).toString(),
+                     theirText(version, table.columns[c].name));
             QCOMPARE(columns[c].toObject().value(QStringLiteral("type")).toString(),
                      QString::fromLatin1(readerType(table.columns[c].type)));
         }
@@ -272,6 +304,9 @@ void JetCrossCheckTest::bothReadersSeeTheSame() {
             return true;
         });
         QVERIFY2(read, qPrintable(read.diagnostic()));
+        QCOMPARE(info.columns.size(), table.columns.size());
+        for (qsizetype c = 0; c < table.columns.size(); ++c)
+            QCOMPARE(info.columns[c].name, table.columns[c].name);
         const QJsonArray rows = theirs.value(QStringLiteral("rows")).toArray();
         QCOMPARE(ours.size(), table.rows.size());
         QCOMPARE(rows.size(), table.rows.size());
@@ -279,7 +314,10 @@ void JetCrossCheckTest::bothReadersSeeTheSame() {
             const QJsonArray row = rows[r].toArray();
             QCOMPARE(row.size(), table.columns.size());
             for (qsizetype c = 0; c < row.size(); ++c) {
-                const QString why = difference(table.columns[c].type, ours[r].value(c), row[c]);
+                const Type type = table.columns[c].type;
+                if (type == Type::Text || type == Type::Memo)
+                    QCOMPARE(ours[r].value(c), table.rows[r].value(c));
+                const QString why = difference(version, type, ours[r].value(c), row[c]);
                 QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1 row %2 column %3: %4")
                                                        .arg(table.name)
                                                        .arg(r + 1)

@@ -1,7 +1,9 @@
 // Moving in from the old program's Access database: every row of the seven
 // tables, the rules a row may break, and the refusals that leave every file
-// as it was. The old files are made by the tests' Jet 4 writer.
+// as it was. The old files are made by the tests' Jet writer: Jet 4, and Jet 3
+// (Access 97) with its text in GBK, which must come over as Jet 4's does.
 #include "OldShop.h"
+#include "ShopDump.h"
 #include "TestShop.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <QtTest>
 
+using JetWriter::Version;
 using OldShopImport::Problem;
 
 namespace {
@@ -53,6 +56,52 @@ bool hasProblem(const QList<Problem>& problems, const QString& table, const QStr
     return false;
 }
 
+// The forms an old shop's file comes in. A Jet 3 file's header may name no
+// code page; its text is GBK all the same.
+void oldFileForms() {
+    QTest::addColumn<Version>("version");
+    QTest::addColumn<int>("codePage");
+    QTest::newRow("Jet 4") << Version::Jet4 << 936;
+    QTest::newRow("Jet 3") << Version::Jet3 << 936;
+    QTest::newRow("Jet 3, no code page named") << Version::Jet3 << 0;
+}
+
+bool writeOld(const OldShop& shop, const QString& path, Version version, int codePage) {
+    QByteArray bytes = JetWriter::build(shop.tables(), kKey, version);
+    JetWriter::setCodePage(&bytes, codePage);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The typical shop with Chinese in every text column: each text without it
+// is given some, the same everywhere so that rentals still name their books
+// and members.
+OldShop chineseEverywhere() {
+    OldShop shop = OldShop::typical();
+    for (QList<QVariantList>* table :
+         {&shop.books, &shop.members, &shop.rentals, &shop.types, &shop.operators, &shop.earnings, &shop.layouts})
+        for (QVariantList& row : *table)
+            for (QVariant& value : row)
+                if (value.metaType().id() == QMetaType::QString && !value.toString().isEmpty()) {
+                    const QString text = value.toString();
+                    bool ascii = true;
+                    for (QChar c : text)
+                        ascii = ascii && c.unicode() < 0x80;
+                    if (ascii)
+                        value = QStringLiteral("甲") + text;
+                }
+    return shop;
+}
+
+// Every row of every table of a new shop file, as text; the operators'
+// password hashes (salted) left out.
+QStringList contents(const QString& file) {
+    Database db;
+    if (!db.open(file, kKey))
+        return {QStringLiteral("cannot open %1").arg(file)};
+    return shopDump(db, {QStringLiteral("yfk.yfmm")});
+}
+
 QString problemList(const QList<Problem>& problems) {
     QStringList lines;
     for (const Problem& p : problems)
@@ -67,18 +116,24 @@ class TestOldShopImport : public QObject {
 
 private slots:
     void init();
+    void everyRowComesOver_data() { oldFileForms(); }
     void everyRowComesOver();
+    void figuresBeforeAndAfter_data() { oldFileForms(); }
     void figuresBeforeAndAfter();
+    void jet3ComesOverAsJet4_data();
+    void jet3ComesOverAsJet4();
     void rowsThatBreakTheRules_data();
     void rowsThatBreakTheRules();
     void refusedLeavesNothing_data();
     void refusedLeavesNothing();
     void emptyShop();
+    void oldBackupHoldingAnAccessFile_data() { oldFileForms(); }
     void oldBackupHoldingAnAccessFile();
     void installKeepsTheOldAccessFile();
     void installKeepsTheCurrentShopAsBackup();
     void largeShop();
     void commandLineTool();
+    void readerApartGivesTheSameResult_data() { oldFileForms(); }
     void readerApartGivesTheSameResult();
     void readerApartPassesItsRefusalOn();
     void misbehavingReaderIsARefusal_data();
@@ -86,6 +141,7 @@ private slots:
 
 private:
     QString convertTypical(OldShopImport::Result* result);
+    QString writeTypical();
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -93,9 +149,17 @@ void TestOldShopImport::init() {
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
-QString TestOldShopImport::convertTypical(OldShopImport::Result* result) {
+// The typical shop's old file in the current test's form.
+QString TestOldShopImport::writeTypical() {
+    QFETCH(Version, version);
+    QFETCH(int, codePage);
     const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
-    if (!OldShop::typical().write(old))
+    return writeOld(OldShop::typical(), old, version, codePage) ? old : QString();
+}
+
+QString TestOldShopImport::convertTypical(OldShopImport::Result* result) {
+    const QString old = writeTypical();
+    if (old.isEmpty())
         return {};
     const QString target = m_dir->filePath(QStringLiteral("new.db"));
     const Outcome<> s = OldShopImport::convert(old, target, kKey, result);
@@ -183,6 +247,50 @@ void TestOldShopImport::figuresBeforeAndAfter() {
     QVERIFY(result.found == expected);
     QVERIFY(result.written == expected);
     QVERIFY(OldShopImport::summary(result).contains(QStringLiteral("会员帐户余额合计 170.50 元")));
+}
+
+void TestOldShopImport::jet3ComesOverAsJet4_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<bool>("apart");
+    for (const bool apart : {false, true}) {
+        const char* how = apart ? "reader apart" : "in this process";
+        QTest::addRow("typical shop, %s", how) << false << 936 << apart;
+        QTest::addRow("Chinese in every text, %s", how) << true << 936 << apart;
+        QTest::addRow("Chinese in every text, no code page named, %s", how) << true << 0 << apart;
+    }
+}
+
+// The same shop written as Jet 3 and as Jet 4: the same rows, figures and report.
+void TestOldShopImport::jet3ComesOverAsJet4() {
+    QFETCH(bool, chinese);
+    QFETCH(int, codePage);
+    QFETCH(bool, apart);
+    const OldShop shop = chinese ? chineseEverywhere() : OldShop::typical();
+    OldShopImport::Result results[2];
+    QString files[2];
+    const Version versions[2] = {Version::Jet4, Version::Jet3};
+    for (int v = 0; v < 2; ++v) {
+        const QString old = m_dir->filePath(QStringLiteral("old%1.mdb").arg(v));
+        QVERIFY(writeOld(shop, old, versions[v], codePage));
+        files[v] = m_dir->filePath(QStringLiteral("new%1.db").arg(v));
+        const Outcome<> s = apart ? OldShopReader::convert({kReader, kChecker}, old, files[v], kKey, &results[v])
+                                  : OldShopImport::convert(old, files[v], kKey, &results[v]);
+        QVERIFY2(s, qPrintable(s.diagnostic()));
+        QCOMPARE(results[v].jet3, versions[v] == Version::Jet3);
+    }
+    QVERIFY(results[1].found == results[0].found);
+    QVERIFY(results[1].written == results[0].written);
+    QCOMPARE(OldShopImport::reportCsv(results[1].problems), OldShopImport::reportCsv(results[0].problems));
+    QCOMPARE(OldShopImport::summary(results[1]), OldShopImport::summary(results[0]));
+    const QStringList jet4 = contents(files[0]);
+    QVERIFY(jet4.size() > 20);
+    QCOMPARE(contents(files[1]), jet4);
+    Database db;
+    QVERIFY(db.open(files[1], kKey));
+    Statement st = db.prepare(QStringLiteral("SELECT yfmm FROM yfk WHERE id = 1"));
+    QVERIFY(st.next());
+    QVERIFY(PasswordHash::verify(st.text(0), shop.operators[0][2].toString()));
 }
 
 void TestOldShopImport::rowsThatBreakTheRules_data() {
@@ -349,8 +457,8 @@ void TestOldShopImport::emptyShop() {
 }
 
 void TestOldShopImport::oldBackupHoldingAnAccessFile() {
-    const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
-    QVERIFY(OldShop::typical().write(old));
+    const QString old = writeTypical();
+    QVERIFY(!old.isEmpty());
     const QString archive = m_dir->filePath(QStringLiteral("旧备份.bf"));
     QVERIFY(BackupArchive::pack(old, archive));
     OldShopImport::Result result;
@@ -492,8 +600,8 @@ void TestOldShopImport::commandLineTool() {
 }
 
 void TestOldShopImport::readerApartGivesTheSameResult() {
-    const QString old = m_dir->filePath(QStringLiteral("old.mdb"));
-    QVERIFY(OldShop::typical().write(old));
+    const QString old = writeTypical();
+    QVERIFY(!old.isEmpty());
     OldShopImport::Result here;
     QVERIFY(OldShopImport::convert(old, m_dir->filePath(QStringLiteral("here.db")), kKey, &here));
     OldShopImport::Result apart;
@@ -510,6 +618,8 @@ void TestOldShopImport::readerApartGivesTheSameResult() {
     QVERIFY(apart.found == here.found);
     QVERIFY(apart.written == here.written);
     QCOMPARE(apart.jet3, here.jet3);
+    QFETCH(Version, version);
+    QCOMPARE(apart.jet3, version == Version::Jet3);
     QCOMPARE(problemList(apart.problems), problemList(here.problems));
     QCOMPARE(lastDone, 3 + 2 + 3 + 2 + 2 + 1 + 9);
     QVERIFY(BackupArchive::checkShopFile(target, kKey, BackupArchive::CheckDepth::Thorough));

@@ -1,5 +1,6 @@
 // Page size of the encrypted file: new shops get 4 KiB pages, a shop with the
 // old 1 KiB pages still opens and is upgraded once, never losing the old file.
+#include "ShopDump.h"
 #include "TestShop.h"
 
 #include "store/BackupArchive.h"
@@ -49,31 +50,11 @@ void addSomeShop(TestShop& shop) {
     QVERIFY(tx.commit());
 }
 
-// Every row of every table, as text: equal dumps are equal shops.
-QStringList dump(Database& db) {
-    QStringList tables;
-    Statement names = db.prepare(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-    while (names.next())
-        tables.append(names.text(0));
-    QStringList rows;
-    for (const QString& table : tables) {
-        Statement st = db.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
-        while (st.next()) {
-            QStringList values{table};
-            for (int c = 0; c < st.columnCount(); ++c)
-                values.append(st.value(c).toString());
-            rows.append(values.join(QLatin1Char('|')));
-        }
-    }
-    return rows;
-}
-
 QStringList dumpFile(const QString& file, const QString& key) {
     Database db;
     if (!db.open(file, key))
         return {QStringLiteral("does not open")};
-    return dump(db);
+    return shopDump(db);
 }
 
 QByteArray bytes(const QString& file) {
@@ -125,12 +106,12 @@ void PagesTest::wrongKeyFailsWithEitherPageSize() {
 void PagesTest::oldShopIsUpgradedOnceOnOpen() {
     TestShop shop; // the clock stands at 2026-03-15 10:30
     addSomeShop(shop);
-    const QStringList before = dump(shop.db());
+    const QStringList before = shopDump(shop.db());
     makeOldPageFile(shop);
 
     QVERIFY(shop.ctx().openDatabase(AppContext::OpenCheck::Quick));
     QCOMPARE(shop.db().pageSize(), Database::kPageSize);
-    QCOMPARE(dump(shop.db()), before);
+    QCOMPARE(shopDump(shop.db()), before);
     QCOMPARE(shop.db().userVersion(), Schema::kCurrentVersion);
     // Writing works on the new file.
     QVERIFY(shop.db().exec(QStringLiteral("UPDATE hyk SET hyxm=? WHERE hyid=?"), QStringLiteral("李四"),
@@ -148,7 +129,7 @@ void PagesTest::oldShopIsUpgradedOnceOnOpen() {
         Database copy;
         QVERIFY(copy.open(restored, shop.ctx().databaseKey()));
         QCOMPARE(copy.pageSize(), Database::kOldPageSize);
-        QCOMPARE(dump(copy), before);
+        QCOMPARE(shopDump(copy), before);
     }
 
     // Once: opening again leaves no second safety copy.
@@ -192,7 +173,7 @@ void PagesTest::failedUpgradeLeavesTheOldFileUntouched() {
 void PagesTest::shopWorksOnWhenNoSafetyCopyCanBeMade() {
     TestShop shop;
     addSomeShop(shop);
-    const QStringList before = dump(shop.db());
+    const QStringList before = shopDump(shop.db());
     makeOldPageFile(shop);
     const QByteArray oldFile = bytes(shop.ctx().databasePath());
     // A file where the backup folder should be: no safety copy, so no upgrade.
@@ -201,7 +182,7 @@ void PagesTest::shopWorksOnWhenNoSafetyCopyCanBeMade() {
     blocker.close();
     QVERIFY(shop.ctx().openDatabase());
     QCOMPARE(shop.db().pageSize(), Database::kOldPageSize);
-    QCOMPARE(dump(shop.db()), before);
+    QCOMPARE(shopDump(shop.db()), before);
     shop.ctx().closeDatabase();
     QCOMPARE(bytes(shop.ctx().databasePath()), oldFile);
     // Tried once per run: opening again does not try again.
@@ -214,18 +195,18 @@ void PagesTest::shopWorksOnWhenNoSafetyCopyCanBeMade() {
 void PagesTest::backupAndCompactionKeepLargePages() {
     TestShop shop;
     addSomeShop(shop);
-    const QStringList before = dump(shop.db());
+    const QStringList before = shopDump(shop.db());
     BackupService service(shop.ctx());
     const QString archive = shop.path(QStringLiteral("shop.bf"));
     QVERIFY(service.backup(archive));
     QVERIFY(shop.db().exec(QStringLiteral("DELETE FROM zjk")));
     QVERIFY(service.restore(archive));
     QCOMPARE(shop.db().pageSize(), Database::kPageSize);
-    QCOMPARE(dump(shop.db()), before);
+    QCOMPARE(shopDump(shop.db()), before);
 
     QVERIFY(service.compact());
     QCOMPARE(shop.db().pageSize(), Database::kPageSize);
-    QCOMPARE(dump(shop.db()), before);
+    QCOMPARE(shopDump(shop.db()), before);
 
     // Compacting an old shop's file writes the new page size too.
     makeOldPageFile(shop);
@@ -238,7 +219,7 @@ void PagesTest::backupAndCompactionKeepLargePages() {
 void PagesTest::oldBackupIsUpgradedWhenRestored() {
     TestShop shop;
     addSomeShop(shop);
-    const QStringList before = dump(shop.db());
+    const QStringList before = shopDump(shop.db());
     makeOldPageFile(shop);
     const QString archive = shop.path(QStringLiteral("old.bf"));
     QVERIFY(BackupArchive::pack(shop.ctx().databasePath(), archive));
@@ -248,7 +229,7 @@ void PagesTest::oldBackupIsUpgradedWhenRestored() {
     // This run already upgraded once; the restored old file is upgraded too.
     QVERIFY(BackupService(shop.ctx()).restore(archive));
     QCOMPARE(shop.db().pageSize(), Database::kPageSize);
-    QCOMPARE(dump(shop.db()), before);
+    QCOMPARE(shopDump(shop.db()), before);
 }
 
 QTEST_GUILESS_MAIN(PagesTest)

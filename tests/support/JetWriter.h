@@ -7,12 +7,17 @@
 
 #include <functional>
 
-// Writes small Access (Jet 4) files for the tests of moving in from the old
-// program: there is no Access on this machine. Only what a reader needs is
-// written (the header, the object catalogue, one definition, usage map and
-// data pages per table; no indexes, no long-value pages), following the file
-// format notes of mdbtools (HACKING.md). Tests and the benchmark only.
+// Writes small Access files for the tests of moving in from the old program:
+// there is no Access on this machine. Only what a reader needs is written
+// (the header, the object catalogue, one definition, usage map and data pages
+// per table; no indexes, no long-value pages), following the file format
+// notes of mdbtools (HACKING.md). Tests and the benchmark only.
 namespace JetWriter {
+
+// Jet 4 (Access 2000 and later): 4096-byte pages, text in UCS-2. Jet 3
+// (Access 97): 2048-byte pages, text in the code page of the Windows that
+// wrote it, here GBK (code page 936) as on the old program's machines.
+enum class Version { Jet3, Jet4 };
 
 enum class Type { Bool, Byte, Int, Long, Currency, Single, Double, DateTime, Text, Memo };
 
@@ -42,15 +47,24 @@ struct Ten {
     qint64 value;
 };
 
-// Page 0's database password (Jet 4 keeps up to 20 characters).
-bool write(const QString& path, const QList<Table>& tables, const QString& password, QString* error = nullptr);
+// Page 0's database password (Jet 4 keeps up to 20 characters, Jet 3 20 bytes).
+bool write(const QString& path, const QList<Table>& tables, const QString& password, Version version = Version::Jet4,
+           QString* error = nullptr);
 
 // The same file's bytes.
-QByteArray build(const QList<Table>& tables, const QString& password);
+QByteArray build(const QList<Table>& tables, const QString& password, Version version = Version::Jet4);
 
-// The page size of the files written.
+// A Jet 3 file's header says which code page its text is in; some old files
+// name none (0) or another than their text's. Sets it in a built file.
+void setCodePage(QByteArray* file, int codePage);
+
+// The page size of the files written: Jet 4's, and either version's.
 constexpr int kPageSize = 4096;
+constexpr int pageSize(Version version) {
+    return version == Version::Jet3 ? 2048 : kPageSize;
+}
 
 } // namespace JetWriter
 
 Q_DECLARE_METATYPE(JetWriter::Ten)
+Q_DECLARE_METATYPE(JetWriter::Version)

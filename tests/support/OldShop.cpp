@@ -36,9 +36,11 @@ JetWriter::Table table(const char* name, QList<Column> columns, QList<QVariantLi
 
 OldShop OldShop::empty() {
     OldShop s;
-    s.operators = {{1, QStringLiteral("书店老板"), QStringLiteral("老板密码8")}, {2, QStringLiteral("书店员工"), QVariant()}};
+    s.operators = {{1, QStringLiteral("书店老板"), QStringLiteral("老板密码8")},
+                   {2, QStringLiteral("书店员工"), QVariant()}};
     s.earnings = {{1, 0.0}};
-    s.types = {{1, QStringLiteral("01"), QStringLiteral("武侠类")}, {2, QStringLiteral("02"), QStringLiteral("言情类")}};
+    s.types = {{1, QStringLiteral("01"), QStringLiteral("武侠类")},
+               {2, QStringLiteral("02"), QStringLiteral("言情类")}};
     const char* captions[] = {"序号", "图书编号", "书名"};
     for (int kind = 1; kind <= 3; ++kind)
         for (int i = 0; i < 3; ++i)
@@ -56,7 +58,8 @@ OldShop OldShop::typical() {
          QStringLiteral("三联版"), QStringLiteral("武侠类"), 0.1, 28.5, 12, QStringLiteral("金庸"),
          QStringLiteral("甲架三层"), remark, QStringLiteral("出借")},
         {2, QStringLiteral("1-2"), QStringLiteral("天龙八部"), QString(), QDateTime(QDate(2005, 1, 5), QTime(9, 15)),
-         QVariant(), QStringLiteral("武侠类"), 0.7, 28.5, 3, QVariant(), QVariant(), QVariant(), QStringLiteral("在库")},
+         QVariant(), QStringLiteral("武侠类"), 0.7, 28.5, 3, QVariant(), QVariant(), QVariant(),
+         QStringLiteral("在库")},
         {3, QStringLiteral("2-1"), QStringLiteral("围城"), QStringLiteral("WC"), QVariant(), QVariant(),
          QStringLiteral("言情类"), 12.345, 99999.99, 0, QStringLiteral("钱锺书"), QVariant(), QVariant(),
          QStringLiteral("在库")},
@@ -93,9 +96,20 @@ QList<JetWriter::Table> OldShop::tables() const {
     rentalTable.nextAutoNumber = nextRental;
     return {
         table("tsk",
-              {id(), text("tsid", 20), text("sm", 100), text("smpy", 50), date("rkrq"), text("bb"), text("lx"),
-               money("zj"), money("dj"), number("bjcs"), text("zz"), text("wz"),
-               {QStringLiteral("bz"), Type::Memo}, text("cjh", 4)},
+              {id(),
+               text("tsid", 20),
+               text("sm", 100),
+               text("smpy", 50),
+               date("rkrq"),
+               text("bb"),
+               text("lx"),
+               money("zj"),
+               money("dj"),
+               number("bjcs"),
+               text("zz"),
+               text("wz"),
+               {QStringLiteral("bz"), Type::Memo},
+               text("cjh", 4)},
               books),
         table("hyk",
               {id(), text("hyid", 10), text("hyxm"), text("xmpy"), text("hyxb", 2), text("hylx", 10), money("zfje"),
@@ -106,12 +120,17 @@ QList<JetWriter::Table> OldShop::tables() const {
         table("yfk", {number("id"), text("yfm"), text("yfmm")}, operators),
         table("kbt", {number("id"), money("ye")}, earnings),
         table("窗口设置",
-              {text("标题"), number("列宽"), number("对齐"), number("图片索引"), number("位置"),
-               {QStringLiteral("显示否"), Type::Bool}, number("类型")},
+              {text("标题"),
+               number("列宽"),
+               number("对齐"),
+               number("图片索引"),
+               number("位置"),
+               {QStringLiteral("显示否"), Type::Bool},
+               number("类型")},
               layouts),
     };
 }
 
-bool OldShop::write(const QString& path) const {
-    return JetWriter::write(path, tables(), QStringLiteral("5274"));
+bool OldShop::write(const QString& path, JetWriter::Version version) const {
+    return JetWriter::write(path, tables(), QStringLiteral("5274"), version);
 }

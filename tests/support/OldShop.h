@@ -31,5 +31,5 @@ struct OldShop {
     static OldShop typical();
 
     QList<JetWriter::Table> tables() const;
-    bool write(const QString& path) const;
+    bool write(const QString& path, JetWriter::Version version = JetWriter::Version::Jet4) const;
 };

@@ -1,6 +1,7 @@
 // Moving in as the owner meets it: 数据管理 → 导入旧数据 and the offer at start
 // when kbt.db is the old program's Access file. The old files come from the
-// tests' Jet 4 writer; the figures expected are worked out from its rows. The
+// tests' Jet writer, Jet 4 or Jet 3 (Access 97, text in GBK); the figures
+// expected are worked out from its rows. The
 // old file is read by the reader program where a test gives it one, as the
 // installed program does.
 #include "OldShop.h"
@@ -24,7 +25,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using JetWriter::Version;
+
 namespace {
+
+void bothVersions() {
+    QTest::addColumn<Version>("version");
+    QTest::newRow("Jet 4") << Version::Jet4;
+    QTest::newRow("Jet 3") << Version::Jet3;
+}
 
 const QString kReader = QStringLiteral(READER);
 const QString kChecker = QStringLiteral(CHECKER);
@@ -57,10 +66,12 @@ class ImportUiTest : public WindowTest {
     Q_OBJECT
 
 private slots:
+    void menuImportReplacesTheShop_data() { bothVersions(); }
     void menuImportReplacesTheShop();
     void cancelledPreviewChangesNothing();
     void employeeMayNotImport();
     void brokenOldFileSaysWhy();
+    void startOffersConversion_data() { bothVersions(); }
     void startOffersConversion();
     void startDeclinedEndsAndKeepsTheFile();
     void refusedOldFileChangesNothing_data();
@@ -71,6 +82,7 @@ private slots:
 };
 
 void ImportUiTest::menuImportReplacesTheShop() {
+    QFETCH(Version, version);
     ShellHarness h;
     h.makeBackupFolder();
     h.shop.ctx().setOperatorName(QStringLiteral("书店老板"));
@@ -78,7 +90,7 @@ void ImportUiTest::menuImportReplacesTheShop() {
     h.shop.ctx().setCheckerProgram(kChecker);
     auto main = h.makeMain();
     const QString old = h.shop.path(QStringLiteral("旧店.mdb"));
-    QVERIFY(OldShop::typical().write(old));
+    QVERIFY(OldShop::typical().write(old, version));
     FileDialogs::queueNames({old});
     QSignalSpy replaced(main.get(), &MainWindow::databaseReplaced);
     bool checked = false;
@@ -103,6 +115,7 @@ void ImportUiTest::menuImportReplacesTheShop() {
     QVERIFY(rentals.ok());
     QCOMPARE((std::array<qint64, 5>{rentals->numbers}), (std::array<qint64, 5>{2, 1, 1, 2, 1}));
     QCOMPARE(h.shop.scalar(QStringLiteral("SELECT zfje FROM hyk WHERE hyid = 'A001'")).toDouble(), 150.5);
+    QCOMPARE(h.shop.scalar(QStringLiteral("SELECT sm FROM tsk WHERE tsid = '2-1'")).toString(), QStringLiteral("围城"));
     QVERIFY(!QFile::exists(h.shop.path(QStringLiteral("kbt.db.import"))));
 }
 
@@ -161,13 +174,14 @@ void ImportUiTest::brokenOldFileSaysWhy() {
 }
 
 void ImportUiTest::startOffersConversion() {
+    QFETCH(Version, version);
     // The shop copied its old program folder over ours.
     ShellHarness h;
     h.makeBackupFolder();
     h.shop.ctx().closeDatabase();
     const QString current = h.shop.ctx().databasePath();
     QVERIFY(QFile::remove(current));
-    QVERIFY(OldShop::typical().write(current));
+    QVERIFY(OldShop::typical().write(current, version));
     const QByteArray oldBytes = bytesOf(current);
     Messages::queueAnswers({true});
     bool checked = false;
