@@ -3,6 +3,7 @@
 #include "app/ui/StartSequence.h"
 #include "common/Log.h"
 #include "common/PrivateFiles.h"
+#include "store/AccessFile.h"
 #include "store/AppContext.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ int main(int argc, char* argv[]) {
     // The shop's files are the owner's alone, whatever this process writes.
     PrivateFiles::restrictNewFiles();
     prepareRuntimeFolder();
+    // Set while this is the only thread: an old shop may be read on a worker.
+    AccessFile::useShopCodePage();
     QApplication app(argc, argv);
     // The main window hides to the tray and comes back through a login:
     // closing the last visible window does not end the program.

@@ -105,7 +105,7 @@ MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name) {
 }
 
 // Text as long as a remark may be (UTF-8) fits in what libmdb hands over.
-constexpr size_t kBindSize = 4 * 1024 * 1024;
+constexpr size_t kBindSize = size_t{4} * 1024 * 1024;
 
 } // namespace
 
@@ -122,16 +122,16 @@ bool AccessFile::looksLikeAccess(const QString& path) {
             head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
 }
 
+void AccessFile::useShopCodePage() {
+    if (qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
+        qputenv("MDB_JET3_CHARSET", "CP936");
+}
+
 Outcome<> AccessFile::open(const QString& path) {
     close();
     if (!looksLikeAccess(path))
         return Outcome<>::failure(QStringLiteral("not an Access database file"));
-    // Jet 3 keeps text in the writer's code page, not in Unicode; the old
-    // program's shops were written on Chinese Windows (code page 936, GBK),
-    // whether or not the file's header says so. libmdb takes the setting from
-    // the environment as it opens a file; an explicit one stays.
-    if (qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
-        qputenv("MDB_JET3_CHARSET", "CP936");
+    useShopCodePage();
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
         return Outcome<>::failure(QStringLiteral("libmdb cannot open the file"));

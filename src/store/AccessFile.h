@@ -38,6 +38,12 @@ public:
 
     // Whether the file's first page is an Access database's (Jet or ACE).
     static bool looksLikeAccess(const QString& path);
+    // Jet 3 keeps text in the writer's code page, not in Unicode; the old
+    // program's shops were written on Chinese Windows (code page 936, GBK),
+    // whether or not the file's header says so. libmdb takes the setting from
+    // the environment as it opens a file; an explicit one stays. Called at the
+    // start of a program, before other threads run (open calls it again).
+    static void useShopCodePage();
 
     Outcome<> open(const QString& path);
     void close();

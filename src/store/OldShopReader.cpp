@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "common/PrivateFiles.h"
+#include "store/AccessFile.h"
 #include "store/BackupArchive.h"
 #include "store/IsolatedCheck.h"
 
@@ -295,6 +296,7 @@ Outcome<> convert(const Programs& programs, const QString& oldFile, const QStrin
 }
 
 int runReader(int argc, char* argv[]) {
+    AccessFile::useShopCodePage();
     QCoreApplication app(argc, argv);
     PrivateFiles::restrictNewFiles();
     QStringList args = app.arguments();
