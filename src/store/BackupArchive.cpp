@@ -2,6 +2,7 @@
 
 #include "common/PrivateFiles.h"
 #include "store/Database.h"
+#include "store/IntegrityCheck.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
 
@@ -227,20 +228,19 @@ Outcome<> BackupArchive::checkShopFile(const QString& file, const QString& key, 
     Database db;
     if (Outcome<> s = db.open(file, key); !s)
         return Outcome<>::failure(QStringLiteral("does not open: %1").arg(s.diagnostic()));
-    return checkOpenShopFile(db, depth);
+    return checkOpenShopFile(db, key, depth);
 }
 
-Outcome<> BackupArchive::checkOpenShopFile(Database& db, CheckDepth depth) {
-    // The full check compares every index with its table, jumping all over the
-    // file: pages kept in memory are read and decrypted once.
+Outcome<> BackupArchive::checkOpenShopFile(Database& db, const QString& key, CheckDepth depth) {
+    // The checks below read every page again: pages kept in memory are read
+    // and decrypted once.
     const BulkWork bulk(db);
-    Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
-                                                               : QStringLiteral("PRAGMA quick_check"));
-    if (!check.next())
-        return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));
-    if (check.text(0) != QStringLiteral("ok"))
-        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
-    check = Statement();
+    const Outcome<QString> found =
+        depth == CheckDepth::Thorough ? IntegrityCheck::thorough(db, key) : IntegrityCheck::quick(db);
+    if (!found)
+        return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(found.diagnostic()));
+    if (!found->isEmpty())
+        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(*found));
     // Views or triggers in a shop's place would run their own code at every read.
     if (Outcome<> s = SchemaCheck::verifyObjects(db); !s)
         return s;

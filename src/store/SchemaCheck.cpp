@@ -35,20 +35,26 @@ QString quotedName(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// What the program makes at that version, built by the program's own steps.
+// In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
+// (The engine wants a key; an in-memory database is never encrypted with it.)
+Outcome<> buildReference(Database& reference, int version) {
+    if (Outcome<> s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    if (Outcome<> s = Schema::buildVersion(reference, version); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    return Outcome<>::success();
+}
+
 } // namespace
 
 Outcome<> SchemaCheck::verifyObjects(Database& db) {
     const int version = db.userVersion();
     if (version < 0 || version > Schema::kCurrentVersion)
         return Outcome<>::failure(QStringLiteral("unknown schema version %1").arg(version));
-    // What the program makes at that version, built by the program's own steps.
-    // In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
-    // (The engine wants a key; an in-memory database is never encrypted with it.)
     Database reference;
-    if (Outcome<> s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
-        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
-    if (Outcome<> s = Schema::buildVersion(reference, version); !s)
-        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    if (Outcome<> s = buildReference(reference, version); !s)
+        return s;
     QHash<QString, SchemaObject> expected;
     QHash<QString, SchemaObject> found;
     if (Outcome<> s = readObjects(reference, expected); !s)
@@ -73,6 +79,17 @@ Outcome<> SchemaCheck::verifyObjects(Database& db) {
             return Outcome<>::failure(QStringLiteral("%1 %2 is missing").arg(it->type, it.key()));
     }
     return Outcome<>::success();
+}
+
+QStringList SchemaCheck::programTables(int version) {
+    QStringList tables;
+    Database reference;
+    if (version < 0 || version > Schema::kCurrentVersion || !buildReference(reference, version))
+        return tables;
+    Statement st = reference.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    while (st.next())
+        tables.append(st.text(0));
+    return tables;
 }
 
 Outcome<> SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {

@@ -2,6 +2,7 @@
 
 #include "common/Outcome.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 class Database;
@@ -25,6 +26,10 @@ inline constexpr qint64 kMaxValueLength = qint64{1} << 20;
 // speed and is accepted. The engine's planner statistics (sqlite_stat1) are
 // accepted too.
 Outcome<> verifyObjects(Database& db);
+
+// The tables the program makes at that version (the engine's own among them),
+// by name; none for a version that is not the program's.
+QStringList programTables(int version);
 
 // No value of any table is longer than limit. Reads every row: for restores.
 Outcome<> verifyValueLengths(Database& db, qint64 limit = kMaxValueLength);
