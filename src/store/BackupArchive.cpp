@@ -235,19 +235,28 @@ Outcome<> BackupArchive::checkOpenShopFile(Database& db, const QString& key, Che
     // The checks below read every page again: pages kept in memory are read
     // and decrypted once.
     const BulkWork bulk(db);
-    const Outcome<QString> found =
-        depth == CheckDepth::Thorough ? IntegrityCheck::thorough(db, key) : IntegrityCheck::quick(db);
-    if (!found)
-        return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(found.diagnostic()));
-    if (!found->isEmpty())
-        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(*found));
+    // The thorough check measures the values' lengths beside the engine's
+    // check; a long value is told only once the schema is known to be the
+    // program's.
+    IntegrityCheck::Findings found;
+    if (depth == CheckDepth::Thorough) {
+        const Outcome<IntegrityCheck::Findings> checked = IntegrityCheck::thorough(db, key);
+        if (!checked)
+            return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(checked.diagnostic()));
+        found = *checked;
+    } else {
+        const Outcome<QString> checked = IntegrityCheck::quick(db);
+        if (!checked)
+            return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(checked.diagnostic()));
+        found.damage = *checked;
+    }
+    if (!found.damage.isEmpty())
+        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(found.damage));
     // Views or triggers in a shop's place would run their own code at every read.
     if (Outcome<> s = SchemaCheck::verifyObjects(db); !s)
         return s;
-    if (depth == CheckDepth::Thorough) {
-        if (Outcome<> s = SchemaCheck::verifyValueLengths(db); !s)
-            return s;
-    }
+    if (!found.longValue.isEmpty())
+        return Outcome<>::failure(found.longValue);
     return Schema::verifyShop(db);
 }
 

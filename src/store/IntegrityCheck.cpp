@@ -3,71 +3,84 @@
 #include "store/Database.h"
 #include "store/SchemaCheck.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// One PRAGMA of the check and what it reported.
+// One part of the check: the first problem it found (empty for none), or a
+// failure when it could not run.
 struct Part {
-    explicit Part(QString pragma) : sql(std::move(pragma)) {}
-    QString sql;
-    QStringList found;   // the engine's rows other than "ok"
-    bool failed = false; // the PRAGMA could not run
-    QString error;
+    std::function<Outcome<QString>(Database&)> work;
+    bool ofTheEngine = true; // the integrity check's, or a measure of lengths
+    Outcome<QString> found = Outcome<QString>::failure(QStringLiteral("not run"));
 };
 
-void run(Database& db, Part& part) {
-    Statement st = db.prepare(part.sql);
+// What the engine reports, one row per problem, or the one row "ok".
+Outcome<QString> engineFinds(Database& db, const QString& pragma) {
+    Statement st = db.prepare(pragma);
     bool answered = false;
     while (st.next()) {
         answered = true;
         if (st.text(0) != QStringLiteral("ok"))
-            part.found.append(st.text(0));
+            return Outcome<QString>::success(st.text(0));
     }
-    if (part.found.isEmpty() && (!answered || !st.error().isEmpty())) {
-        part.failed = true;
-        part.error = st.error();
-    }
-}
-
-// The first problem of the parts in their order.
-Outcome<QString> firstProblem(const std::vector<Part>& parts) {
-    for (const Part& part : parts) {
-        if (part.failed)
-            return Outcome<QString>::failure(part.error);
-        if (!part.found.isEmpty())
-            return Outcome<QString>::success(part.found.first());
-    }
+    if (!answered || !st.error().isEmpty())
+        return Outcome<QString>::failure(st.error());
     return Outcome<QString>::success(QString());
 }
 
-// The tables the file holds, when every one of them is the program's (or the
-// engine's planner figures); none otherwise.
-QStringList ownTables(Database& db) {
-    const QStringList program = SchemaCheck::programTables(db.userVersion());
-    QStringList tables;
+Part pragmaPart(const QString& pragma) {
+    return Part{[pragma](Database& db) { return engineFinds(db, pragma); }, true};
+}
+
+Part lengthsPart(const SchemaCheck::TableColumns& table) {
+    return Part{[table](Database& db) {
+                    const Outcome<> s = SchemaCheck::verifyValueLengths(db, table);
+                    return Outcome<QString>::success(s ? QString() : s.diagnostic());
+                },
+                false};
+}
+
+// The file's tables in name order, each with the program's columns (or the
+// engine's planner figures'), and whether the file holds no other table.
+struct OwnTables {
+    QList<SchemaCheck::TableColumns> tables;
+    bool all = false;
+};
+
+OwnTables ownTables(Database& db) {
+    const QList<SchemaCheck::TableColumns> program = SchemaCheck::programTables(db.userVersion());
+    OwnTables own;
+    own.all = true;
     Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     while (st.next()) {
         const QString name = st.text(0);
-        if (!program.contains(name) && name != QStringLiteral("sqlite_stat1"))
-            return {};
-        tables.append(name);
+        const auto known = std::find_if(program.cbegin(), program.cend(),
+                                        [&name](const SchemaCheck::TableColumns& t) { return t.table == name; });
+        if (known != program.cend())
+            own.tables.append(*known);
+        else if (name == QStringLiteral("sqlite_stat1"))
+            own.tables.append({name, {QStringLiteral("tbl"), QStringLiteral("idx"), QStringLiteral("stat")}});
+        else
+            own.all = false;
     }
-    if (!st.error().isEmpty())
-        return {};
-    return tables;
+    if (!st.error().isEmpty() || own.tables.isEmpty())
+        own.all = false;
+    return own;
 }
 
 // The rentals and the tables that grow with them take longest: they go first,
 // so that the two connections end at about the same time.
 int weight(const QString& table) {
-    static const QStringList kLargest = {QStringLiteral("zjk"), QStringLiteral("zjk_archive"), QStringLiteral("tsk"),
+    static const QStringList kLargest = {QStringLiteral("zjk"), QStringLiteral("tsk"), QStringLiteral("zjk_archive"),
                                          QStringLiteral("hyk"), QStringLiteral("money_log")};
     const qsizetype at = kLargest.indexOf(table);
     return at < 0 ? int(kLargest.size()) : int(at);
@@ -77,47 +90,63 @@ QString quoted(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// One PRAGMA on the one connection.
-Outcome<QString> alone(Database& db, const QString& sql) {
-    std::vector<Part> parts{Part{sql}};
-    const BulkWork bulk(db);
-    run(db, parts.front());
-    return firstProblem(parts);
-}
-
-} // namespace
-
-Outcome<QString> IntegrityCheck::quick(Database& db) {
-    return alone(db, QStringLiteral("PRAGMA quick_check"));
-}
-
-Outcome<QString> IntegrityCheck::thorough(Database& db, const QString& key) {
-    QStringList tables = ownTables(db);
-    if (tables.isEmpty())
-        return alone(db, QStringLiteral("PRAGMA integrity_check"));
-    std::stable_sort(tables.begin(), tables.end(),
-                     [](const QString& a, const QString& b) { return weight(a) < weight(b); });
-    std::vector<Part> parts{Part{QStringLiteral("PRAGMA quick_check")}};
-    // Names of the program's own tables; a PRAGMA takes no parameters.
-    for (const QString& table : std::as_const(tables))
-        parts.push_back(Part{QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(table))});
-
+// Runs every part, each on whichever connection is free.
+void runParts(Database& db, const QString& key, std::vector<Part>& parts) {
     std::atomic<size_t> next{0};
     auto work = [&parts, &next](Database& connection) {
         // Pages kept in memory are read and decrypted once: an index's check
         // jumps all over its table.
         const BulkWork bulk(connection);
         for (size_t at = next++; at < parts.size(); at = next++)
-            run(connection, parts[at]);
+            parts[at].found = parts[at].work(connection);
     };
     const QString file = db.path();
     std::thread helper([&work, &file, &key] {
         Database second;
-        // Without a second connection the first one does every part.
+        // Without a second connection the first one runs every part.
         if (second.open(file, key))
             work(second);
     });
     work(db);
     helper.join();
-    return firstProblem(parts);
+}
+
+} // namespace
+
+Outcome<QString> IntegrityCheck::quick(Database& db) {
+    const BulkWork bulk(db);
+    return engineFinds(db, QStringLiteral("PRAGMA quick_check"));
+}
+
+Outcome<IntegrityCheck::Findings> IntegrityCheck::thorough(Database& db, const QString& key) {
+    const OwnTables own = ownTables(db);
+    std::vector<Part> parts;
+    if (own.all) {
+        parts.push_back(pragmaPart(QStringLiteral("PRAGMA quick_check")));
+        QList<SchemaCheck::TableColumns> largestFirst = own.tables;
+        std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                         [](const auto& a, const auto& b) { return weight(a.table) < weight(b.table); });
+        // Names of the program's own tables; a PRAGMA takes no parameters.
+        for (const SchemaCheck::TableColumns& t : std::as_const(largestFirst))
+            parts.push_back(pragmaPart(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(t.table))));
+    } else {
+        parts.push_back(pragmaPart(QStringLiteral("PRAGMA integrity_check")));
+    }
+    // The lengths last, by table name: the first table found is the first by name.
+    for (const SchemaCheck::TableColumns& t : own.tables)
+        parts.push_back(lengthsPart(t));
+    runParts(db, key, parts);
+
+    Findings findings;
+    for (const Part& part : parts) {
+        if (!part.ofTheEngine) {
+            if (findings.longValue.isEmpty())
+                findings.longValue = *part.found;
+        } else if (findings.damage.isEmpty()) {
+            if (!part.found)
+                return Outcome<Findings>::failedAs(part.found);
+            findings.damage = *part.found;
+        }
+    }
+    return Outcome<Findings>::success(findings);
 }

@@ -6,7 +6,8 @@
 
 class Database;
 
-// The engine's own check of a shop file's pages, b-trees and indexes.
+// The engine's own check of a shop file's pages, b-trees and indexes, and the
+// measure of its values (SchemaCheck::verifyValueLengths).
 namespace IntegrityCheck {
 
 // PRAGMA quick_check: every page and b-tree, the free list, every page used
@@ -15,10 +16,17 @@ namespace IntegrityCheck {
 // reports; empty when it reports none. A failure when the check cannot run.
 Outcome<QString> quick(Database& db);
 
-// The whole PRAGMA integrity_check, on both of the machine's cores: the open
-// connection and a second one to the same file (opened with key) on a thread
-// of its own share the parts below, and what they found is taken in the
-// parts' order, whichever finished first. The first problem; empty when none.
+struct Findings {
+    QString damage;    // the engine's first problem; empty when none
+    QString longValue; // the first table (by name) holding a value too long, as SchemaCheck words it; empty when none
+};
+
+// The whole PRAGMA integrity_check and the values' lengths, on both of the
+// machine's cores: the open connection and a second one to the same file
+// (opened with key) on a thread of its own take the parts below as they
+// become free. What they found is taken in the parts' order, whichever
+// connection ran them and whichever finished first. A failure when the
+// integrity check could not run.
 //
 // The parts cover what one PRAGMA integrity_check covers. It runs the b-tree
 // check over every tree of the file (with the free list and the pages no tree
@@ -28,10 +36,12 @@ Outcome<QString> quick(Database& db);
 //  - PRAGMA quick_check: all of that except the entries of the indexes;
 //  - PRAGMA integrity_check(<table>) for every table of the file: that
 //    table's trees, tests and entries (no free list, no page accounting:
-//    those are the quick check's).
-// The table names come from the program's schema at the file's version: a
-// file with a table the program does not make (which the schema check then
-// refuses anyway) is checked with one whole PRAGMA integrity_check instead.
-Outcome<QString> thorough(Database& db, const QString& key);
+//    those are the quick check's);
+//  - the values' lengths, per table.
+// The table and column names are the program's at the file's version (or the
+// engine's planner figures'). A file with a table the program does not make,
+// which the schema check refuses anyway, gets one whole PRAGMA integrity_check
+// instead, and its other tables' values are not measured.
+Outcome<Findings> thorough(Database& db, const QString& key);
 
 } // namespace IntegrityCheck

@@ -93,10 +93,10 @@ void IntegrityCheckTest::findsWhatTheWholeCheckFinds() {
     QCOMPARE(engineSays(db, QStringLiteral("PRAGMA integrity_check")) != QStringLiteral("ok"), damaged);
     QCOMPARE(engineSays(db, QStringLiteral("PRAGMA quick_check")) != QStringLiteral("ok"), quickSeesIt);
 
-    const Outcome<QString> split = IntegrityCheck::thorough(db, kKey);
+    const Outcome<IntegrityCheck::Findings> split = IntegrityCheck::thorough(db, kKey);
     QVERIFY_OUTCOME(split);
-    QCOMPARE(split->isEmpty(), !damaged);
-    QVERIFY2(split->contains(found), qPrintable(*split));
+    QCOMPARE(split->damage.isEmpty(), !damaged);
+    QVERIFY2(split->damage.contains(found), qPrintable(split->damage));
 
     // The file is refused as damaged, before its schema is looked at.
     db.close();
