@@ -98,7 +98,7 @@ Outcome<> readBack(const QString& archive, qint64 expectedSize) {
         zip_discard(za);
         return Outcome<>::failure(QStringLiteral("the new archive holds no kbt.db"));
     }
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    QByteArray buffer(qsizetype{64} * 1024, Qt::Uninitialized);
     qint64 total = 0;
     zip_int64_t n = 0;
     while ((n = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0)
