@@ -15,9 +15,9 @@
 
 namespace {
 
-// One part of the check: the first problem it found (empty for none), or a
+// One task of the check: the first problem it found (empty for none), or a
 // failure when it could not run.
-struct Part {
+struct Task {
     std::function<Outcome<QString>(Database&)> work;
     bool ofTheEngine = true; // the integrity check's, or a measure of lengths
     Outcome<QString> found = Outcome<QString>::failure(QStringLiteral("not run"));
@@ -37,12 +37,12 @@ Outcome<QString> engineFinds(Database& db, const QString& pragma) {
     return Outcome<QString>::success(QString());
 }
 
-Part pragmaPart(const QString& pragma) {
-    return Part{[pragma](Database& db) { return engineFinds(db, pragma); }, true};
+Task pragmaTask(const QString& pragma) {
+    return Task{[pragma](Database& db) { return engineFinds(db, pragma); }, true};
 }
 
-Part lengthsPart(const SchemaCheck::TableColumns& table) {
-    return Part{[table](Database& db) {
+Task lengthsTask(const SchemaCheck::TableColumns& table) {
+    return Task{[table](Database& db) {
                     const Outcome<> s = SchemaCheck::verifyValueLengths(db, table);
                     return Outcome<QString>::success(s ? QString() : s.diagnostic());
                 },
@@ -90,20 +90,20 @@ QString quoted(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Runs every part, each on whichever connection is free.
-void runParts(Database& db, const QString& key, std::vector<Part>& parts) {
+// Runs every task, each on whichever connection is free.
+void runTasks(Database& db, const QString& key, std::vector<Task>& tasks) {
     std::atomic<size_t> next{0};
-    auto work = [&parts, &next](Database& connection) {
+    auto work = [&tasks, &next](Database& connection) {
         // Pages kept in memory are read and decrypted once: an index's check
         // jumps all over its table.
         const BulkWork bulk(connection);
-        for (size_t at = next++; at < parts.size(); at = next++)
-            parts[at].found = parts[at].work(connection);
+        for (size_t at = next++; at < tasks.size(); at = next++)
+            tasks[at].found = tasks[at].work(connection);
     };
     const QString file = db.path();
     std::thread helper([&work, &file, &key] {
         Database second;
-        // Without a second connection the first one runs every part.
+        // Without a second connection the first one runs every task.
         if (second.open(file, key))
             work(second);
     });
@@ -120,32 +120,32 @@ Outcome<QString> IntegrityCheck::quick(Database& db) {
 
 Outcome<IntegrityCheck::Findings> IntegrityCheck::thorough(Database& db, const QString& key) {
     const OwnTables own = ownTables(db);
-    std::vector<Part> parts;
+    std::vector<Task> tasks;
     if (own.all) {
-        parts.push_back(pragmaPart(QStringLiteral("PRAGMA quick_check")));
+        tasks.push_back(pragmaTask(QStringLiteral("PRAGMA quick_check")));
         QList<SchemaCheck::TableColumns> largestFirst = own.tables;
         std::stable_sort(largestFirst.begin(), largestFirst.end(),
                          [](const auto& a, const auto& b) { return weight(a.table) < weight(b.table); });
         // Names of the program's own tables; a PRAGMA takes no parameters.
         for (const SchemaCheck::TableColumns& t : std::as_const(largestFirst))
-            parts.push_back(pragmaPart(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(t.table))));
+            tasks.push_back(pragmaTask(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(t.table))));
     } else {
-        parts.push_back(pragmaPart(QStringLiteral("PRAGMA integrity_check")));
+        tasks.push_back(pragmaTask(QStringLiteral("PRAGMA integrity_check")));
     }
     // The lengths last, by table name: the first table found is the first by name.
     for (const SchemaCheck::TableColumns& t : own.tables)
-        parts.push_back(lengthsPart(t));
-    runParts(db, key, parts);
+        tasks.push_back(lengthsTask(t));
+    runTasks(db, key, tasks);
 
     Findings findings;
-    for (const Part& part : parts) {
-        if (!part.ofTheEngine) {
+    for (const Task& task : tasks) {
+        if (!task.ofTheEngine) {
             if (findings.longValue.isEmpty())
-                findings.longValue = *part.found;
+                findings.longValue = *task.found;
         } else if (findings.damage.isEmpty()) {
-            if (!part.found)
-                return Outcome<Findings>::failedAs(part.found);
-            findings.damage = *part.found;
+            if (!task.found)
+                return Outcome<Findings>::failedAs(task.found);
+            findings.damage = *task.found;
         }
     }
     return Outcome<Findings>::success(findings);
