@@ -2,6 +2,7 @@
 
 #include "common/PrivateFiles.h"
 #include "store/Database.h"
+#include "store/IntegrityCheck.h"
 #include "store/Schema.h"
 #include "store/SchemaCheck.h"
 
@@ -97,7 +98,7 @@ Outcome<> readBack(const QString& archive, qint64 expectedSize) {
         zip_discard(za);
         return Outcome<>::failure(QStringLiteral("the new archive holds no kbt.db"));
     }
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    QByteArray buffer(qsizetype{64} * 1024, Qt::Uninitialized);
     qint64 total = 0;
     zip_int64_t n = 0;
     while ((n = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0)
@@ -227,27 +228,35 @@ Outcome<> BackupArchive::checkShopFile(const QString& file, const QString& key, 
     Database db;
     if (Outcome<> s = db.open(file, key); !s)
         return Outcome<>::failure(QStringLiteral("does not open: %1").arg(s.diagnostic()));
-    return checkOpenShopFile(db, depth);
+    return checkOpenShopFile(db, key, depth);
 }
 
-Outcome<> BackupArchive::checkOpenShopFile(Database& db, CheckDepth depth) {
-    // The full check compares every index with its table, jumping all over the
-    // file: pages kept in memory are read and decrypted once.
+Outcome<> BackupArchive::checkOpenShopFile(Database& db, const QString& key, CheckDepth depth) {
+    // The checks below read every page again: pages kept in memory are read
+    // and decrypted once.
     const BulkWork bulk(db);
-    Statement check = db.prepare(depth == CheckDepth::Thorough ? QStringLiteral("PRAGMA integrity_check")
-                                                               : QStringLiteral("PRAGMA quick_check"));
-    if (!check.next())
-        return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(check.error()));
-    if (check.text(0) != QStringLiteral("ok"))
-        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(check.text(0)));
-    check = Statement();
+    // The thorough check measures the values' lengths beside the engine's
+    // check; a long value is told only once the schema is known to be the
+    // program's.
+    IntegrityCheck::Findings found;
+    if (depth == CheckDepth::Thorough) {
+        const Outcome<IntegrityCheck::Findings> checked = IntegrityCheck::thorough(db, key);
+        if (!checked)
+            return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(checked.diagnostic()));
+        found = *checked;
+    } else {
+        const Outcome<QString> checked = IntegrityCheck::quick(db);
+        if (!checked)
+            return Outcome<>::failure(QStringLiteral("cannot be checked: %1").arg(checked.diagnostic()));
+        found.damage = *checked;
+    }
+    if (!found.damage.isEmpty())
+        return Outcome<>::failure(QStringLiteral("is damaged: %1").arg(found.damage));
     // Views or triggers in a shop's place would run their own code at every read.
     if (Outcome<> s = SchemaCheck::verifyObjects(db); !s)
         return s;
-    if (depth == CheckDepth::Thorough) {
-        if (Outcome<> s = SchemaCheck::verifyValueLengths(db); !s)
-            return s;
-    }
+    if (!found.longValue.isEmpty())
+        return Outcome<>::failure(found.longValue);
     return Schema::verifyShop(db);
 }
 

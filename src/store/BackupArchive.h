@@ -60,8 +60,9 @@ Outcome<> unpack(const QString& archive, const QString& targetFile, const QStrin
 // the program's schema (and, checked thoroughly, no absurd value) and is a shop.
 Outcome<> checkShopFile(const QString& file, const QString& key, CheckDepth depth);
 // The same checks of a file already opened with its key (by the checker, which
-// opened it to see whether another program holds it).
-Outcome<> checkOpenShopFile(Database& db, CheckDepth depth);
+// opened it to see whether another program holds it). The thorough check
+// opens the file a second time, with the key, for a second thread.
+Outcome<> checkOpenShopFile(Database& db, const QString& key, CheckDepth depth);
 
 } // namespace BackupArchive
 

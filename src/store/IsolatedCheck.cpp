@@ -102,7 +102,7 @@ int IsolatedCheck::runChecker(int argc, char* argv[]) {
         return kInUse;
     }
     // Opened once: the key is derived once.
-    const Outcome<> s = opened ? BackupArchive::checkOpenShopFile(db, depth)
+    const Outcome<> s = opened ? BackupArchive::checkOpenShopFile(db, key, depth)
                                : Outcome<>::failure(QStringLiteral("does not open: %1").arg(opened.diagnostic()));
     if (!s) {
         out << s.diagnostic() << "\n";

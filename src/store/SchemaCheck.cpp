@@ -35,20 +35,26 @@ QString quotedName(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// What the program makes at that version, built by the program's own steps.
+// In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
+// (The engine wants a key; an in-memory database is never encrypted with it.)
+Outcome<> buildReference(Database& reference, int version) {
+    if (Outcome<> s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    if (Outcome<> s = Schema::buildVersion(reference, version); !s)
+        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    return Outcome<>::success();
+}
+
 } // namespace
 
 Outcome<> SchemaCheck::verifyObjects(Database& db) {
     const int version = db.userVersion();
     if (version < 0 || version > Schema::kCurrentVersion)
         return Outcome<>::failure(QStringLiteral("unknown schema version %1").arg(version));
-    // What the program makes at that version, built by the program's own steps.
-    // In memory: nothing is written, so a full disk cannot make a sound shop look damaged.
-    // (The engine wants a key; an in-memory database is never encrypted with it.)
     Database reference;
-    if (Outcome<> s = reference.create(QStringLiteral(":memory:"), QStringLiteral("reference")); !s)
-        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
-    if (Outcome<> s = Schema::buildVersion(reference, version); !s)
-        return Outcome<>::failure(QStringLiteral("cannot build the reference schema: %1").arg(s.diagnostic()));
+    if (Outcome<> s = buildReference(reference, version); !s)
+        return s;
     QHash<QString, SchemaObject> expected;
     QHash<QString, SchemaObject> found;
     if (Outcome<> s = readObjects(reference, expected); !s)
@@ -75,40 +81,43 @@ Outcome<> SchemaCheck::verifyObjects(Database& db) {
     return Outcome<>::success();
 }
 
-Outcome<> SchemaCheck::verifyValueLengths(Database& db, qint64 limit) {
-    QStringList tables;
-    {
-        Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
-        while (st.next())
-            tables.append(st.text(0));
-        if (!st.error().isEmpty())
-            return Outcome<>::failure(st.error());
+QList<SchemaCheck::TableColumns> SchemaCheck::programTables(int version) {
+    QList<TableColumns> tables;
+    Database reference;
+    if (version < 0 || version > Schema::kCurrentVersion || !buildReference(reference, version))
+        return tables;
+    Statement st = reference.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    while (st.next())
+        tables.append({st.text(0), {}});
+    for (TableColumns& t : tables) {
+        // The program's own names.
+        Statement columns = reference.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(t.table)));
+        while (columns.next())
+            t.columns.append(columns.text(1));
     }
+    return tables;
+}
+
+Outcome<> SchemaCheck::verifyValueLengths(Database& db, const TableColumns& table, qint64 limit) {
+    if (table.columns.isEmpty())
+        return Outcome<>::success();
     // A number's text is never longer than this: below the limit, numbers
     // need not be written out as text to be measured.
     constexpr qint64 kLongestNumberText = 32;
     const QString test = limit >= kLongestNumberText
                              ? QStringLiteral("(typeof(%1) IN ('text', 'blob') AND length(%1) > ?1)")
                              : QStringLiteral("length(%1) > ?1");
-    for (const QString& table : tables) {
-        // Names from the file's schema, which verifyObjects has matched to the
-        // program's; identifiers take no parameters.
-        QStringList tests;
-        {
-            Statement columns = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
-            while (columns.next())
-                tests.append(test.arg(quotedName(columns.text(1))));
-        }
-        if (tests.isEmpty())
-            continue;
-        Statement st = db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
-                                      .arg(quotedName(table), tests.join(QStringLiteral(" OR "))));
-        st.bind(1, limit);
-        if (st.next())
-            return Outcome<>::failure(
-                QStringLiteral("row %1 of %2 holds a value longer than %3").arg(st.integer(0)).arg(table).arg(limit));
-        if (!st.error().isEmpty())
-            return Outcome<>::failure(QStringLiteral("cannot read %1: %2").arg(table, st.error()));
-    }
+    // Names of the program's schema, or of the engine's; identifiers take no parameters.
+    QStringList tests;
+    for (const QString& column : table.columns)
+        tests.append(test.arg(quotedName(column)));
+    Statement st = db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
+                                  .arg(quotedName(table.table), tests.join(QStringLiteral(" OR "))));
+    st.bind(1, limit);
+    if (st.next())
+        return Outcome<>::failure(
+            QStringLiteral("row %1 of %2 holds a value longer than %3").arg(st.integer(0)).arg(table.table).arg(limit));
+    if (!st.error().isEmpty())
+        return Outcome<>::failure(QStringLiteral("cannot read %1: %2").arg(table.table, st.error()));
     return Outcome<>::success();
 }

@@ -2,6 +2,9 @@
 
 #include "common/Outcome.h"
 
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class Database;
@@ -26,7 +29,17 @@ inline constexpr qint64 kMaxValueLength = qint64{1} << 20;
 // accepted too.
 Outcome<> verifyObjects(Database& db);
 
-// No value of any table is longer than limit. Reads every row: for restores.
-Outcome<> verifyValueLengths(Database& db, qint64 limit = kMaxValueLength);
+struct TableColumns {
+    QString table;
+    QStringList columns;
+};
+
+// The tables the program makes at that version (the engine's own among them),
+// by name, with their columns; none for a version that is not the program's.
+QList<TableColumns> programTables(int version);
+
+// No value of the table's columns is longer than limit. Reads every row (for
+// restores); the names are the program's (programTables) or the engine's.
+Outcome<> verifyValueLengths(Database& db, const TableColumns& table, qint64 limit = kMaxValueLength);
 
 } // namespace SchemaCheck
