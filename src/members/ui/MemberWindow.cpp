@@ -50,6 +50,12 @@ MemberWindow* MemberWindow::openForRental(AppContext& ctx, QWidget* parent, cons
     return w;
 }
 
+QString MemberWindow::tagOf(Mode mode) {
+    static const QStringList kTags = {QStringLiteral("添加"), QStringLiteral("修改"), QStringLiteral("充值"),
+                                      QStringLiteral("租借to充值")};
+    return kTags.value(int(mode));
+}
+
 MemberWindow::MemberWindow(AppContext& ctx, Mode mode, QWidget* parent)
     : QWidget(parent, Qt::Dialog), m_ctx(ctx), m_mode(mode), m_registry(ctx),
       m_ui(std::make_unique<Ui::MemberWindow>()) {

@@ -23,10 +23,10 @@ class MemberWindow : public QWidget {
 
 public:
     enum class Mode {
-        Add,          // "添加"
-        Modify,       // "修改"
-        Account,      // "充值"
-        RentalAccount // "租借to充值": opened from the rental window
+        Add,
+        Modify,
+        Account,
+        RentalAccount // opened from the rental window
     };
     // Opens a finder for the window's 查找会员 button; the finder loads its pick
     // with loadMemberNumber. Given by the opener, which knows the finder (a
@@ -48,6 +48,8 @@ public:
     ~MemberWindow() override;
 
     Mode mode() const { return m_mode; }
+    // The mode as the shop calls it: "添加", "修改", "充值", "租借to充值".
+    static QString tagOf(Mode mode);
     QString memberNumber() const;
 
     // Loads the member whose number is in the number box (account modes and

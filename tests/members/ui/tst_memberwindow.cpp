@@ -515,6 +515,7 @@ void MemberWindowTest::rentalModeReportsClosing() {
         ShopBuilder::add(shop.db(), liSi(QStringLiteral("0012"), QStringLiteral("初级会员"), QStringLiteral("男"), 3)));
     MemberWindow* w = MemberWindow::openForRental(shop.ctx(), nullptr, QStringLiteral("0012"), {});
     QCOMPARE(w->mode(), MemberWindow::Mode::RentalAccount);
+    QCOMPARE(MemberWindow::tagOf(w->mode()), QStringLiteral("租借to充值"));
     QCOMPARE(w->windowTitle(), QStringLiteral("会员充值窗口"));
     QCOMPARE(child<QLineEdit>(w, "帐户金额框")->text(), QStringLiteral("3"));
     QSignalSpy closed(w, &MemberWindow::closedForRental);
