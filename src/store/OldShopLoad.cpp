@@ -6,6 +6,7 @@
 #include "store/OldShopRows.h"
 #include "store/PasswordHash.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -308,13 +309,26 @@ Outcome<> writeAll(Database& db, Queue& queue, IndexesSetAside& aside, qint64 to
     }
 }
 
+bool isAscii(const char* text) {
+    const QByteArrayView bytes(text);
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 Outcome<> load(AccessFile& file, Database& db, Result* result, const Options& options) {
     qint64 total = 0;
     for (const char* name : kOrder) {
-        if (!file.hasTable(q(name)))
+        if (!file.hasTable(q(name))) {
+            // An Access 97 file keeps its Chinese names in a code page: read in
+            // another one, 窗口设置 is not found although it is there.
+            if (file.isJet3() && !isAscii(name))
+                return Outcome<>::failure(
+                    QStringLiteral(
+                        "旧数据库是 Access 97 格式，里面的中文按 %1 读不出来（环境变量 MDB_JET3_CHARSET），没有导入。")
+                        .arg(QString::fromLocal8Bit(qgetenv("MDB_JET3_CHARSET"))));
             return Outcome<>::failure(QStringLiteral("旧数据库中没有表 %1，不是本店旧版程序的数据库。").arg(q(name)));
+        }
         total += file.declaredRows(q(name));
     }
     // The new file is nobody's yet: it is checked before it is put in place,

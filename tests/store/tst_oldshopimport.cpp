@@ -408,6 +408,7 @@ void TestOldShopImport::refusedLeavesNothing_data() {
     QTest::newRow("damaged page") << 3;
     QTest::newRow("a table missing") << 4;
     QTest::newRow("a rental without a number") << 5;
+    QTest::newRow("Access 97 read in another code page") << 6;
 }
 
 void TestOldShopImport::refusedLeavesNothing() {
@@ -424,7 +425,17 @@ void TestOldShopImport::refusedLeavesNothing() {
     QList<JetWriter::Table> tables = shop.tables();
     if (kind == 4)
         tables.removeAt(1);
-    bytes = JetWriter::build(tables, kKey);
+    bytes = JetWriter::build(tables, kKey, kind == 6 ? JetWriter::Version::Jet3 : JetWriter::Version::Jet4);
+    // Someone's environment names a Western code page for Access 97 files.
+    const QByteArray charset = qgetenv("MDB_JET3_CHARSET");
+    const auto restore = qScopeGuard([&charset] {
+        if (charset.isNull())
+            qunsetenv("MDB_JET3_CHARSET");
+        else
+            qputenv("MDB_JET3_CHARSET", charset);
+    });
+    if (kind == 6)
+        qputenv("MDB_JET3_CHARSET", "CP1252");
     if (kind == 2)
         bytes = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x11');
     if (kind == 3) {
@@ -441,6 +452,9 @@ void TestOldShopImport::refusedLeavesNothing() {
     const Outcome<> s = OldShopImport::convert(old, m_dir->filePath(QStringLiteral("new.db")), kKey, &result);
     QVERIFY(!s);
     QVERIFY(!s.diagnostic().isEmpty());
+    if (kind == 6)
+        QCOMPARE(s.diagnostic(), QStringLiteral("旧数据库是 Access 97 格式，里面的中文按 CP1252 读不出来（环境变量 "
+                                                "MDB_JET3_CHARSET），没有导入。"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
     QCOMPARE(bytesOf(old), bytes);
 }
