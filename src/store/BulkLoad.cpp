@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/KeptFigures.h"
+#include "store/SqlDialect.h"
 
 Outcome<IndexesSetAside> IndexesSetAside::take(Database& db, const QStringList& tables) {
     IndexesSetAside aside(db);
@@ -18,10 +19,9 @@ Outcome<IndexesSetAside> IndexesSetAside::take(Database& db, const QStringList& 
     }
     for (const Made& m : aside.m_setAside) {
         // Names of the program's own schema, read back from the file.
-        const QString name = QString(m.name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QString drop = m.type == QStringLiteral("index") ? QStringLiteral("DROP INDEX \"%1\"")
-                                                               : QStringLiteral("DROP TRIGGER \"%1\"");
-        if (Outcome<> s = db.exec(drop.arg(name)); !s)
+        const QString drop =
+            m.type == QStringLiteral("index") ? QStringLiteral("DROP INDEX %1") : QStringLiteral("DROP TRIGGER %1");
+        if (Outcome<> s = db.exec(drop.arg(SqlDialect::quotedName(m.name))); !s)
             return Outcome<IndexesSetAside>::failure(s.diagnostic());
     }
     return Outcome<IndexesSetAside>::success(std::move(aside));

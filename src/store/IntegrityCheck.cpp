@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/SchemaCheck.h"
+#include "store/SqlDialect.h"
 
 #include <QList>
 #include <QStringList>
@@ -86,10 +87,6 @@ int weight(const QString& table) {
     return at < 0 ? int(kLargest.size()) : int(at);
 }
 
-QString quoted(QString name) {
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // Runs every task, each on whichever connection is free.
 void runTasks(Database& db, const QString& key, std::vector<Task>& tasks) {
     std::atomic<size_t> next{0};
@@ -128,7 +125,8 @@ Outcome<IntegrityCheck::Findings> IntegrityCheck::thorough(Database& db, const Q
                          [](const auto& a, const auto& b) { return weight(a.table) < weight(b.table); });
         // Names of the program's own tables; a PRAGMA takes no parameters.
         for (const SchemaCheck::TableColumns& t : std::as_const(largestFirst))
-            tasks.push_back(pragmaTask(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(t.table))));
+            tasks.push_back(
+                pragmaTask(QStringLiteral("PRAGMA integrity_check(%1)").arg(SqlDialect::quotedName(t.table))));
     } else {
         tasks.push_back(pragmaTask(QStringLiteral("PRAGMA integrity_check")));
     }

@@ -3,6 +3,7 @@
 #include "common/PrivateFiles.h"
 #include "store/BackupArchive.h"
 #include "store/Database.h"
+#include "store/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +29,7 @@ Outcome<> tableRows(Database& db, TableRows& rows) {
     rows.clear();
     for (const QString& table : tables) {
         // Table names read from the file's own schema; identifiers take no parameters.
-        QString quoted = table;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted));
+        Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(SqlDialect::quotedName(table)));
         if (!count.next())
             return Outcome<>::failure(count.error());
         rows.append({table, count.integer(0)});

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/SqlDialect.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -29,10 +30,6 @@ Outcome<> readObjects(Database& db, QHash<QString, SchemaObject>& objects) {
     if (!st.error().isEmpty())
         return Outcome<>::failure(QStringLiteral("cannot read the schema: %1").arg(st.error()));
     return Outcome<>::success();
-}
-
-QString quotedName(QString name) {
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 // What the program makes at that version, built by the program's own steps.
@@ -91,7 +88,8 @@ QList<SchemaCheck::TableColumns> SchemaCheck::programTables(int version) {
         tables.append({st.text(0), {}});
     for (TableColumns& t : tables) {
         // The program's own names.
-        Statement columns = reference.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(t.table)));
+        Statement columns =
+            reference.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(SqlDialect::quotedName(t.table)));
         while (columns.next())
             t.columns.append(columns.text(1));
     }
@@ -110,9 +108,9 @@ Outcome<> SchemaCheck::verifyValueLengths(Database& db, const TableColumns& tabl
     // Names of the program's schema, or of the engine's; identifiers take no parameters.
     QStringList tests;
     for (const QString& column : table.columns)
-        tests.append(test.arg(quotedName(column)));
+        tests.append(test.arg(SqlDialect::quotedName(column)));
     Statement st = db.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
-                                  .arg(quotedName(table.table), tests.join(QStringLiteral(" OR "))));
+                                  .arg(SqlDialect::quotedName(table.table), tests.join(QStringLiteral(" OR "))));
     st.bind(1, limit);
     if (st.next())
         return Outcome<>::failure(

@@ -4,6 +4,7 @@
 #include "store/KeptFigures.h"
 #include "store/Schema.h"
 #include "store/ShopMove.h"
+#include "store/SqlDialect.h"
 
 #include <QCollator>
 #include <QDir>
@@ -26,13 +27,6 @@ QString quotedValue(const QString& value) {
     v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-// A database's name in SQL: CREATE, ALTER and DROP DATABASE take no parameters.
-QString quotedName(const QString& name) {
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
 Outcome<> runTool(const QString& name, const QStringList& arguments) {
@@ -170,10 +164,11 @@ Outcome<> ServerBackup::restore(const ServerAddress& address, const QString& arc
     const QString fresh = shop + QStringLiteral("_restore");
     const QString replaced = shop + QStringLiteral("_replaced");
     const auto dropFresh = [&admin, &fresh] {
-        static_cast<void>(admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quotedName(fresh))));
+        static_cast<void>(
+            admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(SqlDialect::quotedName(fresh))));
     };
     dropFresh(); // what an interrupted restore left
-    if (Outcome<> s = admin.execScript(QStringLiteral("CREATE DATABASE %1").arg(quotedName(fresh))); !s)
+    if (Outcome<> s = admin.execScript(QStringLiteral("CREATE DATABASE %1").arg(SqlDialect::quotedName(fresh))); !s)
         return s;
     const ServerAddress freshAddress = withDatabase(address, fresh);
     Outcome<> restored = runTool(QStringLiteral("pg_restore"),
@@ -199,24 +194,26 @@ Outcome<> ServerBackup::restore(const ServerAddress& address, const QString& arc
         dropFresh();
         return s;
     }
-    static_cast<void>(admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quotedName(replaced))));
-    if (Outcome<> s = admin.execScript(
-            QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(shop), quotedName(replaced)));
+    static_cast<void>(
+        admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(SqlDialect::quotedName(replaced))));
+    if (Outcome<> s = admin.execScript(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                           .arg(SqlDialect::quotedName(shop), SqlDialect::quotedName(replaced)));
         !s) {
         dropFresh();
         return s;
     }
-    if (Outcome<> s =
-            admin.execScript(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(fresh), quotedName(shop)));
+    if (Outcome<> s = admin.execScript(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                           .arg(SqlDialect::quotedName(fresh), SqlDialect::quotedName(shop)));
         !s) {
         // The shop's own database back under its name.
-        static_cast<void>(admin.execScript(
-            QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(replaced), quotedName(shop))));
+        static_cast<void>(admin.execScript(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                               .arg(SqlDialect::quotedName(replaced), SqlDialect::quotedName(shop))));
         dropFresh();
         return s;
     }
     // The safety copy holds it; a leftover only costs space and goes at the next restore.
-    static_cast<void>(admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quotedName(replaced))));
+    static_cast<void>(
+        admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(SqlDialect::quotedName(replaced))));
     return Outcome<>::success();
 }
 

@@ -425,6 +425,10 @@ SqlDialect::Engine SqlDialect::of(const Database& db) {
     return db.isServer() ? Engine::Server : Engine::File;
 }
 
+QString SqlDialect::quotedName(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QString SqlDialect::schemaStep(Engine engine, int version) {
     const bool file = engine == Engine::File;
     switch (version) {

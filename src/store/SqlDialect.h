@@ -19,6 +19,10 @@ enum class Engine { File, Server };
 
 Engine of(const Database& db);
 
+// A name (table, column, index, database) as SQL spells it on both engines:
+// in double quotes, a double quote inside doubled. Names take no parameters.
+QString quotedName(QString name);
+
 // The schema step that brings a database to version (1 to the current one).
 QString schemaStep(Engine engine, int version);
 
